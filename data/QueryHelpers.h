@@ -1,0 +1,57 @@
+#pragma once
+// The query helpers every part of the program uses to reach the hospital database.
+// All run on the main connection of the data module (TDSDM::instance()).
+//
+// Statement texts write string literals in double quotes; ConvertSQLQuotes turns every
+// double quote into a single quote and then every "^^" into a double quote before a
+// text runs. Database errors are thrown as galloran::DbError with the server's message.
+#include "data/MemoryTable.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace galloran {
+
+// Runs a text. A query fills `packet`; a command (UPDATE/DROP/CREATE/ALTER/DELETE/INSERT
+// after trimming and upper-casing) leaves it untouched.
+void GetSQLData(const QString& sql, MemoryTable& packet);
+bool IsCommandText(const QString& sql);
+
+// Applies the table's change log to the table named by `sql` ("select * from T ...").
+// Returns the number of rows that finally failed; clears the applied changes.
+int UpdateDelta(MemoryTable& table, const QString& sql);
+
+QVariant GetSQLVariantData(const QString& sql);  // null QVariant when no row or NULL
+QString GetSQLSubQueryData(const QString& sql);  // "1,2" or "'a','b'"; "-999" / "\"\"" when empty
+QStringList GetSQLStringList(const QString& sql);
+QString LookupFieldValue(const QString& keyColumn, const QString& keyValue,
+                         const QString& field, const QString& table);
+
+// Pick-one list: fills the pick-one dialog with the first column of `sql`; returns the
+// chosen text, or the empty text when cancelled. The dialog comes from the reports
+// layer, which installs it with SetPickupProvider(); without a provider the answer is
+// empty.
+QString GetPickupList(const QString& sql);
+using PickupProvider = std::function<std::optional<QString>(const QStringList& items)>;
+void SetPickupProvider(PickupProvider provider);
+
+// Text helpers.
+QString ReplaceStr(const QString& text, const QString& search, const QString& replacement);
+QString ConvertSQLQuotes(const QString& text);
+QString EscapeMySQLString(const QString& text);
+QString GetColonPart(const QString& text, int part);   // parts 1..10, " " when absent
+QString GetColonPartEx(const QString& text, int part); // parts 1..20
+QString PadZeroLeft(const QString& text, int length);
+QChar BoolToYN(bool value);
+
+// A value from outside the program (typed text, names and codes read from the database,
+// host and login names, file contents) made safe to stand between the double quotes of
+// a statement text: after ConvertSQLQuotes the server reads exactly `value`.
+// Use as:  "... where name=\"" + SqlText(value) + "\""
+QString SqlText(const QString& value);
+
+} // namespace galloran

@@ -1,0 +1,11 @@
+#include "data/Session.h"
+
+namespace galloran {
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+} // namespace galloran

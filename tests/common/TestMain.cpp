@@ -1,0 +1,45 @@
+#include "TestSupport.h"
+
+#include "data/ModalSeam.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+QStringList& shownMessages()
+{
+    static QStringList list;
+    return list;
+}
+
+void clearShownMessages()
+{
+    shownMessages().clear();
+}
+
+} // namespace testsupport
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    galloran::InstallMessageBoxHandler();
+    galloran::SetFallbackModalResponder([](QDialog* d) -> int {
+        if (auto* box = qobject_cast<QMessageBox*>(d)) {
+            testsupport::shownMessages().append(box->text());
+            auto* def = box->defaultButton();
+            if (def)
+                return box->standardButton(def);
+            return QMessageBox::Ok;
+        }
+        ADD_FAILURE() << "Unexpected modal dialog: " << d->metaObject()->className() << " "
+                      << d->windowTitle().toStdString();
+        return QDialog::Rejected;
+    });
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

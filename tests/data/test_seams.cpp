@@ -1,0 +1,33 @@
+#include "TestSupport.h"
+
+#include "data/ModalSeam.h"
+#include "data/Notify.h"
+
+#include <QDialog>
+#include <gtest/gtest.h>
+
+using namespace galloran;
+
+TEST(Seams, QueuedResponderAnswersBeforeFallback)
+{
+    QDialog d;
+    PushModalResponder([](QDialog*) { return int(QDialog::Accepted); });
+    EXPECT_EQ(ExecModal(&d), QDialog::Accepted);
+    EXPECT_FALSE(HasQueuedModalResponders());
+}
+
+TEST(Seams, ShowMessageReachesMessageBoxAndIsRecorded)
+{
+    testsupport::clearShownMessages();
+    ShowMessage(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
+    ASSERT_EQ(testsupport::shownMessages().size(), 1);
+    EXPECT_EQ(testsupport::shownMessages().first(), QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
+}
+
+TEST(Seams, ClockOverride)
+{
+    SetClockOverride(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+    EXPECT_EQ(Today(), QDate(2026, 3, 5));
+    SetClockOverride({});
+    EXPECT_EQ(Today(), QDate::currentDate());
+}
