@@ -2,6 +2,8 @@
 
 #include "data/ModalSeam.h"
 
+#include "data/GuardedApplication.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -26,7 +28,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    galloran::GuardedApplication app(argc, argv);
     galloran::InstallMessageBoxHandler();
     galloran::SetFallbackModalResponder([](QDialog* d) -> int {
         if (auto* box = qobject_cast<QMessageBox*>(d)) {

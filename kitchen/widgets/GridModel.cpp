@@ -1,0 +1,146 @@
+#include "kitchen/widgets/GridModel.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+
+namespace galloran {
+
+QString FormatCurrency(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return value.toString();
+    return QLocale(QLocale::English).toString(d, 'f', 2) + QStringLiteral(" ฿");
+}
+
+GridModel::GridModel(MemoryTable* table, QVector<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
+{
+}
+
+void GridModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_table->rowCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columns.size();
+}
+
+int GridModel::fieldIndex(int column) const
+{
+    const auto& c = m_columns.at(column);
+    return c.field.isEmpty() ? -1 : m_table->columnIndex(c.field);
+}
+
+QVariant GridModel::exportValue(int row, int column) const
+{
+    const auto& c = m_columns.at(column);
+    if (c.kind == GridColumn::Kind::RowNumber)
+        return row + 1;
+    const int f = fieldIndex(column);
+    if (f < 0)
+        return {};
+    const QVariant v = m_table->value(row, f);
+    if (c.kind == GridColumn::Kind::Check)
+        return v.toString() == c.checkedValue ? QStringLiteral("✓") : QString();
+    return v;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_table->rowCount())
+        return {};
+    const auto& c = m_columns.at(index.column());
+    if (c.kind == GridColumn::Kind::RowNumber) {
+        if (role == Qt::DisplayRole)
+            return QString::number(index.row() + 1);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    const int f = fieldIndex(index.column());
+    if (f < 0)
+        return {};
+    const QVariant v = m_table->value(index.row(), f);
+    if (c.kind == GridColumn::Kind::Check) {
+        if (role == Qt::CheckStateRole)
+            return v.toString() == c.checkedValue ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        if (v.isNull())
+            return QString();
+        if (c.kind == GridColumn::Kind::Currency)
+            return FormatCurrency(v);
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        if (v.typeId() == QMetaType::QTime)
+            return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return v;
+    }
+    if (role == Qt::EditRole)
+        return v;
+    if (role == Qt::TextAlignmentRole) {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Short:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return c.kind == GridColumn::Kind::Currency ? int(Qt::AlignRight | Qt::AlignVCenter)
+                                                        : int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    return {};
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole)
+        return false;
+    const auto& c = m_columns.at(index.column());
+    if (c.kind != GridColumn::Kind::Check)
+        return false;
+    const int f = fieldIndex(index.column());
+    if (f < 0)
+        return false;
+    const bool ticked = value.toInt() == Qt::Checked;
+    if (!m_table->setValue(index.row(), f, ticked ? c.checkedValue : c.uncheckedValue))
+        return false;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_columns.size())
+        return m_columns.at(section).headerText();
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_columns.at(index.column()).kind == GridColumn::Kind::Check)
+        fl |= Qt::ItemIsUserCheckable;
+    return fl;
+}
+
+} // namespace galloran

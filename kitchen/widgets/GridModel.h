@@ -1,0 +1,50 @@
+#pragma once
+// The grids' view of an in-memory table: a chosen set of columns in a chosen order,
+// each with a caption and a kind (plain, check box, currency, row number).
+#include "data/MemoryTable.h"
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+namespace galloran {
+
+struct GridColumn {
+    enum class Kind { Text, Check, Currency, RowNumber };
+    QString objectName; // the column's name in the window
+    QString field;      // the table column it shows (empty for the row number)
+    QString caption;    // the header text; the field name when empty
+    Kind kind = Kind::Text;
+    QString checkedValue = QStringLiteral("N");   // check box: the ticked value
+    QString uncheckedValue = QStringLiteral("Y"); // check box: the unticked value
+    QString headerText() const { return caption.isEmpty() ? field : caption; }
+};
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    GridModel(MemoryTable* table, QVector<GridColumn> columns, QObject* parent = nullptr);
+
+    MemoryTable* table() const { return m_table; }
+    const QVector<GridColumn>& gridColumns() const { return m_columns; }
+    void reset(); // the table was reloaded
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The value a cell holds for export: numbers stay numbers, dates stay dates.
+    QVariant exportValue(int row, int column) const;
+
+private:
+    int fieldIndex(int column) const;
+    MemoryTable* m_table;
+    QVector<GridColumn> m_columns;
+};
+
+// "1,234.50" style amount used for currency columns.
+QString FormatCurrency(const QVariant& value);
+
+} // namespace galloran
