@@ -12,7 +12,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-namespace galloran {
+namespace galloran
+{
 
 // The prepared parameter list of the last preparation that found its template row: one
 // "description:position:default" text per declared slot, in slot order. One list for
@@ -33,13 +34,15 @@ bool IsDateShapedDefault(const QString& value);
 // Thrown by PrepareReport when no template row has the name. Its message is
 // "Report Not Found " + name. Derives from DbError so that callers catching database
 // failures see it too.
-class ReportNotFoundError : public DbError {
+class ReportNotFoundError : public DbError
+{
 public:
     using DbError::DbError;
 };
 
 // Non-visual holder of the parameter preparation (never shown).
-class TReportPrintForm {
+class TReportPrintForm
+{
     Q_DISABLE_COPY_MOVE(TReportPrintForm)
 public:
     TReportPrintForm() = default;
