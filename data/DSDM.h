@@ -27,6 +27,7 @@ public:
     static TDSDM* instance();
 
     // Full paths of the connection settings file and the application-login file.
+    // connection_ini_file starts as DefaultConnectionIniFile() (data/Workstation.h).
     QString connection_ini_file;
     QString applogin_ini_file;
 
@@ -39,6 +40,9 @@ public:
     void CheckConnection();
     // Connects with explicit settings (tests, benchmarks); same steps as CheckConnection.
     void ConnectWith(const ConnectionSettings& settings);
+    // The settings CheckConnection uses: section "SECURITY" of the file, each missing
+    // key taking its default (DB_PORT that is not a decimal integer gives 3306).
+    static ConnectionSettings ReadConnectionSettings(const QString& iniFile);
 
     // Reads "AppLogin.INI" [LOGIN] USERNAME into session().AppLoginUser.
     void CheckApplogin();

@@ -4,6 +4,7 @@
 //
 // NULL is kept distinct from the empty text (an invalid/null QVariant vs QString()).
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QMetaType>
 #include <QVariant>
 #include <QVector>
@@ -20,7 +21,16 @@ struct MemoryColumn {
     int nativeTypeId = -1;                     // the server's type code (246 = DECIMAL)
     int length = -1;
     bool isInteger16or32() const;              // SMALLINT/MEDIUMINT/INT (not BIGINT)
+    bool isNumeric() const;                    // any integer or floating/decimal column
 };
+
+// True for a NULL value (an invalid or null QVariant); the empty text is not NULL.
+bool IsNullValue(const QVariant& v);
+// Equality that keeps NULL apart from every value (NULL equals only NULL).
+bool SameValue(const QVariant& a, const QVariant& b);
+// A value as text: NULL gives the empty text, dates "yyyy-MM-dd", times "hh:mm:ss",
+// date-times "yyyy-MM-dd hh:mm:ss", numbers in the C locale.
+QString ValueText(const QVariant& v);
 
 class MemoryTable {
 public:
@@ -45,7 +55,9 @@ public:
 
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& column) const; // throws DbError on unknown column
-    QString text(int row, const QString& column) const;   // NULL gives the empty text
+    QString text(int row, const QString& column) const;   // ValueText(): NULL gives ""
+    QString text(int row, int column) const;
+    bool isNull(int row, const QString& column) const;
     const QVariantList& row(int r) const { return m_rows.at(r); }
 
     // Editing records the change log. setValue ignores a value equal to the current one.
@@ -55,7 +67,9 @@ public:
 
     const QVector<Change>& changes() const { return m_changes; }
     bool hasChanges() const { return !m_changes.isEmpty(); }
-    void clearChanges() { m_changes.clear(); }
+    void clearChanges();
+    // Drops the given entries of the change log (UpdateDelta: the applied ones).
+    void removeChanges(const QVector<int>& changeIndexes);
     void clear(); // no columns, no rows, no changes
 
     // The table's own binary form ("report.cds"): columns, rows, no change log.
@@ -92,10 +106,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void setEditable(bool editable) { m_editable = editable; }
+    // Header caption of a column (the column's name when none is set).
+    void setCaption(int column, const QString& caption);
+    void setCaption(const QString& columnName, const QString& caption);
+
+    // Row edits that keep attached views in step (recorded in the table's change log).
+    int appendRow(const QVariantList& values = {});
+    void deleteRow(int row);
 
 private:
     MemoryTable* m_table;
     bool m_editable = false;
+    QHash<int, QString> m_captions;
 };
 
 } // namespace galloran

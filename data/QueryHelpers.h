@@ -14,7 +14,13 @@
 #include <functional>
 #include <optional>
 
+class QSqlError;
+
 namespace galloran {
+
+// The server's message of a failed statement or connect (the driver's text when the
+// server gave none): the text DbError carries.
+QString DbErrorText(const QSqlError& error);
 
 // Runs a text. A query fills `packet`; a command (UPDATE/DROP/CREATE/ALTER/DELETE/INSERT
 // after trimming and upper-casing) leaves it untouched.

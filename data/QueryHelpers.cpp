@@ -1,0 +1,464 @@
+#include "data/QueryHelpers.h"
+
+#include "data/DSDM.h"
+#include "data/DbError.h"
+#include "data/Notify.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <mutex>
+
+namespace galloran {
+
+namespace {
+
+// Held by GetSQLData for its whole run. Recursive: the message pump at the start of a
+// helper can run a timer or click handler that calls GetSQLData again on this thread.
+std::recursive_mutex& sqlLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+QSqlDatabase mainConnection()
+{
+    TDSDM* dm = TDSDM::instance();
+    if (!dm)
+        throw DbError(QStringLiteral("No database connection"));
+    return dm->DSDBConnection();
+}
+
+QString serverMessage(const QSqlError& e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
+PickupProvider& pickupProvider()
+{
+    static PickupProvider p;
+    return p;
+}
+
+} // namespace
+
+QString DbErrorText(const QSqlError& error)
+{
+    return serverMessage(error);
+}
+
+bool IsCommandText(const QString& sql)
+{
+    // Trim blanks and control characters at both ends, as the desktop Trim does.
+    qsizetype b = 0, e = sql.size();
+    while (b < e && sql.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && sql.at(e - 1).unicode() <= 0x20)
+        --e;
+    const QString head = sql.mid(b, e - b).toUpper();
+    static const char* const commands[] = {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"};
+    for (const char* c : commands)
+        if (head.startsWith(QLatin1String(c)))
+            return true;
+    return false;
+}
+
+void GetSQLData(const QString& sql, MemoryTable& packet)
+{
+    ProcessMessages();
+    std::lock_guard<std::recursive_mutex> lock(sqlLock());
+    const bool command = IsCommandText(sql);
+    QSqlQuery query(mainConnection());
+    query.setForwardOnly(true);
+    if (!query.exec(ConvertSQLQuotes(sql)))
+        throw DbError(serverMessage(query.lastError()));
+    if (!command)
+        packet.loadFrom(query);
+}
+
+// ---------------------------------------------------------------------------------------
+// UpdateDelta
+
+namespace {
+
+// The table a "select ... from T ..." text names: the first name after FROM, with an
+// optional database part and back quotes removed.
+QString tableOfStatement(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(\bfrom\s+(`[^`]+`|[\w$]+)(?:\s*\.\s*(`[^`]+`|[\w$]+))?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return QString();
+    auto unquote = [](QString s) {
+        if (s.startsWith(u'`') && s.endsWith(u'`'))
+            s = s.mid(1, s.size() - 2);
+        return s;
+    };
+    const QString first = unquote(m.captured(1));
+    const QString second = unquote(m.captured(2));
+    return second.isEmpty() ? first : first + u'.' + second;
+}
+
+struct DeltaTarget {
+    QString table;            // as written in the statement
+    QString quotedTable;      // escaped for statement texts
+    QVector<int> columns;     // delta columns that belong to the table
+    QVector<int> keyColumns;  // delta columns of the table's primary key
+    QStringList quotedNames;  // escaped name per delta column (empty when not the table's)
+};
+
+enum class Locate { ByKey, ByAllOldValues };
+
+// Applies one change; true when exactly the intended row was written.
+bool applyChange(QSqlDatabase& db, const DeltaTarget& t, const MemoryTable::Change& c,
+                 Locate locate)
+{
+    QSqlQuery q(db);
+    QVariantList binds;
+    QString where;
+    auto locator = [&]() -> bool {
+        const QVector<int>& cols = locate == Locate::ByKey ? t.keyColumns : t.columns;
+        if (cols.isEmpty())
+            return false;
+        QStringList parts;
+        for (int col : cols) {
+            const QVariant& old = c.oldValues.at(col);
+            if (IsNullValue(old)) {
+                parts << t.quotedNames.at(col) + QStringLiteral(" is null");
+            } else {
+                parts << t.quotedNames.at(col) + QStringLiteral(" = ?");
+                binds << old;
+            }
+        }
+        where = QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));
+        // Locating by values may match twins: change one row only.
+        if (locate == Locate::ByAllOldValues)
+            where += QStringLiteral(" limit 1");
+        return true;
+    };
+
+    QString sql;
+    switch (c.kind) {
+    case MemoryTable::ChangeKind::Inserted: {
+        // NULL values are left out so the server's column defaults apply.
+        QStringList names, marks;
+        for (int col : t.columns) {
+            const QVariant& v = c.newValues.at(col);
+            if (IsNullValue(v))
+                continue;
+            names << t.quotedNames.at(col);
+            marks << QStringLiteral("?");
+            binds << v;
+        }
+        sql = QStringLiteral("insert into ") + t.quotedTable + QStringLiteral(" (") +
+              names.join(u',') + QStringLiteral(") values (") + marks.join(u',') + u')';
+        break;
+    }
+    case MemoryTable::ChangeKind::Modified: {
+        QStringList sets;
+        for (int col : t.columns) {
+            const QVariant& v = c.newValues.at(col);
+            if (SameValue(v, c.oldValues.at(col)))
+                continue;
+            sets << t.quotedNames.at(col) + QStringLiteral(" = ?");
+            binds << (IsNullValue(v) ? QVariant(QMetaType::fromType<QString>()) : v);
+        }
+        if (sets.isEmpty())
+            return true; // nothing of the table's own columns changed
+        if (!locator())
+            return false;
+        sql = QStringLiteral("update ") + t.quotedTable + QStringLiteral(" set ") +
+              sets.join(u',') + where;
+        break;
+    }
+    case MemoryTable::ChangeKind::Deleted:
+        if (!locator())
+            return false;
+        sql = QStringLiteral("delete from ") + t.quotedTable + where;
+        break;
+    }
+
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        return false;
+    if (c.kind == MemoryTable::ChangeKind::Inserted)
+        return true;
+    // The connection reports matched rows (CLIENT_FOUND_ROWS), so an update that sets
+    // the same values still counts its row.
+    return q.numRowsAffected() == 1;
+}
+
+} // namespace
+
+int UpdateDelta(MemoryTable& table, const QString& sql)
+{
+    QSqlDatabase db = mainConnection();
+    ProcessMessages();
+    // Double quotes and "^^" both end as single quotes here.
+    QString text = ReplaceStr(sql, QStringLiteral("\""), QStringLiteral("'"));
+    text = ReplaceStr(text, QStringLiteral("^^"), QStringLiteral("\""));
+    text = ConvertSQLQuotes(text);
+
+    // Open the statement as the provider does: a wrong text fails here.
+    {
+        QSqlQuery probe(db);
+        probe.setForwardOnly(true);
+        if (!probe.exec(text))
+            throw DbError(serverMessage(probe.lastError()));
+    }
+
+    DeltaTarget t;
+    t.table = tableOfStatement(text);
+    if (t.table.isEmpty())
+        throw DbError(QStringLiteral("Unable to resolve the table of: ") + text);
+    QSqlDriver* driver = db.driver();
+    t.quotedTable = driver->escapeIdentifier(t.table, QSqlDriver::TableName);
+    const QSqlRecord tableRecord = db.record(t.table);
+    if (tableRecord.isEmpty())
+        throw DbError(QStringLiteral("Table '%1' doesn't exist").arg(t.table));
+    const QSqlIndex key = db.primaryIndex(t.table);
+
+    const QVector<MemoryColumn>& cols = table.columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        // Columns of the statement that are not the table's (expressions, joins) are
+        // carried in the table but never written.
+        const int ti = tableRecord.indexOf(cols.at(i).name);
+        if (ti < 0) {
+            t.quotedNames << QString();
+            continue;
+        }
+        t.columns << i;
+        t.quotedNames << driver->escapeIdentifier(tableRecord.fieldName(ti), QSqlDriver::FieldName);
+    }
+    if (!key.isEmpty()) {
+        for (int k = 0; k < key.count(); ++k) {
+            const int i = table.columnIndex(key.fieldName(k));
+            if (i < 0 || t.quotedNames.at(i).isEmpty()) {
+                t.keyColumns.clear(); // the key is not in the table: locate by values only
+                break;
+            }
+            t.keyColumns << i;
+        }
+    }
+
+    const QVector<MemoryTable::Change> changes = table.changes();
+    QVector<int> applied, failed;
+    ProcessMessages();
+    for (int i = 0; i < changes.size(); ++i)
+        (applyChange(db, t, changes.at(i), Locate::ByKey) ? applied : failed) << i;
+
+    // Second pass for the rows that failed only; rows already written are not sent again.
+    QVector<int> stillFailed;
+    for (int i : failed)
+        (applyChange(db, t, changes.at(i), Locate::ByAllOldValues) ? applied : stillFailed) << i;
+
+    table.removeChanges(applied);
+    return stillFailed.size();
+}
+
+// ---------------------------------------------------------------------------------------
+
+QVariant GetSQLVariantData(const QString& sql)
+{
+    MemoryTable t;
+    GetSQLData(sql, t);
+    if (t.rowCount() < 1 || t.columnCount() < 1)
+        return QVariant();
+    const QVariant v = t.value(0, 0);
+    return IsNullValue(v) ? QVariant() : v;
+}
+
+QString GetSQLSubQueryData(const QString& sql)
+{
+    MemoryTable t;
+    GetSQLData(sql, t);
+    const bool numeric = t.columnCount() > 0 && t.columns().at(0).isInteger16or32();
+    QStringList parts;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const QString v = t.text(r, 0);
+        if (numeric) {
+            parts << (v.trimmed().isEmpty() ? QStringLiteral("-1") : v);
+        } else {
+            QString s = v;
+            s.remove(u'"');
+            s.remove(u'\'');
+            parts << u'\'' + s + u'\'';
+        }
+    }
+    if (parts.isEmpty())
+        return numeric ? QStringLiteral("-999") : QStringLiteral("\"\"");
+    return parts.join(u',').trimmed();
+}
+
+QStringList GetSQLStringList(const QString& sql)
+{
+    static QStringList shared;
+    shared.clear();
+    MemoryTable t;
+    GetSQLData(sql, t);
+    for (int r = 0; r < t.rowCount(); ++r)
+        shared << t.text(r, 0);
+    return shared;
+}
+
+QString LookupFieldValue(const QString& keyColumn, const QString& keyValue, const QString& field,
+                         const QString& table)
+{
+    TDSDM* dm = TDSDM::instance();
+    if (!dm)
+        throw DbError(QStringLiteral("No database connection"));
+    dm->fcdsClose();
+    QString selectList = field, readBack = field;
+    if (field.contains(u':')) {
+        selectList = GetColonPart(field, 1) + QStringLiteral(" as ") + GetColonPart(field, 2);
+        readBack = GetColonPart(field, 2);
+    }
+    GetSQLData(QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table +
+                   QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ") + keyValue,
+               dm->fcds);
+    QString result;
+    try {
+        if (dm->fcds.rowCount() > 0)
+            result = dm->fcds.text(0, readBack).trimmed();
+        else
+            dm->fcds.value(0, readBack); // an unknown column fails also without rows
+    } catch (const DbError& e) {
+        ShowMessage(QStringLiteral("Error while get string ") + e.message());
+        result.clear();
+    }
+    dm->fcdsClose();
+    return result;
+}
+
+QString GetPickupList(const QString& sql)
+{
+    const QStringList items = GetSQLStringList(sql);
+    const PickupProvider& p = pickupProvider();
+    if (!p)
+        return QString();
+    const std::optional<QString> picked = p(items);
+    return picked ? *picked : QString();
+}
+
+void SetPickupProvider(PickupProvider provider)
+{
+    pickupProvider() = std::move(provider);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text helpers
+
+QString ReplaceStr(const QString& text, const QString& search, const QString& replacement)
+{
+    if (search.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(search, from);
+        if (at < 0)
+            break;
+        out += QStringView(text).mid(from, at - from);
+        out += replacement;
+        from = at + search.size();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QString ConvertSQLQuotes(const QString& text)
+{
+    return ReplaceStr(ReplaceStr(text, QStringLiteral("\""), QStringLiteral("'")),
+                      QStringLiteral("^^"), QStringLiteral("\""));
+}
+
+QString EscapeMySQLString(const QString& text)
+{
+    QString s = ReplaceStr(text, QStringLiteral("\\"), QStringLiteral("\\\\"));
+    s = ReplaceStr(s, QStringLiteral("'"), QStringLiteral("\\'"));
+    return ReplaceStr(s, QStringLiteral("\""), QStringLiteral("\\\""));
+}
+
+QString SqlText(const QString& value)
+{
+    // Written for the text before ConvertSQLQuotes: a double quote of the value is
+    // written as \^^ (it becomes \" there), and every ^ as \^ so that no "^^" of the
+    // value can turn into a quote; the server reads \^ as ^.
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar ch : value) {
+        switch (ch.unicode()) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\'':
+            out += QStringLiteral("\\'");
+            break;
+        case u'"':
+            out += QStringLiteral("\\^^");
+            break;
+        case u'^':
+            out += QStringLiteral("\\^");
+            break;
+        case u'\0':
+            out += QStringLiteral("\\0");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+namespace {
+QString colonPart(const QString& text, int part, int maxParts)
+{
+    const QString blank = QStringLiteral(" ");
+    if (text.isEmpty() || part < 1 || part > maxParts || part >= text.size())
+        return blank;
+    if (text.count(u':') < part - 1)
+        return blank;
+    QString rest = text.startsWith(u':') ? text.mid(1) : text;
+    const QStringList parts = rest.split(u':');
+    // Only the first maxParts parts are kept; the ones asked for lie within them.
+    return part <= parts.size() ? parts.at(part - 1) : blank;
+}
+} // namespace
+
+QString GetColonPart(const QString& text, int part)
+{
+    return colonPart(text, part, 10);
+}
+
+QString GetColonPartEx(const QString& text, int part)
+{
+    if (!text.contains(u':'))
+        return part == 1 ? text : QString(QStringLiteral(""));
+    return colonPart(text, part, 20);
+}
+
+QString PadZeroLeft(const QString& text, int length)
+{
+    QString s = text;
+    while (s.size() < length)
+        s.prepend(u'0');
+    return s;
+}
+
+QChar BoolToYN(bool value)
+{
+    return value ? u'Y' : u'N';
+}
+
+} // namespace galloran

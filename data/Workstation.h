@@ -1,0 +1,49 @@
+#pragma once
+// Services that identify the workstation and handle its working files and keyboard.
+#include <QString>
+#include <stdexcept>
+
+namespace galloran {
+
+// A workstation service that cannot do its work ("Computer name not detected", a
+// temporary folder that is not safe to use).
+class WorkstationError : public std::runtime_error {
+public:
+    explicit WorkstationError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString& message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The host's short name (up to the first "."). Throws WorkstationError
+// "Computer name not detected" when the system reports none.
+QString GetLocalComputerName();
+
+// The user's temporary folder, ending with "/": $TMPDIR when set, otherwise a private
+// folder "galloran-<uid>" under the system temporary folder, created with mode 0700.
+// Throws WorkstationError when that folder is not a real folder owned by this user.
+QString GetTempDir();
+
+// The program's configuration folder, ending with "/": $XDG_CONFIG_HOME/galloran/
+// (default ~/.config/galloran/). Not created here.
+QString GetConfigDir();
+// Full path of the connection settings file "Kitchen-WIN32.INI" in GetConfigDir().
+QString DefaultConnectionIniFile();
+
+// Deletes the files that match a path whose last part is a mask ("*" any run of
+// characters, "?" one character, compared without regard to case). Folders, "." and
+// ".." are never deleted. False when nothing matches or when a delete fails (the
+// deletion stops there); true when every matching file was deleted.
+bool DeleteMatchingFiles(const QString& pathWithMask);
+
+// Switches the keyboard between the Thai ("THAI", any case) and the US English layout
+// (any other word). Linux desktops keep layouts per session, so this only records the
+// choice; CurrentKeyboardLayout() gives the last one ("0000041e" or "00000409").
+void SetKeyboardLanguage(const QString& language);
+QString CurrentKeyboardLayout();
+
+} // namespace galloran
