@@ -1,0 +1,279 @@
+#include "TestSupport.h"
+
+#include "data/DbError.h"
+#include "data/QueryHelpers.h"
+
+#include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QDataStream>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace galloran;
+using Kind = MemoryTable::ChangeKind;
+
+namespace {
+
+MemoryTable twoColumns()
+{
+    MemoryTable t;
+    t.setColumns({MemoryColumn{"id", QMetaType::Int}, MemoryColumn{"name", QMetaType::QString}});
+    return t;
+}
+
+} // namespace
+
+// --- the table and its change log ------------------------------------------------------------
+
+TEST(MemoryTable, ChangeLogKeepsTheValuesBeforeTheFirstChange)
+{
+    MemoryTable t = twoColumns();
+    t.appendRow({1, "a"});
+    t.appendRow({2, "b"});
+    t.clearChanges();
+
+    EXPECT_FALSE(t.setValue(0, 1, "a")); // no change, no log entry
+    EXPECT_FALSE(t.hasChanges());
+
+    EXPECT_TRUE(t.setValue(0, 1, "x"));
+    EXPECT_TRUE(t.setValue(0, 1, "y")); // same row again: still one entry
+    ASSERT_EQ(t.changes().size(), 1);
+    EXPECT_EQ(t.changes().at(0).kind, Kind::Modified);
+    EXPECT_EQ(t.changes().at(0).oldValues, QVariantList({1, "a"}));
+    EXPECT_EQ(t.changes().at(0).newValues, QVariantList({1, "y"}));
+
+    t.deleteRow(0); // a modified row that is deleted is deleted with its original values
+    ASSERT_EQ(t.changes().size(), 1);
+    EXPECT_EQ(t.changes().at(0).kind, Kind::Deleted);
+    EXPECT_EQ(t.changes().at(0).oldValues, QVariantList({1, "a"}));
+
+    const int r = t.appendRow({3}); // missing values are NULL
+    EXPECT_TRUE(t.isNull(r, "name"));
+    EXPECT_TRUE(t.setValue(r, 1, "c"));
+    ASSERT_EQ(t.changes().size(), 2);
+    EXPECT_EQ(t.changes().at(1).kind, Kind::Inserted);
+    EXPECT_EQ(t.changes().at(1).newValues, QVariantList({3, "c"}));
+    t.deleteRow(r); // inserted and deleted again: nothing to apply
+    EXPECT_EQ(t.changes().size(), 1);
+
+    // The row after the deleted ones keeps its own log entry.
+    EXPECT_TRUE(t.setValue(0, 1, "z"));
+    ASSERT_EQ(t.changes().size(), 2);
+    EXPECT_EQ(t.changes().at(1).oldValues, QVariantList({2, "b"}));
+}
+
+TEST(MemoryTable, NullIsNotTheEmptyText)
+{
+    MemoryTable t = twoColumns();
+    const int r = t.appendRow({1, QVariant()});
+    t.clearChanges();
+    EXPECT_TRUE(t.isNull(r, "name"));
+    EXPECT_EQ(t.text(r, "name"), QString(""));
+    EXPECT_TRUE(t.setValue(r, 1, QString(""))); // NULL -> empty text is a change
+    EXPECT_FALSE(t.isNull(r, "name"));
+    EXPECT_TRUE(t.setValue(r, 1, QVariant()));  // and back
+    EXPECT_TRUE(t.isNull(r, "name"));
+    EXPECT_THROW(t.value(0, "nosuch"), DbError);
+    EXPECT_EQ(t.columnIndex("NAME"), 1);
+}
+
+TEST(MemoryTable, BinaryFormRoundTrips)
+{
+    MemoryTable t = twoColumns();
+    t.appendRow({1, QVariant()});
+    t.appendRow({2, QString("")});
+    t.appendRow({3, QString("ข้าว")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.cds");
+    ASSERT_TRUE(t.saveToFile(path));
+    MemoryTable back;
+    ASSERT_TRUE(back.loadFromFile(path));
+    ASSERT_EQ(back.rowCount(), 3);
+    EXPECT_EQ(back.columns().at(0).type, QMetaType::Int);
+    EXPECT_TRUE(back.isNull(0, "name"));
+    EXPECT_FALSE(back.isNull(1, "name"));
+    EXPECT_EQ(back.text(2, "name"), QString("ข้าว"));
+    EXPECT_FALSE(back.hasChanges());
+
+    QByteArray junk("not a table");
+    QDataStream in(junk);
+    EXPECT_FALSE(back.load(in));
+    EXPECT_EQ(back.columnCount(), 0);
+}
+
+// --- the model -----------------------------------------------------------------------------
+
+TEST(MemoryTableModel, PassesTheModelTesterAndShowsNullAsEmpty)
+{
+    MemoryTable t = twoColumns();
+    t.appendRow({1, QVariant()});
+    t.appendRow({2, "b"});
+    MemoryTableModel model(&t);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::EditRole).isValid());
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QString("b"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QString("name"));
+    model.setCaption("name", "ชื่อ");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QString("ชื่อ"));
+
+    // Read-only until made editable; an edit to the same value is ignored.
+    EXPECT_FALSE(model.setData(model.index(1, 1), "c"));
+    model.setEditable(true);
+    EXPECT_TRUE(model.flags(model.index(1, 1)) & Qt::ItemIsEditable);
+    t.clearChanges();
+    EXPECT_FALSE(model.setData(model.index(1, 1), "b"));
+    EXPECT_FALSE(t.hasChanges());
+    EXPECT_TRUE(model.setData(model.index(1, 1), "c"));
+    EXPECT_EQ(t.text(1, "name"), QString("c"));
+
+    model.appendRow({3, "d"});
+    model.deleteRow(0);
+    EXPECT_EQ(model.rowCount(), 2);
+    t.setColumns({MemoryColumn{"only", QMetaType::QString}});
+    model.reset();
+    EXPECT_EQ(model.columnCount(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+// --- against the database ----------------------------------------------------------------------
+
+class UpdateDeltaTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::TestDb::freshAndConnect(); }
+    void SetUp() override
+    {
+        exec("drop table if exists md_keyed");
+        exec("drop table if exists md_plain");
+        exec("create table md_keyed (id int primary key, name varchar(50), qty int default 7 not null)");
+        exec("create table md_plain (code varchar(10), name varchar(50))");
+    }
+    static void exec(const QString& sql)
+    {
+        MemoryTable none;
+        GetSQLData(sql, none);
+    }
+    static QStringList rows(const QString& sql) { return GetSQLStringList(sql); }
+};
+
+TEST_F(UpdateDeltaTest, InsertsModifiesAndDeletesByKey)
+{
+    exec(R"(insert into md_keyed (id, name) values (1, "a"), (2, "b"), (3, "c"))");
+    MemoryTable t;
+    GetSQLData("select * from md_keyed order by id", t);
+    t.setValue(0, t.columnIndex("name"), "ก ไก่");
+    t.setValue(1, t.columnIndex("name"), QVariant()); // to NULL
+    t.deleteRow(2);
+    t.appendRow({4, "d"}); // qty left NULL: the server's default applies
+
+    EXPECT_EQ(UpdateDelta(t, "select * from md_keyed"), 0);
+    EXPECT_FALSE(t.hasChanges());
+    EXPECT_EQ(rows("select concat(id, ':', coalesce(name, 'NULL'), ':', qty) from md_keyed order by id"),
+              QStringList({"1:ก ไก่:7", "2:NULL:7", "4:d:7"}));
+}
+
+TEST_F(UpdateDeltaTest, WithoutAKeyRowsAreFoundByAllTheirOldValues)
+{
+    exec(R"(insert into md_plain values ("x", "one"), ("x", "one"), ("y", null))");
+    MemoryTable t;
+    GetSQLData("select * from md_plain order by code", t);
+    t.setValue(0, 1, "changed"); // one of two identical rows
+    t.setValue(2, 1, "was null");
+    t.appendRow({"z", "new"});
+
+    EXPECT_EQ(UpdateDelta(t, "select * from md_plain"), 0);
+    EXPECT_EQ(rows("select concat(code, ':', name) from md_plain order by code, name"),
+              QStringList({"x:changed", "x:one", "y:was null", "z:new"}));
+
+    GetSQLData("select * from md_plain where code=\"x\" order by name", t);
+    t.deleteRow(0);
+    EXPECT_EQ(UpdateDelta(t, "select * from md_plain where code=\"x\""), 0);
+    EXPECT_EQ(rows("select name from md_plain where code='x'"), QStringList({"one"}));
+}
+
+TEST_F(UpdateDeltaTest, FailedRowsAreCountedAndNoRowIsAppliedTwice)
+{
+    exec(R"(insert into md_keyed (id, name) values (1, "a"), (2, "b"))");
+    MemoryTable t;
+    GetSQLData("select * from md_keyed order by id", t);
+    t.appendRow({10, "new"});                      // succeeds in the first pass
+    t.setValue(0, t.columnIndex("name"), "a2");    // succeeds in the first pass
+    t.appendRow({1, "duplicate key"});             // fails in both passes
+    t.deleteRow(1);                                // the row is gone meanwhile: fails
+    exec("delete from md_keyed where id=2");
+
+    EXPECT_EQ(UpdateDelta(t, "select * from md_keyed"), 2);
+    EXPECT_EQ(rows("select concat(id, ':', name) from md_keyed order by id"),
+              QStringList({"1:a2", "10:new"}));
+    // Only the failed changes stay in the log.
+    ASSERT_EQ(t.changes().size(), 2);
+    EXPECT_EQ(t.changes().at(0).kind, Kind::Inserted);
+    EXPECT_EQ(t.changes().at(1).kind, Kind::Deleted);
+}
+
+TEST_F(UpdateDeltaTest, AChangedKeyLocatesTheRowByItsOldKey)
+{
+    exec(R"(insert into md_keyed (id, name) values (1, "a"))");
+    MemoryTable t;
+    GetSQLData("select * from md_keyed", t);
+    t.setValue(0, t.columnIndex("id"), 5);
+    EXPECT_EQ(UpdateDelta(t, "select * from md_keyed"), 0);
+    EXPECT_EQ(rows("select id from md_keyed"), QStringList({"5"}));
+}
+
+TEST_F(UpdateDeltaTest, ColumnsThatAreNotTheTablesAreNotWritten)
+{
+    exec(R"(insert into md_keyed (id, name) values (1, "a"))");
+    MemoryTable t;
+    GetSQLData("select k.*, concat(k.name, '!') as shout from md_keyed k", t);
+    t.setValue(0, t.columnIndex("shout"), "ignored");
+    t.setValue(0, t.columnIndex("name"), "b");
+    t.appendRow({2, "c", 1, "ignored too"});
+    EXPECT_EQ(UpdateDelta(t, "select k.*, concat(k.name, '!') as shout from md_keyed k"), 0);
+    EXPECT_EQ(rows("select concat(id, name, qty) from md_keyed order by id"),
+              QStringList({"1b7", "2c1"}));
+}
+
+TEST_F(UpdateDeltaTest, StatementQuotesAllBecomeSingleQuotes)
+{
+    exec(R"(insert into md_plain values (^^it's^^, "v"))");
+    // GetSQLData turns ^^ into a double quote, so the apostrophe sits inside a
+    // double-quoted literal; UpdateDelta turns it into a single quote, which breaks it.
+    MemoryTable t;
+    const QString sql = "select * from md_plain where code=^^it's^^";
+    GetSQLData(sql, t);
+    ASSERT_EQ(t.rowCount(), 1);
+    t.setValue(0, 1, "w");
+    EXPECT_THROW(UpdateDelta(t, sql), DbError);
+    EXPECT_EQ(UpdateDelta(t, "select * from md_plain where code=^^x^^ or code=\"y\""), 0);
+    EXPECT_EQ(rows("select name from md_plain"), QStringList({"w"}));
+    EXPECT_THROW(UpdateDelta(t, "select * from no_such_table"), DbError);
+}
+
+TEST_F(UpdateDeltaTest, AGridShowsATableLoadedFromAQuery)
+{
+    exec(R"(insert into md_keyed (id, name) values (1, "ข้าวต้ม"), (2, null))");
+    MemoryTable t;
+    GetSQLData("select id, name from md_keyed order by id", t);
+    MemoryTableModel model(&t);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    EXPECT_EQ(view.model()->rowCount(), 2);
+    EXPECT_EQ(view.model()->index(0, 1).data().toString(), QString("ข้าวต้ม"));
+    EXPECT_EQ(view.model()->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(view.horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(),
+              QString("name"));
+    GetSQLData("select name from md_keyed where id=2", t);
+    model.reset();
+    EXPECT_EQ(view.model()->rowCount(), 1);
+    EXPECT_FALSE(view.model()->index(0, 0).data().isValid());
+}
