@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <cerrno>
 #include <sys/stat.h>
@@ -40,10 +38,14 @@ QString GetTempDir()
     const QString fromEnv = qEnvironmentVariable("TMPDIR");
     if (!fromEnv.isEmpty())
         return withSlash(fromEnv);
+    return PrivateTempDirUnder(QStringLiteral("/tmp"));
+}
 
+QString PrivateTempDirUnder(const QString& base)
+{
     // The working files have fixed names, so a shared world-writable folder would let
     // another user plant links under those names. Use a folder only this user owns.
-    const QString dir = QStringLiteral("/tmp/galloran-%1").arg(uint(::geteuid()));
+    const QString dir = withSlash(base) + QStringLiteral("galloran-%1").arg(uint(::geteuid()));
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw WorkstationError(QStringLiteral("Cannot create the temporary folder ") + dir);

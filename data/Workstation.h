@@ -27,6 +27,8 @@ QString GetLocalComputerName();
 // folder "galloran-<uid>" under the system temporary folder, created with mode 0700.
 // Throws WorkstationError when that folder is not a real folder owned by this user.
 QString GetTempDir();
+// The private folder "galloran-<uid>/" under `base`, made or checked as GetTempDir does.
+QString PrivateTempDirUnder(const QString& base);
 
 // The program's configuration folder, ending with "/": $XDG_CONFIG_HOME/galloran/
 // (default ~/.config/galloran/). Not created here.
