@@ -22,9 +22,9 @@ SET default_storage_engine = InnoDB;
 -- ---------------------------------------------------------------------------------
 
 CREATE TABLE ward (
-    ward        VARCHAR(4)   NOT NULL,
+    ward        VARCHAR(10)  NOT NULL,
     name        VARCHAR(250) NULL,
-    bedcount    INT          NULL,
+    bedcount    SMALLINT     NULL,
     PRIMARY KEY (ward)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
@@ -59,14 +59,14 @@ CREATE TABLE bedtype (
 CREATE TABLE roomno (
     roomno      VARCHAR(15)  NOT NULL,
     name        VARCHAR(150) NULL,
-    ward        VARCHAR(4)   NULL,
+    ward        VARCHAR(10)  NULL,
     bedtype     VARCHAR(3)   NULL,
     PRIMARY KEY (roomno),
     KEY ix_roomno_ward (ward)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE patient (
-    hn          VARCHAR(9)   NOT NULL,
+    hn          VARCHAR(15)  NOT NULL,
     pname       VARCHAR(25)  NULL,      -- title: นาย, นาง, นางสาว, ด.ช., ด.ญ.
     fname       VARCHAR(100) NULL,
     lname       VARCHAR(100) NULL,
@@ -89,12 +89,12 @@ CREATE TABLE patient (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE ipt (
-    an              VARCHAR(9)  NOT NULL,   -- admission number
-    hn              VARCHAR(9)  NOT NULL,
+    an              VARCHAR(15) NOT NULL,   -- admission number
+    hn              VARCHAR(15) NOT NULL,
     regdate         DATE        NULL,
     regtime         TIME        NULL,
     spclty          VARCHAR(2)  NULL,
-    ward            VARCHAR(4)  NULL,
+    ward            VARCHAR(10) NULL,
     pttype          VARCHAR(2)  NULL,
     admdoctor       VARCHAR(7)  NULL,
     incharge_doctor VARCHAR(7)  NULL,
@@ -104,14 +104,14 @@ CREATE TABLE ipt (
     dchtime         TIME        NULL,
     PRIMARY KEY (an),
     KEY ix_ipt_hn (hn),
-    KEY ix_ipt_ward_dchstts (ward, dchstts),
+    KEY ix_ipt_ward_dchstts (ward, dchstts, regdate, regtime),
     KEY ix_ipt_ward_regdate (ward, regdate),
     KEY ix_ipt_regdate (regdate, regtime),
     KEY ix_ipt_dchdate (dchdate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE iptadm (
-    an          VARCHAR(9)  NOT NULL,
+    an          VARCHAR(15) NOT NULL,
     bedno       VARCHAR(5)  NULL,
     bedtype     VARCHAR(3)  NULL,
     roomno      VARCHAR(15) NULL,
@@ -122,7 +122,7 @@ CREATE TABLE iptadm (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE iptdiag (
-    an          VARCHAR(9)  NOT NULL,
+    an          VARCHAR(15) NOT NULL,
     icd10       VARCHAR(9)  NOT NULL,
     diagtype    VARCHAR(1)  NULL,       -- "1" principal diagnosis
     doctor      VARCHAR(7)  NULL,
@@ -132,9 +132,9 @@ CREATE TABLE iptdiag (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
 
 CREATE TABLE an_stat (
-    an          VARCHAR(9)    NOT NULL,
-    hn          VARCHAR(9)    NULL,
-    ward        VARCHAR(4)    NULL,
+    an          VARCHAR(15)   NOT NULL,
+    hn          VARCHAR(15)   NULL,
+    ward        VARCHAR(10)   NULL,
     pttype      VARCHAR(2)    NULL,
     regdate     DATE          NULL,
     dchdate     DATE          NULL,
@@ -155,7 +155,7 @@ CREATE TABLE an_stat (
 -- ---------------------------------------------------------------------------------
 
 CREATE TABLE meal (
-    meal        VARCHAR(3)   NOT NULL,
+    meal        VARCHAR(5)   NOT NULL,
     name        VARCHAR(100) NULL,
     PRIMARY KEY (meal)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
@@ -176,8 +176,8 @@ CREATE TABLE nutrition_items (
 -- Sunday) and diet item; the diet item may be missing.
 CREATE TABLE ipt_food_menu (
     ipt_food_menu_id    INT          NOT NULL AUTO_INCREMENT,
-    an                  VARCHAR(9)   NOT NULL,
-    meal                VARCHAR(3)   NOT NULL,
+    an                  VARCHAR(15)  NOT NULL,
+    meal                VARCHAR(5)   NOT NULL,
     date_id             VARCHAR(1)   NOT NULL,
     nutrition_items_id  VARCHAR(10)  NULL,
     food_remark         VARCHAR(250) NULL,
@@ -309,7 +309,7 @@ CREATE TABLE thaiaddress (
 -- Card numbers per patient; citizen cards (cardtype "01") are stored as entered:
 -- 13 digits, or with dashes as 1-2345-67890-12-3 or 12-3456-789012-3.
 CREATE TABLE ptcardno (
-    hn          VARCHAR(9)  NOT NULL,
+    hn          VARCHAR(15) NOT NULL,
     cardtype    VARCHAR(2)  NOT NULL,
     cardno      VARCHAR(20) NULL,
     PRIMARY KEY (hn, cardtype),
