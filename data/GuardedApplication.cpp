@@ -16,7 +16,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     } catch (const DbError& e) {
         ShowErrorBox(e.message());
     } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromLocal8Bit(e.what()));
+        ShowErrorBox(QString::fromUtf8(e.what()));
     } catch (...) {
         ShowErrorBox(QStringLiteral("Unknown error"));
     }

@@ -1,20 +1,23 @@
 #include "kitchen/Application.h"
 
+#include "data/GuardedApplication.h"
 #include "data/ModalSeam.h"
+#include "kitchen/StartForm.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QFont>
 
 namespace galloran {
 
 int RunApplication(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Galloran ระบบบริหารโรงครัว รพ.กอร์วาน"));
+    // A Thai font a kitchen can read; other systems fall back to their default.
+    QFont f(QStringLiteral("Loma"));
+    f.setPointSize(11);
+    QApplication::setFont(f);
     InstallMessageBoxHandler();
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("ระบบบริหารโรงครัว รพ.กอร์วาน [build 680701]"));
-    w.resize(1053, 640);
+    Tstart_f w;
     w.show();
     return app.exec();
 }

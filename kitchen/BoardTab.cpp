@@ -1,0 +1,305 @@
+#include "kitchen/BoardTab.h"
+
+#include "data/QueryHelpers.h"
+#include "kitchen/FoodPrinting.h"
+#include "kitchen/KitchenErrors.h"
+#include "kitchen/export/GridExport.h"
+#include "kitchen/Weekday.h"
+#include "kitchen/widgets/DataGrid.h"
+#include "kitchen/widgets/LookupComboBox.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace galloran {
+
+namespace {
+
+// The inpatient query: every undischarged admission of one ward, oldest first.
+const char* const kBoardHead =
+    "select spclty.ill_visit as check_id,ipt.an,ipt.hn,ipt.regdate,  ipt.regtime,"
+    "substring(concat(spclty.name,\" - \",w.name),1,200) as sname,  iptadm.bedno,"
+    "iptadm.bedtype,roomno.name as roomname,iptadm.roomno,  "
+    "concat(patient.pname,patient.fname,\" \",patient.lname) as pname,  aa.income as income,"
+    "ptt.pcode as rtcode,ptt.name as rtname,dt.name as admdoctor_name ,  aa.admdate,aa.age_y,"
+    "aa.age_m,aa.age_d,aa.paid_money , aa.rcpt_money,  aa.paid_money-aa.rcpt_money as "
+    "wait_paid_money,  aa.rcpt_money as ipt_rcpt_money,di.name as incharge_doctor_name  "
+    "from ipt  left outer join spclty on spclty.spclty=ipt.spclty  left outer join iptadm on "
+    "iptadm.an=ipt.an  left outer join patient on patient.hn=ipt.hn  left outer join doctor dt "
+    "on dt.code = ipt.admdoctor  left outer join roomno on roomno.roomno=iptadm.roomno  left "
+    "outer join iptdiag on iptdiag.an=ipt.an and iptdiag.diagtype=\"1\"  left outer join "
+    "an_stat aa on aa.an=ipt.an  left outer join ward w on w.ward = ipt.ward  left outer join "
+    "doctor di on di.code = ipt.incharge_doctor  left outer join pttype ptt on "
+    "ptt.pttype=ipt.pttype  where  ipt.ward = \"";
+const char* const kBoardTail = "\" and ipt.dchstts is null order by ipt.regdate,ipt.regtime";
+
+QVector<GridColumn> boardColumns()
+{
+    using K = GridColumn::Kind;
+    return {
+        {"cxGrid1DBTableView1Column1", "check_id", "เลือก", K::Check},
+        {"cxGrid1DBTableView1an", "an", "", K::Text},
+        {"cxGrid1DBTableView1hn", "hn", "", K::Text},
+        {"cxGrid1DBTableView1regdate", "regdate", "วันที่รับเข้า", K::Text},
+        {"cxGrid1DBTableView1regtime", "regtime", "เวลารับ", K::Text},
+        {"cxGrid1DBTableView1pname", "pname", "", K::Text},
+        {"cxGrid1DBTableView1age_y", "age_y", "อายุ", K::Text},
+        {"cxGrid1DBTableView1bedno", "bedno", "เตียง", K::Text},
+        {"cxGrid1DBTableView1admdate", "admdate", "วันนอน", K::Text},
+        {"cxGrid1DBTableView1roomname", "roomname", "ประเภทห้อง", K::Text},
+        {"cxGrid1DBTableView1income", "income", "ค่าใช้จ่าย", K::Currency},
+        {"cxGrid1DBTableView1rtname", "rtname", "", K::Text},
+        {"cxGrid1DBTableView1sname", "sname", "แผนก", K::Text},
+        {"cxGrid1DBTableView1admdoctor_name", "admdoctor_name", "", K::Text},
+    };
+}
+
+QString requireValue(const std::optional<QString>& v, const QString& what)
+{
+    if (!v)
+        throw KitchenError(what);
+    return *v;
+}
+
+} // namespace
+
+BoardTab::BoardTab(KitchenData* data, QWidget* parent) : QWidget(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("cxTabSheet1"));
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildCounts());
+    right->addWidget(buildPrintButtons());
+    right->addStretch(1);
+
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(6, 6, 6, 6);
+    lay->addWidget(buildBoard(), 1);
+    lay->addLayout(right);
+}
+
+QGroupBox* BoardTab::buildBoard()
+{
+    auto* box = new QGroupBox(QStringLiteral("รายชื่อผู้ป่วยใน"), this);
+    box->setObjectName(QStringLiteral("cxGroupBox1"));
+
+    ward_select = new LookupComboBox(&m_data->ward_cds, QStringLiteral("name"),
+                                     QStringLiteral("ward"), box);
+    ward_select->setObjectName(QStringLiteral("ward_select"));
+    ward_select->setMinimumWidth(260);
+    date_select = new QDateEdit(box);
+    date_select->setObjectName(QStringLiteral("date_select"));
+    date_select->setCalendarPopup(true);
+    date_select->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("หอผู้ป่วยใน"), box));
+    top->addWidget(ward_select);
+    top->addSpacing(16);
+    top->addWidget(new QLabel(QStringLiteral("วันที่"), box));
+    top->addWidget(date_select);
+    top->addStretch(1);
+
+    ipt_show_ds = new GridModel(&m_data->ipt_show_cds, boardColumns(), this);
+    ipt_show_ds->setObjectName(QStringLiteral("ipt_show_ds"));
+    cxGrid1 = new DataGrid(QStringLiteral("cxGrid1"), QStringLiteral("cxGrid1DBTableView1"),
+                           ipt_show_ds, box);
+    cxGrid1->setFooterSummary(DataGrid::Summary::Count, QStringLiteral("an"));
+    InstallExportMenu(cxGrid1, QStringLiteral("PopupMenu1"), QStringLiteral("Excel1"), this);
+    // Widths that keep a 200-patient ward readable without sideways scrolling of the
+    // columns the kitchen looks at (tick, bed, name, diet-relevant specialty).
+    cxGrid1->setColumnWidths({48, 80, 80, 95, 70, 210, 50, 60, 60, 110, 100, 150, 220, 170});
+    // A click on the tick column toggles it; nothing else on the board is editable.
+    connect(cxGrid1->view(), &QTableView::clicked, this, [this](const QModelIndex& i) {
+        if (i.column() != 0)
+            return;
+        const bool ticked = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        ipt_show_ds->setData(i, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    });
+
+    auto* lay = new QVBoxLayout(box);
+    lay->addLayout(top);
+    lay->addWidget(cxGrid1, 1);
+
+    connect(ward_select, &LookupComboBox::propertiesChange, this,
+            &BoardTab::ward_selectPropertiesChange);
+    return box;
+}
+
+QGroupBox* BoardTab::buildCounts()
+{
+    auto* box = new QGroupBox(QStringLiteral("สรุปอาหารแต่ละหอผู้ป่วย"), this);
+    box->setObjectName(QStringLiteral("cxGroupBox4"));
+    box->setMinimumWidth(300);
+
+    meal_select = new LookupComboBox(&m_data->meal_cds, QStringLiteral("name"),
+                                     QStringLiteral("meal"), box);
+    meal_select->setObjectName(QStringLiteral("meal_select"));
+    meal_select->setMinimumContentsLength(10);
+    auto* mealRow = new QHBoxLayout;
+    auto* l10 = new QLabel(QStringLiteral("มื้อ"), box);
+    l10->setObjectName(QStringLiteral("cxLabel10"));
+    auto* l21 = new QLabel(QStringLiteral("มื้อ"), box);
+    l21->setObjectName(QStringLiteral("cxLabel21"));
+    mealRow->addWidget(l10);
+    mealRow->addWidget(meal_select, 1);
+    mealRow->addWidget(l21);
+
+    auto* grid = new QGridLayout;
+    const struct {
+        const char* captionName;
+        const char* caption;
+        const char* valueName;
+        QLabel** value;
+    } lines[] = {
+        {"cxLabel3", "1. อาหารธรรมดา", "value_1", &value_1},
+        {"cxLabel4", "2. อาหารออน", "value_2", &value_2},
+        {"cxLabel5", "3. อาหารอื่นๆ", "value_3", &value_3},
+        {"cxLabel8", "4. งดอาหาร NPO", "value_4", &value_4},
+        {"cxLabel7", "5. อาหารธรรมดา-เบาหวาน", "value_5", &value_5},
+        {"cxLabel6", "6. อาหารธรรมดา-เบาหวาน-จืด", "value_6", &value_6},
+        {"cxLabel9", "รวมทั้งสิ้น", "value_all", &value_all},
+    };
+    int row = 0;
+    for (const auto& l : lines) {
+        auto* caption = new QLabel(QString::fromUtf8(l.caption), box);
+        caption->setObjectName(QString::fromLatin1(l.captionName));
+        auto* value = new QLabel(QStringLiteral("---"), box);
+        value->setObjectName(QString::fromLatin1(l.valueName));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(60);
+        QFont f = value->font();
+        f.setPointSizeF(f.pointSizeF() * 1.4);
+        f.setBold(true);
+        value->setFont(f);
+        *l.value = value;
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(value, row, 1);
+        ++row;
+    }
+
+    auto* lay = new QVBoxLayout(box);
+    lay->addLayout(mealRow);
+    lay->addLayout(grid);
+
+    connect(meal_select, &LookupComboBox::propertiesChange, this,
+            &BoardTab::meal_selectPropertiesChange);
+    return box;
+}
+
+QGroupBox* BoardTab::buildPrintButtons()
+{
+    auto* box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("cxGroupBox3"));
+    cxButton1 = new QPushButton(QStringLiteral("พิมพ์สติกเกอร์ ทั้งหมด"), box);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton4 = new QPushButton(QStringLiteral("พิมพ์สติกเกอร์ ที่เลือก"), box);
+    cxButton4->setObjectName(QStringLiteral("cxButton4"));
+    cxButton2 = new QPushButton(QStringLiteral("พิมพ์รายการอาหาร"), box);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    auto* lay = new QVBoxLayout(box);
+    for (QPushButton* b : {cxButton1, cxButton4, cxButton2}) {
+        b->setMinimumHeight(40);
+        lay->addWidget(b);
+    }
+    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(*this); });
+    connect(cxButton4, &QPushButton::clicked, this, [this] { cxButton4Click(*this); });
+    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(*this); });
+    return box;
+}
+
+void BoardTab::wardListReloaded()
+{
+    QSignalBlocker block(ward_select);
+    ward_select->reload();
+}
+
+void BoardTab::computeTimeWeek()
+{
+    m_data->time_week = WeekdayNumber(date_select->date());
+}
+
+void BoardTab::ward_selectPropertiesChange()
+{
+    computeTimeWeek();
+    const QString ward =
+        requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
+    GetSQLData(QString::fromUtf8(kBoardHead) + SqlText(ward) + QString::fromUtf8(kBoardTail),
+               m_data->ipt_show_cds);
+    ipt_show_ds->reset();
+    emit boardLoaded();
+    if (m_data->ipt_show_cds.isEmpty())
+        return;
+    GetSQLData(QStringLiteral("select * from meal"), m_data->meal_cds);
+    {
+        // One refresh after the load, not a second one from the programmatic choice.
+        QSignalBlocker block(meal_select);
+        meal_select->reload();
+        if (m_data->meal_cds.rowCount() > 0)
+            meal_select->selectRow(0);
+    }
+    emit mealListReloaded();
+    cxLookupComboBox1PropertiesChange();
+}
+
+void BoardTab::meal_selectPropertiesChange()
+{
+    cxLookupComboBox1PropertiesChange();
+}
+
+void BoardTab::cxLookupComboBox1PropertiesChange()
+{
+    const QString meal = requireValue(meal_select->value(), QStringLiteral("ไม่ได้เลือกมื้ออาหาร"));
+    computeTimeWeek();
+    if (m_data->ipt_show_cds.isEmpty())
+        return;
+    const QString ward =
+        requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
+    const QString ans = GetSQLSubQueryData(QStringLiteral("select an from ipt where ward in(\"") +
+                                           SqlText(ward) +
+                                           QStringLiteral("\") and dchstts is null"));
+    const QString M = SqlText(meal);
+    const QString W = SqlText(ward);
+    const QString WD = SqlText(m_data->time_week);
+    auto statement = [&](bool total, const QString& condition) {
+        return (total ? QStringLiteral("select count(*)as cc ")
+                      : QStringLiteral("select count(m.nutrition_items_id)as cc ")) +
+               QStringLiteral(" from ipt_food_menu  m  left outer join meal l on m.meal = "
+                              "l.meal and m.meal = \"") +
+               M + QStringLiteral("\" ") +
+               QStringLiteral(" left outer join nutrition_items s  on m.nutrition_items_id = "
+                              "s.nutrition_items_id   ") +
+               QStringLiteral(" left outer join ipt i on i.an=m.an ") +
+               QStringLiteral(" where  m.an in(") + ans + QStringLiteral(") and m.meal = \"") + M +
+               QStringLiteral("\" and m.date_id=\"") + WD + QStringLiteral("\"  and i.ward = \"") +
+               W + QStringLiteral("\" ") + condition;
+    };
+    const struct {
+        QLabel* label;
+        bool total;
+        const char* condition;
+    } lines[] = {
+        {value_1, false, " and m.nutrition_items_id=\"1\""},
+        {value_2, false, " and m.nutrition_items_id=\"2\" "},
+        {value_3, false,
+         " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
+        {value_4, false, " and m.nutrition_items_id=\"29\" "},
+        {value_5, false, " and m.nutrition_items_id=\"20\" "},
+        {value_6, false, " and m.nutrition_items_id=\"28\" "},
+        {value_all, true, "  "},
+    };
+    for (const auto& l : lines) {
+        const QVariant v = GetSQLVariantData(statement(l.total, QString::fromUtf8(l.condition)));
+        l.label->setText(v.toString());
+    }
+}
+
+} // namespace galloran

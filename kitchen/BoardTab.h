@@ -1,0 +1,66 @@
+#pragma once
+// The first tab "พิมพ์สติกเกอร์อาหาร": the ward inpatient board, the diet counts of one
+// meal and the print buttons.
+#include "kitchen/KitchenData.h"
+
+#include <QWidget>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace galloran {
+
+class DataGrid;
+class GridModel;
+class LookupComboBox;
+
+class BoardTab : public QWidget {
+    Q_OBJECT
+public:
+    BoardTab(KitchenData* data, QWidget* parent = nullptr);
+
+    KitchenData* data() const { return m_data; }
+
+    // Controls (object names as the window's layout names them).
+    LookupComboBox* ward_select = nullptr;
+    QDateEdit* date_select = nullptr;
+    DataGrid* cxGrid1 = nullptr;
+    GridModel* ipt_show_ds = nullptr;
+    LookupComboBox* meal_select = nullptr;
+    QLabel* value_1 = nullptr;
+    QLabel* value_2 = nullptr;
+    QLabel* value_3 = nullptr;
+    QLabel* value_4 = nullptr;
+    QLabel* value_5 = nullptr;
+    QLabel* value_6 = nullptr;
+    QLabel* value_all = nullptr;
+    QPushButton* cxButton1 = nullptr; // stickers for the whole ward
+    QPushButton* cxButton4 = nullptr; // stickers for the ticked patients
+    QPushButton* cxButton2 = nullptr; // food list
+
+    // The ward list was reloaded: rebuild the ward box's items (no ward chosen).
+    void wardListReloaded();
+
+    // Handlers.
+    void ward_selectPropertiesChange();  // reloads the board, meal list and counts
+    void meal_selectPropertiesChange();  // refreshes the counts
+    void cxLookupComboBox1PropertiesChange(); // the counts refresh itself
+
+    // Computes the weekday number of date_select into time_week.
+    void computeTimeWeek();
+
+signals:
+    void boardLoaded();
+    void mealListReloaded();
+
+private:
+    QGroupBox* buildBoard();
+    QGroupBox* buildCounts();
+    QGroupBox* buildPrintButtons();
+
+    KitchenData* m_data;
+};
+
+} // namespace galloran

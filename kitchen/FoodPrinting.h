@@ -1,0 +1,12 @@
+#pragma once
+// The three print buttons of the first tab: food stickers for the whole ward, for the
+// ticked patients, and the ward's food list.
+namespace galloran {
+
+class BoardTab;
+
+void cxButton1Click(BoardTab& board); // "พิมพ์สติกเกอร์ ทั้งหมด"
+void cxButton4Click(BoardTab& board); // "พิมพ์สติกเกอร์ ที่เลือก"
+void cxButton2Click(BoardTab& board); // "พิมพ์รายการอาหาร"
+
+} // namespace galloran

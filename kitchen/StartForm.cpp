@@ -1,0 +1,283 @@
+#include "kitchen/StartForm.h"
+
+#include "data/ConnectingDialog.h"
+#include "data/DSDM.h"
+#include "data/IniFile.h"
+#include "data/ModalSeam.h"
+#include "data/Notify.h"
+#include "data/QueryHelpers.h"
+#include "data/Session.h"
+#include "data/Workstation.h"
+#include "kitchen/BoardTab.h"
+#include "kitchen/ConfigSnapshot.h"
+#include "kitchen/SignIn.h"
+#include "kitchen/SummaryTab.h"
+#include "kitchen/widgets/LookupComboBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace galloran {
+
+Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("start_f"));
+    setWindowTitle(QStringLiteral("ระบบบริหารโรงครัว รพ.กอร์วาน [build 680701]"));
+    resize(1053, 640);
+
+    // FormCreate: the data module lives as long as the window.
+    m_dm = TDSDM::instance() ? TDSDM::instance() : new TDSDM(this);
+
+    auto* central = new QWidget(this);
+    auto* lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    cxPageControl1 = new QTabWidget(central);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->setTabPosition(QTabWidget::West);
+    cxPageControl1->tabBar()->setMinimumHeight(50);
+    m_board = new BoardTab(&m_data, cxPageControl1);
+    m_summary = new SummaryTab(&m_data, cxPageControl1);
+    cxPageControl1->addTab(m_board, QStringLiteral("พิมพ์สติกเกอร์อาหาร"));
+    cxPageControl1->addTab(m_summary, QStringLiteral("สรุปรายงาน"));
+    cxPageControl1->setCurrentWidget(m_board);
+    connect(m_board, &BoardTab::mealListReloaded, m_summary, &SummaryTab::mealListReloaded);
+
+    Panel3 = new QWidget(central);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(41);
+    Auto_close = new QCheckBox(QStringLiteral("ปิดหน้าจอ หลังบันทึก"), Panel3);
+    Auto_close->setObjectName(QStringLiteral("Auto_close"));
+    cxButton_config = new QPushButton(QStringLiteral("ตั้งค่าเชื่อมต่อ"), Panel3);
+    cxButton_config->setObjectName(QStringLiteral("cxButton_config"));
+    cxButton_config->setVisible(false);
+    cxButton3 = new QPushButton(QStringLiteral("ปิด [Esc]"), Panel3);
+    cxButton3->setObjectName(QStringLiteral("cxButton3"));
+    auto* strip = new QHBoxLayout(Panel3);
+    strip->setContentsMargins(8, 4, 8, 4);
+    strip->addWidget(Auto_close);
+    strip->addStretch(1);
+    strip->addWidget(cxButton_config);
+    strip->addWidget(cxButton3);
+
+    lay->addWidget(cxPageControl1, 1);
+    lay->addWidget(Panel3);
+    setCentralWidget(central);
+    buildStatusBar();
+
+    const struct {
+        QTimer* timer;
+        const char* name;
+        int interval;
+        void (Tstart_f::*handler)();
+    } timers[] = {
+        {&recheck, "recheck", 300, &Tstart_f::recheckTimer},
+        {&Timer1, "Timer1", 100, &Tstart_f::Timer1Timer},
+        {&Timer_start, "Timer_start", 100, &Tstart_f::Timer_startTimer},
+    };
+    for (const auto& t : timers) {
+        t.timer->setObjectName(QString::fromLatin1(t.name));
+        t.timer->setInterval(t.interval);
+        connect(t.timer, &QTimer::timeout, this, t.handler);
+    }
+
+    connect(cxButton3, &QPushButton::clicked, this, &QWidget::close);
+    connect(cxButton_config, &QPushButton::clicked, this, &Tstart_f::cxButton_configClick);
+
+    // Key preview: the window sees key presses before its controls.
+    qApp->installEventFilter(this);
+}
+
+Tstart_f::~Tstart_f()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void Tstart_f::buildStatusBar()
+{
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const struct {
+        int width;
+        const char* text;
+    } panels[] = {{70, "Host/DB"}, {120, ""},    {40, "User :"}, {100, ""},
+                  {100, "ComputerName :"}, {150, ""}, {40, "HN :"}, {150, ""}};
+    int i = 0;
+    for (const auto& p : panels) {
+        auto* l = new QLabel(QString::fromUtf8(p.text), bar);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i++));
+        l->setMinimumWidth(p.width);
+        l->setFrameShape(QFrame::StyledPanel);
+        bar->addWidget(l);
+        m_panels.append(l);
+    }
+    setStatusBar(bar);
+}
+
+bool Tstart_f::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
+            cxButton_config->setVisible(true);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tstart_f::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1)
+        cxButton_config->setVisible(true);
+    QMainWindow::keyPressEvent(e);
+}
+
+void Tstart_f::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void Tstart_f::FormShow()
+{
+    const QString temp = GetTempDir();
+    m_dm->connection_ini_file = DefaultConnectionIniFile();
+    m_siteLinkFile = temp + QStringLiteral("QRLDLL.ini");
+    m_siteCustomFile = temp + QStringLiteral("QYCUSTOM.ini");
+    SetKeyboardLanguage(QStringLiteral("ENGLISH"));
+    m_dm->applogin_ini_file = temp + QStringLiteral("AppLogin.INI");
+    recheck.start();
+
+    // The network identity of this workstation: the resolver's name for the local host
+    // name and its first IPv4 address.
+    const QString local = QHostInfo::localHostName();
+    const QHostInfo info = QHostInfo::fromName(local);
+    session().ComputerName = info.hostName().isEmpty() ? local : info.hostName();
+    session().HostAddress.clear();
+    for (const QHostAddress& a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            session().HostAddress = a.toString();
+            break;
+        }
+    }
+}
+
+void Tstart_f::recheckTimer()
+{
+    statusPanel(3)->setText(QStringLiteral("check QRL"));
+    cxPageControl1->setCurrentWidget(m_board);
+    recheck.stop();
+    controlstore3 = std::make_unique<IniFile>(m_siteCustomFile);
+
+    if (!QFile::exists(m_dm->connection_ini_file)) {
+        runConnectionDialog();
+        ShowMessage(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
+        m_endRequested = true;
+        close();
+        return;
+    }
+
+    try {
+        m_dm->CheckConnection();
+    } catch (const DbError& e) {
+        // The connect failed: say why, then offer the settings dialog below.
+        ShowErrorBox(e.message());
+    }
+    if (QFile::exists(m_siteCustomFile))
+        Auto_close->setChecked(controlstore3->readString(QStringLiteral("BEGIN"),
+                                                         QStringLiteral("Auto_close"),
+                                                         QStringLiteral("Y")) != u"N");
+    if (!m_dm->isConnected())
+        runConnectionDialog();
+    check_QRL();
+    Timer1.start();
+}
+
+void Tstart_f::check_QRL()
+{
+    statusPanel(3)->setText(SignIn(*m_dm));
+}
+
+void Tstart_f::Timer1Timer()
+{
+    Timer1.stop();
+    const ConnectionSettings s = m_dm->currentSettings();
+    statusPanel(1)->setText(s.server + QStringLiteral("/") + s.database);
+    statusPanel(5)->setText(session().ComputerName + QStringLiteral(" | ") + session().HostAddress);
+    Timer_start.start();
+    m_board->date_select->setDate(Today());
+
+    GetSQLData(QStringLiteral("select * from ward"), m_data.ward_cds);
+    m_board->wardListReloaded();
+    m_summary->wardListReloaded();
+    if (m_data.ward_cds.rowCount() > 0)
+        m_board->ward_select->selectRow(0);
+
+    GetSQLData(QStringLiteral("select * from oapp_week_day"), m_data.oapp_week_day_cds);
+    m_summary->weekdayListReloaded();
+    m_summary->setAdmitDates(Today());
+}
+
+void Tstart_f::Timer_startTimer()
+{
+    Timer_start.stop();
+    TakeConfigSnapshot(*m_dm);
+}
+
+void Tstart_f::runConnectionDialog()
+{
+    TConnecting_F dialog(m_dm, this);
+    ExecModal(&dialog);
+}
+
+void Tstart_f::cxButton_configClick()
+{
+    runConnectionDialog();
+    recheck.start();
+}
+
+void Tstart_f::closeEvent(QCloseEvent* e)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+    }
+    QMainWindow::closeEvent(e);
+}
+
+void Tstart_f::FormClose()
+{
+    recheck.stop();
+    Timer1.stop();
+    Timer_start.stop();
+    m_summary->Timer_sum.stop();
+    if (controlstore3) {
+        controlstore3->writeString(QStringLiteral("BEGIN"), QStringLiteral("Auto_close"),
+                                   Auto_close->isChecked() ? QStringLiteral("Y")
+                                                           : QStringLiteral("N"));
+        controlstore3.reset();
+    }
+    if (!m_siteLinkFile.isEmpty())
+        DeleteMatchingFiles(m_siteLinkFile);
+}
+
+} // namespace galloran
