@@ -300,7 +300,7 @@ def build():
             p.fname = BOY[seq % len(BOY)]
         else:
             p.fname = GIRL[seq % len(GIRL)]
-        p.lname = SURNAMES[(seq * 5 + p.idx) % len(SURNAMES)]
+        p.lname = SURNAMES[(seq // 18 + seq * 4) % len(SURNAMES)]
         if kind in "BG":
             # children: 0..13 years old, a few infants
             years = [0, 1, 3, 5, 7, 9, 11, 13, 0, 2][seq % 10]
@@ -577,8 +577,19 @@ def main():
         c = counts(code, "1", "1")
         H("--     ward \"%s\": %s  total %d" % (code, " ".join(str(x) for x in c[:6]), c[6]))
     H("--")
-    H("-- Patients: %d; HNs have 7 digits (hn_digit \"7\"): Buddhist-era year + 5 digits," % len(patients))
-    H("--   e.g. \"6500307\". Exactly one HN ends in 00123: \"%s\" %s%s %s, admitted in ward \"01\"." % (
+    H("-- Admission dates: admitted patients %s..%s; discharged admissions %s..%s" % (
+        min(a.regdate for a in current), max(a.regdate for a in current),
+        min(a.regdate for a in admissions if a.discharged),
+        max(a.regdate for a in admissions if a.discharged)))
+    H("--   (discharged %s..%s). Two of each ward's discharged admissions are earlier stays" % (
+        min(a.dchdate for a in admissions if a.discharged),
+        max(a.dchdate for a in admissions if a.discharged)))
+    H("--   of patients admitted again now.")
+    H("--")
+    H("-- Patients: %d (%d admitted now, patient.admit \"Y\"); full names are unique." % (
+        len(patients), sum(1 for p in patients if p.admit == "Y")))
+    H("--   HNs have 7 digits (hn_digit \"7\"): Buddhist-era year 62..67 + 5 digits, e.g. \"%s\"." % patients[2].hn)
+    H("--   Exactly one HN ends in 00123: \"%s\" %s%s %s, admitted in ward \"01\"." % (
         p123.hn, p123.pname, p123.fname, p123.lname))
     pprov = [a for a in current if a.ward == "01"]
     pprov = sorted(pprov, key=lambda a: (a.regdate, a.regtime))[0].patient
