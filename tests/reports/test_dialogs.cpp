@@ -100,7 +100,7 @@ TEST_F(Dialogs, PickOneAcceptsTypedTextOutsideTheListAndEnterInTheBoxConfirms)
               std::optional<QString>(QStringLiteral("ALL")));
 }
 
-TEST_F(Dialogs, PickOneCancelGivesNothingAndGetPickupListTheEmptyText)
+TEST_F(Dialogs, PickOneCancelOrEscapeGivesNothing)
 {
     PushModalResponder([](QDialog* d) {
         showForUser(d);
