@@ -112,16 +112,13 @@ protected:
     {
         testsupport::TestDb::freshAndConnect();
         const QString db = testsupport::TestDb::defaultName();
-        QString sql = QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS reporttemplate (name varchar(250), template longblob,"
-            " sqltext longtext, sqlparam text, script longtext, script_dfm longtext)"
-            " DEFAULT CHARSET=utf8mb4;\n");
+        QString sql;
         for (const auto& c : cases())
             sql += QStringLiteral("INSERT INTO reporttemplate (name, sqltext, sqlparam) VALUES "
                                   "('decl-%1', 'select 1', %2);\n")
                        .arg(QString::fromLatin1(c.name), literal(c.sqlparam));
         sql += QStringLiteral("INSERT INTO reporttemplate (name, sqlparam) VALUES "
-                              "('IPD-Nutrition-List-Summary-1-korvan',"
+                              "('decl-อาหารหอผู้ป่วย',"
                               " 'หอผู้ป่วย^10-3^%'), ('quote\"d and it\\'s', 'Q^1-1^x');\n");
         testsupport::TestDb::rootSql(db, sql);
     }
@@ -163,7 +160,7 @@ TEST_F(PrepareReportTest, DateQuestionCancelledStillPrepares)
 TEST_F(PrepareReportTest, MissingReportRaisesAndKeepsThePreviousList)
 {
     TReportPrintForm form;
-    form.PrepareReport(QStringLiteral("IPD-Nutrition-List-Summary-1-korvan"));
+    form.PrepareReport(QStringLiteral("decl-อาหารหอผู้ป่วย"));
     const QStringList previous{QStringLiteral("หอผู้ป่วย:10-3:%")};
     EXPECT_EQ(ReportParamList(), previous);
 
