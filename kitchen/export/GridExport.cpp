@@ -1,0 +1,128 @@
+#include "kitchen/export/GridExport.h"
+
+#include "data/Notify.h"
+#include "data/Workstation.h"
+#include "kitchen/widgets/DataGrid.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+
+namespace galloran {
+
+namespace {
+
+FileOpener& opener()
+{
+    static FileOpener f;
+    return f;
+}
+
+bool openFile(const QUrl& url)
+{
+    if (opener())
+        return opener()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+// A numeric column whose driver hands its values over as text (DECIMAL) still exports
+// numbers.
+QVariant asNumberWhenNumeric(const QVariant& v, const MemoryTable& table, const QString& field)
+{
+    if (IsNullValue(v) || v.typeId() != QMetaType::QString || field.isEmpty())
+        return v;
+    const int i = table.columnIndex(field);
+    if (i < 0 || !table.columns().at(i).isNumeric())
+        return v;
+    bool ok = false;
+    const double d = v.toString().toDouble(&ok);
+    return ok ? QVariant(d) : v;
+}
+
+} // namespace
+
+SheetData GridSheet(const DataGrid& grid)
+{
+    SheetData sheet;
+    const QTableView* view = grid.view();
+    const GridModel* model = grid.model();
+    const QHeaderView* header = view->horizontalHeader();
+
+    QVector<int> shown; // logical column indexes in the order the header shows them
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < 0 || header->isSectionHidden(logical))
+            continue;
+        shown.append(logical);
+        const GridColumn& gc = model->gridColumns().at(logical);
+        SheetColumn col;
+        col.caption = model->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+        col.money = gc.kind == GridColumn::Kind::Currency;
+        col.widthPixels = view->columnWidth(logical);
+        sheet.columns.append(col);
+    }
+
+    const MemoryTable& table = *model->table();
+    sheet.rows.reserve(model->rowCount());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QVariantList row;
+        row.reserve(shown.size());
+        for (int logical : shown)
+            row.append(asNumberWhenNumeric(model->exportValue(r, logical), table,
+                                           model->gridColumns().at(logical).field));
+        sheet.rows.append(row);
+    }
+    return sheet;
+}
+
+QString ExportFilePath()
+{
+    return GetTempDir() + QStringLiteral("export.xls");
+}
+
+FileOpener SetFileOpener(FileOpener f)
+{
+    FileOpener previous = std::move(opener());
+    opener() = std::move(f);
+    return previous;
+}
+
+bool ExportGridToExcel(const DataGrid& grid)
+{
+    QString path;
+    try {
+        path = ExportFilePath();
+    } catch (const WorkstationError& e) {
+        ShowMessage(QStringLiteral("ส่งออก Excel ไม่สำเร็จ: ") + e.message(), MessageKind::Error);
+        return false;
+    }
+    const QString error = WriteExcelWorkbook(path, GridSheet(grid));
+    if (!error.isEmpty()) {
+        ShowMessage(QStringLiteral("ส่งออก Excel ไม่สำเร็จ: บันทึกไฟล์ ") + path +
+                        QStringLiteral(" ไม่ได้ (") + error + QStringLiteral(")"),
+                    MessageKind::Error);
+        return false;
+    }
+    // Where no program is associated with the file (a machine without a desktop), the
+    // file stays written and the user learns where it is.
+    if (!openFile(QUrl::fromLocalFile(path)))
+        ShowMessage(QStringLiteral("บันทึกไฟล์ ") + path +
+                        QStringLiteral(" แล้ว แต่ไม่มีโปรแกรมสำหรับเปิดไฟล์นี้"),
+                    MessageKind::Warning);
+    return true;
+}
+
+QAction* InstallExportMenu(DataGrid* grid, const QString& menuName, const QString& actionName,
+                           QWidget* owner)
+{
+    grid->popupMenu()->setObjectName(menuName);
+    auto* action = new QAction(QStringLiteral("ส่งออก Excel"), owner);
+    action->setObjectName(actionName);
+    grid->popupMenu()->addAction(action);
+    QObject::connect(action, &QAction::triggered, grid, [grid] { ExportGridToExcel(*grid); });
+    return action;
+}
+
+} // namespace galloran
