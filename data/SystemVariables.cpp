@@ -1,0 +1,258 @@
+#include "data/SystemVariables.h"
+
+#include "data/DSDM.h"
+#include "data/DbError.h"
+#include "data/Notify.h"
+#include "data/QueryHelpers.h"
+#include "data/Session.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace galloran {
+
+namespace {
+
+TDSDM& dm()
+{
+    TDSDM* d = TDSDM::instance();
+    if (!d)
+        throw DbError(QStringLiteral("No database connection"));
+    return *d;
+}
+
+// A value between the double quotes of a statement text.
+QString quoted(const QString& value)
+{
+    return u'"' + SqlText(value) + u'"';
+}
+
+// The first row's "name" of a lookup, "Unknown" when there is no row.
+QString nameOrUnknown(const QString& sql)
+{
+    MemoryTable t;
+    GetSQLData(sql, t);
+    return t.rowCount() > 0 ? t.text(0, QStringLiteral("name")) : QStringLiteral("Unknown");
+}
+
+} // namespace
+
+QString GetSysVar(const QString& name)
+{
+    QString result;
+    try {
+        ProcessMessages();
+        TDSDM& d = dm();
+        d.fcdsClose();
+        const QString where = QStringLiteral(" from sys_var where sys_name=") + quoted(name);
+        GetSQLData(QStringLiteral("select count(*) as cc") + where, d.fcds);
+        const int cc = d.fcds.rowCount() > 0 ? d.fcds.value(0, QStringLiteral("cc")).toInt() : 0;
+        if (cc <= 0) {
+            const QString sql = QStringLiteral("select *") + where;
+            GetSQLData(sql, d.fcds);
+            ProcessMessages();
+            QVariantList row(d.fcds.columnCount());
+            const int col = d.fcds.columnIndex(QStringLiteral("sys_name"));
+            if (col < 0)
+                throw DbError(QStringLiteral("Field 'sys_name' not found"));
+            row[col] = name;
+            d.fcds.appendRow(row);
+            UpdateDelta(d.fcds, sql);
+        } else {
+            GetSQLData(QStringLiteral("select sys_value") + where, d.fcds);
+            if (d.fcds.rowCount() > 0)
+                result = d.fcds.text(0, QStringLiteral("sys_value"));
+        }
+    } catch (const std::exception& e) {
+        const QString msg = dynamic_cast<const DbError*>(&e)
+                                ? static_cast<const DbError&>(e).message()
+                                : QString::fromLocal8Bit(e.what());
+        ShowMessage(QStringLiteral("Error : Get Variable ") + name + u'\r' + msg);
+    }
+    return result;
+}
+
+bool CheckAccessRight(const QString& right)
+{
+    const QVariant known = GetSQLVariantData(
+        QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
+        quoted(right) + QStringLiteral(" "));
+    if (known.toInt() == 0) {
+        TDSDM& d = dm();
+        const QString sql = QStringLiteral("select * from accessoperation limit 0");
+        GetSQLData(sql, d.fcds);
+        QVariantList row(d.fcds.columnCount());
+        const int rightCol = d.fcds.columnIndex(QStringLiteral("rightname"));
+        const int nameCol = d.fcds.columnIndex(QStringLiteral("accessname"));
+        if (rightCol >= 0)
+            row[rightCol] = right;
+        if (nameCol >= 0)
+            row[nameCol] = QStringLiteral("Access_") + right;
+        d.fcds.appendRow(row);
+        UpdateDelta(d.fcds, sql);
+    }
+
+    if (GetSQLVariantData(QStringLiteral("select count(loginname) as cc from opduser")).toInt() <= 0)
+        return true; // a database without users grants everything
+
+    MemoryTable user;
+    GetSQLData(QStringLiteral("select accessright from opduser where loginname='") +
+                   SqlText(session().LoginName) + u'\'',
+               user);
+    const QString held = user.rowCount() > 0 ? user.text(0, QStringLiteral("accessright")).toUpper()
+                                             : QString();
+    const QString wanted = right.toUpper();
+    return (!wanted.isEmpty() && held.contains(wanted)) || held.contains(QStringLiteral("[ADMIN]"));
+}
+
+QString GetChangwatName(const QString& changwat)
+{
+    return nameOrUnknown(QStringLiteral("select name from thaiaddress where chwpart=") +
+                         quoted(changwat) + QStringLiteral(" and codetype=\"1\""));
+}
+
+QString GetAmphurName(const QString& amphur, const QString& changwat)
+{
+    return nameOrUnknown(QStringLiteral("select name from thaiaddress where amppart=") +
+                         quoted(amphur) + QStringLiteral(" and chwpart=") + quoted(changwat) +
+                         QStringLiteral(" and codetype=\"2\""));
+}
+
+namespace {
+QString tambonWhere(const QString& tambon, const QString& amphur, const QString& changwat)
+{
+    return QStringLiteral(" from thaiaddress where tmbpart=") + quoted(tambon) +
+           QStringLiteral(" and amppart=") + quoted(amphur) + QStringLiteral(" and chwpart=") +
+           quoted(changwat) + QStringLiteral(" and codetype=\"3\"");
+}
+} // namespace
+
+bool ThaiTambonExists(const QString& tambon, const QString& amphur, const QString& changwat)
+{
+    for (const QString* code : {&tambon, &amphur, &changwat})
+        if (code->contains(u' '))
+            return false;
+    if (tambon.size() != 2)
+        return false;
+    TDSDM& d = dm();
+    GetSQLData(QStringLiteral("select count(tmbpart) as cc") + tambonWhere(tambon, amphur, changwat),
+               d.fcds);
+    const bool exists =
+        d.fcds.rowCount() > 0 && d.fcds.value(0, QStringLiteral("cc")).toInt() > 0;
+    d.fcdsClose();
+    return exists;
+}
+
+QString GetTambonName(const QString& tambon, const QString& amphur, const QString& changwat)
+{
+    if (!ThaiTambonExists(tambon, amphur, changwat))
+        return QStringLiteral("Unknown");
+    return nameOrUnknown(QStringLiteral("select name") + tambonWhere(tambon, amphur, changwat));
+}
+
+QString GetPatientAddress(const QString& hn)
+{
+    MemoryTable p;
+    GetSQLData(QStringLiteral("select addrpart,road,moopart,tmbpart,amppart,chwpart from patient "
+                              "where hn=") +
+                   quoted(hn),
+               p);
+    if (p.rowCount() == 0)
+        return QString();
+    auto field = [&](const char* name) { return p.text(0, QLatin1String(name)); };
+    QString road = field("road").trimmed();
+    if (!road.isEmpty())
+        road = QStringLiteral(" ถ.") + road;
+    QString result = field("addrpart") + QStringLiteral(" หมู่ ") + field("moopart") + road;
+    const QString tmb = field("tmbpart"), amp = field("amppart"), chw = field("chwpart");
+    if (chw == QStringLiteral("10"))
+        result += QStringLiteral(" แขวง ") + GetTambonName(tmb, amp, chw) + QStringLiteral("  ") +
+                  GetAmphurName(amp, chw) + QStringLiteral(" จ.") + GetChangwatName(chw);
+    else
+        result += QStringLiteral(" ต.") + GetTambonName(tmb, amp, chw) + QStringLiteral("  อ.") +
+                  GetAmphurName(amp, chw) + QStringLiteral(" จ.") + GetChangwatName(chw);
+    return result;
+}
+
+bool IsValidCitizenID(const QString& id)
+{
+    if (id.size() != 13)
+        return false;
+    for (const QChar c : id)
+        if (c < u'0' || c > u'9')
+            return false;
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (13 - i) * (id.at(i).unicode() - u'0');
+    const QString check = QString::number(11 - sum % 11);
+    return check.back() == id.at(12);
+}
+
+QString FormatCitizenID(const QString& text)
+{
+    if (text.size() == 17)
+        return text;
+    if (text.size() != 13)
+        return QString();
+    return text.mid(0, 1) + u'-' + text.mid(1, 4) + u'-' + text.mid(5, 5) + u'-' + text.mid(10, 2) +
+           u'-' + text.mid(12, 1);
+}
+
+QString FormatCitizenIDAlt(const QString& text)
+{
+    if (text.size() == 17)
+        return text;
+    if (text.size() != 13)
+        return QString();
+    return text.mid(0, 2) + u'-' + text.mid(2, 4) + u'-' + text.mid(6, 6) + u'-' + text.mid(12, 1);
+}
+
+void LoadSessionSettings()
+{
+    GetSysVar(QStringLiteral("applicationversion"));
+    bool ok = false;
+    const int digits = GetSysVar(QStringLiteral("hn_digit")).trimmed().toInt(&ok);
+    session().HNDigitCount = ok ? digits : 7;
+    GetSysVar(QStringLiteral("dm_clinic_code"));
+    GetSysVar(QStringLiteral("non_drug_account_income"));
+    GetSysVar(QStringLiteral("NURSE_SERVICE_INCOME"));
+    SetupSerialNumberFunction();
+}
+
+QString SerialNumberFunctionText()
+{
+    return QStringLiteral(
+        "create function get_serialnumber(param1 varchar(150)) returns int  begin   declare serial_exist int;   declare xserial_no  int;   if param1='' then      select 'test' into param1;   end if;    select count(serial_no) into serial_exist from serial where name = param1 and serial_no is not null;   if serial_exist = 0 then   delete from serial where name = param1 and serial_no is null;   insert into serial (name,serial_no) values (param1,0);   end if;   update serial set serial_no = serial_no + 1 where name = param1;   select serial_no into xserial_no from serial where name = param1;   return xserial_no;  end; ");
+}
+
+void SetupSerialNumberFunction()
+{
+    QSqlDatabase db;
+    try {
+        db = dm().DSDBConnection();
+    } catch (const DbError&) {
+        ShowMessage(QStringLiteral("Fatal error : SerialNumber function error"));
+        return;
+    }
+    // The statements run as written (no quote conversion), like the module's own query.
+    QSqlQuery zr1(db);
+    if (!zr1.exec(QStringLiteral("select get_serialnumber('test') "))) {
+        zr1.exec(QStringLiteral("drop function get_serialnumber ")); // may well not exist
+        QString error;
+        if (!zr1.exec(SerialNumberFunctionText()))
+            error = DbErrorText(zr1.lastError());
+        else if (!zr1.exec(QStringLiteral("select get_serialnumber('test') as cc")))
+            error = DbErrorText(zr1.lastError());
+        if (!error.isNull())
+            ShowMessage(QStringLiteral("Error while create function get_serialnumber ") + u'\r' +
+                        error);
+    }
+    zr1.finish();
+    const bool works = zr1.exec(QStringLiteral("select get_serialnumber('test') as cc ")) &&
+                       zr1.next() && zr1.value(0).toInt() != 0;
+    zr1.finish();
+    if (!works)
+        ShowMessage(QStringLiteral("Fatal error : SerialNumber function error"));
+}
+
+} // namespace galloran
