@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 const QString kSection = QStringLiteral("SECURITY");
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, const QString& value)
@@ -54,7 +56,10 @@ TConnecting_F::TConnecting_F(TDSDM* dm, QWidget* parent) : QDialog(parent), m_dm
     const struct {
         const char* caption;
         QLineEdit* edit;
-    } rows[] = {{"HOST", HostEdit}, {"PORT", PortEdit}, {"DB", DbEdit}, {"User", UserEdit},
+    } rows[] = {{"HOST", HostEdit},
+                {"PORT", PortEdit},
+                {"DB", DbEdit},
+                {"User", UserEdit},
                 {"Pass", PassEdit}};
     int r = 0;
     for (const auto& row : rows) {
@@ -93,7 +98,8 @@ void TConnecting_F::FormCreate()
         return;
     PassEdit->setText(DecryptPassword(ini.readString(kSection, QStringLiteral("PASSWORD"))));
     UserEdit->setText(ini.readString(kSection, QStringLiteral("USERNAME"), QStringLiteral("ds")));
-    HostEdit->setText(ini.readString(kSection, QStringLiteral("DB_SERVER"), QStringLiteral("127.0.0.1")));
+    HostEdit->setText(
+        ini.readString(kSection, QStringLiteral("DB_SERVER"), QStringLiteral("127.0.0.1")));
     DbEdit->setText(ini.readString(kSection, QStringLiteral("DB_NAME"), QStringLiteral("hos")));
     PortEdit->setText(ini.readString(kSection, QStringLiteral("DB_PORT"), QStringLiteral("3306")));
 }

@@ -6,11 +6,13 @@
 class QLineEdit;
 class QPushButton;
 
-namespace galloran {
+namespace galloran
+{
 
 class TDSDM;
 
-class TConnecting_F : public QDialog {
+class TConnecting_F : public QDialog
+{
     Q_OBJECT
 public:
     explicit TConnecting_F(TDSDM* dm, QWidget* parent = nullptr);

@@ -12,9 +12,11 @@
 #include <QSqlQuery>
 #include <atomic>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 TDSDM* g_instance = nullptr;
 
 const QString kDriver = QStringLiteral("QMYSQL");

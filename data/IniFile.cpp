@@ -7,9 +7,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 bool isComment(const QString& trimmed)
 {

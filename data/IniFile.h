@@ -16,9 +16,11 @@
 #include <QString>
 #include <QStringList>
 
-namespace galloran {
+namespace galloran
+{
 
-class IniFile {
+class IniFile
+{
 public:
     explicit IniFile(QString path);
 

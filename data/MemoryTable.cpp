@@ -13,7 +13,8 @@
 #include <QTime>
 #include <algorithm>
 
-namespace galloran {
+namespace galloran
+{
 
 bool MemoryColumn::isInteger16or32() const
 {
@@ -254,7 +255,8 @@ void MemoryTable::clear()
 // ---------------------------------------------------------------------------------------
 // Binary form: magic, version, columns, rows. The change log is not kept.
 
-namespace {
+namespace
+{
 constexpr quint32 kMagic = 0x474D5442; // "GMTB"
 constexpr quint16 kVersion = 1;
 } // namespace

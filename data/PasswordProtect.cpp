@@ -5,17 +5,18 @@
 #include <QCryptographicHash>
 #include <array>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 // The passphrase the settings files of existing installations were written with.
 constexpr char kStockPassphrase[] = "zeb.lantern.48213";
 
 QByteArray keyFor(const QString& passphrase)
 {
     // The passphrase is hashed as single-byte (code page 874) characters.
-    return QCryptographicHash::hash(IniFile::toCodePage874(passphrase),
-                                    QCryptographicHash::Sha1);
+    return QCryptographicHash::hash(IniFile::toCodePage874(passphrase), QCryptographicHash::Sha1);
 }
 } // namespace
 

@@ -9,7 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace galloran {
+namespace galloran
+{
 
 QString PasswordPassphrase();
 

@@ -13,9 +13,11 @@
 #include <QSqlRecord>
 #include <mutex>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 // Held by GetSQLData for its whole run. Recursive: the message pump at the start of a
 // helper can run a timer or click handler that calls GetSQLData again on this thread.
@@ -84,7 +86,8 @@ void GetSQLData(const QString& sql, MemoryTable& packet)
 // ---------------------------------------------------------------------------------------
 // UpdateDelta
 
-namespace {
+namespace
+{
 
 // The table a "select ... from T ..." text names: the first name after FROM, with an
 // optional database part and back quotes removed.
@@ -107,11 +110,11 @@ QString tableOfStatement(const QString& sql)
 }
 
 struct DeltaTarget {
-    QString table;            // as written in the statement
-    QString quotedTable;      // escaped for statement texts
-    QVector<int> columns;     // delta columns that belong to the table
-    QVector<int> keyColumns;  // delta columns of the table's primary key
-    QStringList quotedNames;  // escaped name per delta column (empty when not the table's)
+    QString table;           // as written in the statement
+    QString quotedTable;     // escaped for statement texts
+    QVector<int> columns;    // delta columns that belong to the table
+    QVector<int> keyColumns; // delta columns of the table's primary key
+    QStringList quotedNames; // escaped name per delta column (empty when not the table's)
 };
 
 enum class Locate { ByKey, ByAllOldValues };
@@ -421,7 +424,8 @@ QString SqlText(const QString& value)
     return out;
 }
 
-namespace {
+namespace
+{
 QString colonPart(const QString& text, int part, int maxParts)
 {
     const QString blank = QStringLiteral(" ");

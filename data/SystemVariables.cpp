@@ -9,9 +9,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 TDSDM& dm()
 {
@@ -92,15 +94,16 @@ bool CheckAccessRight(const QString& right)
         UpdateDelta(d.fcds, sql);
     }
 
-    if (GetSQLVariantData(QStringLiteral("select count(loginname) as cc from opduser")).toInt() <= 0)
+    if (GetSQLVariantData(QStringLiteral("select count(loginname) as cc from opduser")).toInt() <=
+        0)
         return true; // a database without users grants everything
 
     MemoryTable user;
     GetSQLData(QStringLiteral("select accessright from opduser where loginname='") +
                    SqlText(session().LoginName) + u'\'',
                user);
-    const QString held = user.rowCount() > 0 ? user.text(0, QStringLiteral("accessright")).toUpper()
-                                             : QString();
+    const QString held =
+        user.rowCount() > 0 ? user.text(0, QStringLiteral("accessright")).toUpper() : QString();
     const QString wanted = right.toUpper();
     return (!wanted.isEmpty() && held.contains(wanted)) || held.contains(QStringLiteral("[ADMIN]"));
 }
@@ -118,7 +121,8 @@ QString GetAmphurName(const QString& amphur, const QString& changwat)
                          QStringLiteral(" and codetype=\"2\""));
 }
 
-namespace {
+namespace
+{
 QString tambonWhere(const QString& tambon, const QString& amphur, const QString& changwat)
 {
     return QStringLiteral(" from thaiaddress where tmbpart=") + quoted(tambon) +
@@ -135,10 +139,10 @@ bool ThaiTambonExists(const QString& tambon, const QString& amphur, const QStrin
     if (tambon.size() != 2)
         return false;
     TDSDM& d = dm();
-    GetSQLData(QStringLiteral("select count(tmbpart) as cc") + tambonWhere(tambon, amphur, changwat),
+    GetSQLData(QStringLiteral("select count(tmbpart) as cc") +
+                   tambonWhere(tambon, amphur, changwat),
                d.fcds);
-    const bool exists =
-        d.fcds.rowCount() > 0 && d.fcds.value(0, QStringLiteral("cc")).toInt() > 0;
+    const bool exists = d.fcds.rowCount() > 0 && d.fcds.value(0, QStringLiteral("cc")).toInt() > 0;
     d.fcdsClose();
     return exists;
 }
@@ -222,7 +226,14 @@ void LoadSessionSettings()
 QString SerialNumberFunctionText()
 {
     return QStringLiteral(
-        "create function get_serialnumber(param1 varchar(150)) returns int  begin   declare serial_exist int;   declare xserial_no  int;   if param1='' then      select 'test' into param1;   end if;    select count(serial_no) into serial_exist from serial where name = param1 and serial_no is not null;   if serial_exist = 0 then   delete from serial where name = param1 and serial_no is null;   insert into serial (name,serial_no) values (param1,0);   end if;   update serial set serial_no = serial_no + 1 where name = param1;   select serial_no into xserial_no from serial where name = param1;   return xserial_no;  end; ");
+        "create function get_serialnumber(param1 varchar(150)) returns int  begin   declare "
+        "serial_exist int;   declare xserial_no  int;   if param1='' then      select 'test' into "
+        "param1;   end if;    select count(serial_no) into serial_exist from serial where name = "
+        "param1 and serial_no is not null;   if serial_exist = 0 then   delete from serial where "
+        "name = param1 and serial_no is null;   insert into serial (name,serial_no) values "
+        "(param1,0);   end if;   update serial set serial_no = serial_no + 1 where name = param1;  "
+        " select serial_no into xserial_no from serial where name = param1;   return xserial_no;  "
+        "end; ");
 }
 
 void SetupSerialNumberFunction()

@@ -6,7 +6,8 @@
 // Names, codes, HNs and login names are put into statements through SqlText().
 #include <QString>
 
-namespace galloran {
+namespace galloran
+{
 
 // The value of system variable `name` (sys_var.sys_value; NULL gives the empty text).
 // A missing variable is inserted with a NULL value and reads as empty. A database

@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace galloran {
+namespace galloran
+{
 
 QString GetLocalComputerName()
 {
@@ -24,7 +25,8 @@ QString GetLocalComputerName()
     return name;
 }
 
-namespace {
+namespace
+{
 QString withSlash(QString path)
 {
     if (!path.endsWith(u'/'))
@@ -49,7 +51,8 @@ QString PrivateTempDirUnder(const QString& base)
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw WorkstationError(QStringLiteral("Cannot create the temporary folder ") + dir);
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw WorkstationError(QStringLiteral("The temporary folder ") + dir +
                                QStringLiteral(" is not a folder"));
@@ -84,9 +87,8 @@ bool DeleteMatchingFiles(const QString& pathWithMask)
     // "*.*" matches every name, also names without a dot.
     if (mask == QStringLiteral("*.*"))
         mask = QStringLiteral("*");
-    const QFileInfoList entries =
-        dir.entryInfoList({mask}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                          QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(
+        {mask}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     if (entries.isEmpty())
         return false;
     for (const QFileInfo& e : entries) {
@@ -98,7 +100,8 @@ bool DeleteMatchingFiles(const QString& pathWithMask)
     return true;
 }
 
-namespace {
+namespace
+{
 QString& keyboardLayout()
 {
     static QString layout = QStringLiteral("00000409");
@@ -109,7 +112,7 @@ QString& keyboardLayout()
 void SetKeyboardLanguage(const QString& language)
 {
     keyboardLayout() = language.toUpper() == QStringLiteral("THAI") ? QStringLiteral("0000041e")
-                                                                     : QStringLiteral("00000409");
+                                                                    : QStringLiteral("00000409");
 }
 
 QString CurrentKeyboardLayout()

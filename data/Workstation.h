@@ -3,11 +3,13 @@
 #include <QString>
 #include <stdexcept>
 
-namespace galloran {
+namespace galloran
+{
 
 // A workstation service that cannot do its work ("Computer name not detected", a
 // temporary folder that is not safe to use).
-class WorkstationError : public std::runtime_error {
+class WorkstationError : public std::runtime_error
+{
 public:
     explicit WorkstationError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message)

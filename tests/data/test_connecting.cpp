@@ -16,9 +16,11 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-class ConnectingDialog : public ::testing::Test {
+class ConnectingDialog : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {

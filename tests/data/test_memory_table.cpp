@@ -14,7 +14,8 @@
 using namespace galloran;
 using Kind = MemoryTable::ChangeKind;
 
-namespace {
+namespace
+{
 
 MemoryTable twoColumns()
 {
@@ -73,7 +74,7 @@ TEST(MemoryTable, NullIsNotTheEmptyText)
     EXPECT_EQ(t.text(r, "name"), QString(""));
     EXPECT_TRUE(t.setValue(r, 1, QString(""))); // NULL -> empty text is a change
     EXPECT_FALSE(t.isNull(r, "name"));
-    EXPECT_TRUE(t.setValue(r, 1, QVariant()));  // and back
+    EXPECT_TRUE(t.setValue(r, 1, QVariant())); // and back
     EXPECT_TRUE(t.isNull(r, "name"));
     EXPECT_THROW(t.value(0, "nosuch"), DbError);
     EXPECT_EQ(t.columnIndex("NAME"), 1);
@@ -143,14 +144,16 @@ TEST(MemoryTableModel, PassesTheModelTesterAndShowsNullAsEmpty)
 
 // --- against the database ----------------------------------------------------------------------
 
-class UpdateDeltaTest : public ::testing::Test {
+class UpdateDeltaTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { testsupport::TestDb::freshAndConnect(); }
     void SetUp() override
     {
         exec("drop table if exists md_keyed");
         exec("drop table if exists md_plain");
-        exec("create table md_keyed (id int primary key, name varchar(50), qty int default 7 not null)");
+        exec("create table md_keyed (id int primary key, name varchar(50), qty int default 7 not "
+             "null)");
         exec("create table md_plain (code varchar(10), name varchar(50))");
     }
     static void exec(const QString& sql)
@@ -173,8 +176,9 @@ TEST_F(UpdateDeltaTest, InsertsModifiesAndDeletesByKey)
 
     EXPECT_EQ(UpdateDelta(t, "select * from md_keyed"), 0);
     EXPECT_FALSE(t.hasChanges());
-    EXPECT_EQ(rows("select concat(id, ':', coalesce(name, 'NULL'), ':', qty) from md_keyed order by id"),
-              QStringList({"1:ก ไก่:7", "2:NULL:7", "4:d:7"}));
+    EXPECT_EQ(
+        rows("select concat(id, ':', coalesce(name, 'NULL'), ':', qty) from md_keyed order by id"),
+        QStringList({"1:ก ไก่:7", "2:NULL:7", "4:d:7"}));
 }
 
 TEST_F(UpdateDeltaTest, WithoutAKeyRowsAreFoundByAllTheirOldValues)
@@ -201,10 +205,10 @@ TEST_F(UpdateDeltaTest, FailedRowsAreCountedAndNoRowIsAppliedTwice)
     exec(R"(insert into md_keyed (id, name) values (1, "a"), (2, "b"))");
     MemoryTable t;
     GetSQLData("select * from md_keyed order by id", t);
-    t.appendRow({10, "new"});                      // succeeds in the first pass
-    t.setValue(0, t.columnIndex("name"), "a2");    // succeeds in the first pass
-    t.appendRow({1, "duplicate key"});             // fails in both passes
-    t.deleteRow(1);                                // the row is gone meanwhile: fails
+    t.appendRow({10, "new"});                   // succeeds in the first pass
+    t.setValue(0, t.columnIndex("name"), "a2"); // succeeds in the first pass
+    t.appendRow({1, "duplicate key"});          // fails in both passes
+    t.deleteRow(1);                             // the row is gone meanwhile: fails
     exec("delete from md_keyed where id=2");
 
     EXPECT_EQ(UpdateDelta(t, "select * from md_keyed"), 2);

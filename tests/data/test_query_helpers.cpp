@@ -8,9 +8,11 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-class QueryHelpers : public ::testing::Test {
+class QueryHelpers : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -64,9 +66,17 @@ TEST(TextHelpers, ColonParts)
         int part;
         const char* expected;
     } cases[] = {
-        {"a:b:c", 2, "b"}, {"a:b", 2, "b"},   {"a:b", 3, " "},   {"", 1, " "},
-        {":a:b", 1, "a"},  {"abc", 1, "abc"}, {"ab", 2, " "},    {"a::bc", 2, ""},
-        {"a:b", 0, " "},   {"1:2:3:4:5:6:7:8:9:10:11", 10, "10"}, {"a:bcdefghijklm", 11, " "},
+        {"a:b:c", 2, "b"},
+        {"a:b", 2, "b"},
+        {"a:b", 3, " "},
+        {"", 1, " "},
+        {":a:b", 1, "a"},
+        {"abc", 1, "abc"},
+        {"ab", 2, " "},
+        {"a::bc", 2, ""},
+        {"a:b", 0, " "},
+        {"1:2:3:4:5:6:7:8:9:10:11", 10, "10"},
+        {"a:bcdefghijklm", 11, " "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetColonPart(c.text, c.part), QString(c.expected)) << c.text << " " << c.part;
@@ -76,8 +86,13 @@ TEST(TextHelpers, ColonParts)
         int part;
         const char* expected;
     } casesEx[] = {
-        {"abc", 1, "abc"}, {"abc", 2, ""}, {"", 1, ""},   {"a:b:c", 3, "c"},
-        {"a:b", 3, " "},   {"srv:db:user:pw", 4, "pw"}, {"srv:db:user:", 4, ""},
+        {"abc", 1, "abc"},
+        {"abc", 2, ""},
+        {"", 1, ""},
+        {"a:b:c", 3, "c"},
+        {"a:b", 3, " "},
+        {"srv:db:user:pw", 4, "pw"},
+        {"srv:db:user:", 4, ""},
         {"1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:16:17:18:19:20:21", 20, "20"},
     };
     for (const auto& c : casesEx)
@@ -98,10 +113,18 @@ TEST(TextHelpers, StatementKindIsDecidedOnTheTrimmedUpperCasedText)
         const char* sql;
         bool command;
     } cases[] = {
-        {" update t set a=1", true}, {"\r\n\tdelete from t", true}, {"Insert into t values (1)", true},
-        {"create table x (a int)", true}, {"drop table x", true}, {"alter table x add b int", true},
-        {"REPLACE INTO t values (1)", false}, {"truncate t", false}, {"set @a=1", false},
-        {"select 1", false}, {"call p()", false}, {"  select 'update'", false},
+        {" update t set a=1", true},
+        {"\r\n\tdelete from t", true},
+        {"Insert into t values (1)", true},
+        {"create table x (a int)", true},
+        {"drop table x", true},
+        {"alter table x add b int", true},
+        {"REPLACE INTO t values (1)", false},
+        {"truncate t", false},
+        {"set @a=1", false},
+        {"select 1", false},
+        {"call p()", false},
+        {"  select 'update'", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsCommandText(c.sql), c.command) << c.sql;
@@ -166,9 +189,9 @@ TEST_F(QueryHelpers, SubQueryListsNumericOrText)
         const char* sql;
         const char* expected;
     } cases[] = {
-        {"select n from qh_t", "-999"},     // int column, no rows
-        {"select name from qh_t", "\"\""},  // text column, no rows
-        {"select big from qh_t", "\"\""},   // BIGINT counts as text
+        {"select n from qh_t", "-999"},      // int column, no rows
+        {"select name from qh_t", "\"\""},   // text column, no rows
+        {"select big from qh_t", "\"\""},    // BIGINT counts as text
         {"select amount from qh_t", "\"\""}, // so does DECIMAL
     };
     for (const auto& c : cases)
@@ -176,11 +199,13 @@ TEST_F(QueryHelpers, SubQueryListsNumericOrText)
 
     MemoryTable none;
     GetSQLData(R"(insert into qh_t (id, name, n, big, amount) values (1, "a", 5, 9, 1.50), )"
-               R"((2, ")" + SqlText("b'c") + R"(", null, null, null), (3, "d^^e", 7, 10, 2))",
+               R"((2, ")" +
+                   SqlText("b'c") + R"(", null, null, null), (3, "d^^e", 7, 10, 2))",
                none);
     EXPECT_EQ(GetSQLSubQueryData("select n from qh_t order by id"), QString("5,-1,7"));
     EXPECT_EQ(GetSQLSubQueryData("select name from qh_t order by id"), QString("'a','bc','de'"));
-    EXPECT_EQ(GetSQLSubQueryData("select big from qh_t where id<>2 order by id"), QString("'9','10'"));
+    EXPECT_EQ(GetSQLSubQueryData("select big from qh_t where id<>2 order by id"),
+              QString("'9','10'"));
     EXPECT_EQ(GetSQLStringList("select name from qh_t order by id"),
               QStringList({"a", "b'c", "d\"e"}));
 }
@@ -212,9 +237,21 @@ TEST_F(QueryHelpers, ColumnKindsComeFromTheField)
 TEST_F(QueryHelpers, SqlTextValuesReachTheServerUnchanged)
 {
     const QString values[] = {
-        "it's",           "say \"hi\"",     R"(back\slash)", "^^",         "a^^b^",
-        "100%_x",         "\"^^\"",         R"(\")",         R"(\^^)",     "^\"^",
-        "x\" or \"1\"=\"1", "'; drop table qh_t; --", "ข้าวต้ม \"หมู\"", "",  "\\",
+        "it's",
+        "say \"hi\"",
+        R"(back\slash)",
+        "^^",
+        "a^^b^",
+        "100%_x",
+        "\"^^\"",
+        R"(\")",
+        R"(\^^)",
+        "^\"^",
+        "x\" or \"1\"=\"1",
+        "'; drop table qh_t; --",
+        "ข้าวต้ม \"หมู\"",
+        "",
+        "\\",
     };
     MemoryTable none;
     int id = 0;
@@ -227,11 +264,12 @@ TEST_F(QueryHelpers, SqlTextValuesReachTheServerUnchanged)
                    none);
         // One statement, one row: the value changed neither the insert nor the select.
         EXPECT_EQ(count(), id) << v.toStdString();
-        EXPECT_EQ(GetSQLVariantData("select id from qh_t where name=\"" + SqlText(v) + "\"").toInt(),
-                  id)
+        EXPECT_EQ(
+            GetSQLVariantData("select id from qh_t where name=\"" + SqlText(v) + "\"").toInt(), id)
             << v.toStdString();
-        EXPECT_EQ(GetSQLVariantData("select name from qh_t where id=" + QString::number(id)).toString(),
-                  v);
+        EXPECT_EQ(
+            GetSQLVariantData("select name from qh_t where id=" + QString::number(id)).toString(),
+            v);
     }
 }
 

@@ -17,7 +17,8 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 QByteArray readBytes(const QString& path)
 {
@@ -34,10 +35,11 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // Sets an environment variable for one scope.
-class EnvGuard {
+class EnvGuard
+{
 public:
-    EnvGuard(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
-                                                          m_old(qgetenv(name))
+    EnvGuard(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -75,9 +77,11 @@ TEST(IniFile, ReadsWithWindowsRules)
                      "empty=\r\n"
                      "DB_SERVER=second wins not\r\n"
                      "[other]\n"
-                     "thai=" + IniFile::toCodePage874("ข้าวต้ม") + "\n"
-                     "[SECURITY]\r\n"
-                     "late=ignored\r\n");
+                     "thai=" +
+                         IniFile::toCodePage874("ข้าวต้ม") +
+                         "\n"
+                         "[SECURITY]\r\n"
+                         "late=ignored\r\n");
     const IniFile ini(path);
     EXPECT_EQ(ini.readString("SECURITY", "DB_SERVER"), QString("10.0.0.1"));
     EXPECT_EQ(ini.readString("security", "LIST"), QString("a,b;c\\d"));
@@ -105,9 +109,9 @@ TEST(IniFile, WritesInPlaceWithCrLfAndCodePage874)
     ASSERT_TRUE(ini.writeString("LOGIN", "USERNAME", "a;b,c"));
     ASSERT_TRUE(ini.writeString("security", "db_server", "other")); // replaced, spelling kept
     ASSERT_TRUE(ini.writeInteger("SECURITY", "DB_PORT", 3307));
-    EXPECT_EQ(readBytes(path), "[SECURITY]\r\nDB_SERVER=other\r\nUSERNAME=" +
-                                   IniFile::toCodePage874("ผู้ใช้") +
-                                   "\r\nDB_PORT=3307\r\n[LOGIN]\r\nUSERNAME=a;b,c\r\n");
+    EXPECT_EQ(readBytes(path),
+              "[SECURITY]\r\nDB_SERVER=other\r\nUSERNAME=" + IniFile::toCodePage874("ผู้ใช้") +
+                  "\r\nDB_PORT=3307\r\n[LOGIN]\r\nUSERNAME=a;b,c\r\n");
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
 
@@ -123,7 +127,8 @@ TEST(IniFile, WritesInPlaceWithCrLfAndCodePage874)
 TEST(IniFile, CodePage874IsTheWindowsTable)
 {
     // 0x80 is the euro sign and 0x85 the ellipsis in the Windows table, not in IBM 874.
-    EXPECT_EQ(IniFile::toCodePage874(QString::fromUtf8("€…กฮ๛")), QByteArray("\x80\x85\xa1\xce\xfb"));
+    EXPECT_EQ(IniFile::toCodePage874(QString::fromUtf8("€…กฮ๛")),
+              QByteArray("\x80\x85\xa1\xce\xfb"));
     EXPECT_EQ(IniFile::fromCodePage874("\x80\xa1"), QString::fromUtf8("€ก"));
 }
 
@@ -174,7 +179,8 @@ TEST(Workstation, TempDirComesFromTmpdirOrAPrivateFolder)
     QTemporaryDir base;
     const QString dir = PrivateTempDirUnder(base.path());
     EXPECT_EQ(dir, base.path() + QString("/galloran-%1/").arg(::geteuid()));
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(PrivateTempDirUnder(base.path()), dir); // found again
@@ -186,7 +192,8 @@ TEST(Workstation, TempDirComesFromTmpdirOrAPrivateFolder)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     QTemporaryDir base2, target;
-    ASSERT_TRUE(QFile::link(target.path(), base2.path() + QString("/galloran-%1").arg(::geteuid())));
+    ASSERT_TRUE(
+        QFile::link(target.path(), base2.path() + QString("/galloran-%1").arg(::geteuid())));
     EXPECT_THROW(PrivateTempDirUnder(base2.path()), WorkstationError);
 }
 
@@ -293,7 +300,8 @@ TEST(ConnectionSettingsFile, CheckConnectionConnectsOrRaisesTheServersMessage)
     EXPECT_TRUE(dm->myconnection1().isOpen());
     EXPECT_TRUE(dm->zconnection1().isOpen());
     EXPECT_EQ(GetSQLVariantData("select database()").toString(), db.database);
-    EXPECT_EQ(GetSQLVariantData("select @@character_set_connection").toString(), QString("utf8mb4"));
+    EXPECT_EQ(GetSQLVariantData("select @@character_set_connection").toString(),
+              QString("utf8mb4"));
     EXPECT_EQ(GetSQLVariantData("select 'ข้าว'").toString(), QString("ข้าว"));
 
     ini.writeString("SECURITY", "PASSWORD", EncryptPassword("wrong"));

@@ -10,9 +10,11 @@
 using namespace galloran;
 using testsupport::shownMessages;
 
-namespace {
+namespace
+{
 
-class SystemVariables : public ::testing::Test {
+class SystemVariables : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { testsupport::TestDb::freshAndConnect(); }
     void SetUp() override
@@ -33,7 +35,8 @@ protected:
     static void reconnect()
     {
         const auto s = testsupport::TestDb::settings(testsupport::TestDb::defaultName());
-        TDSDM::instance()->ConnectWith(ConnectionSettings{s.host, s.database, s.user, s.password, s.port});
+        TDSDM::instance()->ConnectWith(
+            ConnectionSettings{s.host, s.database, s.user, s.password, s.port});
     }
 };
 
@@ -45,11 +48,13 @@ TEST_F(SystemVariables, MissingVariableIsInsertedOnceAndReadsEmpty)
     EXPECT_EQ(GetSysVar(name), QString(""));
     EXPECT_EQ(GetSysVar(name), QString(""));
     EXPECT_EQ(count("select count(*) from sys_var where sys_name='" + SqlText(name) + "'"), 1);
-    EXPECT_TRUE(GetSQLVariantData("select sys_value from sys_var where sys_name='" + SqlText(name) + "'")
-                    .isNull());
+    EXPECT_TRUE(
+        GetSQLVariantData("select sys_value from sys_var where sys_name='" + SqlText(name) + "'")
+            .isNull());
     EXPECT_EQ(GetSysVar("hn_digit"), QString("7"));
     exec(R"(insert into sys_var values ("spaced", "  x  "))");
-    EXPECT_EQ(GetSysVar("SPACED"), QString("  x  ")); // no trimming; names compare as the server does
+    EXPECT_EQ(GetSysVar("SPACED"),
+              QString("  x  ")); // no trimming; names compare as the server does
     EXPECT_TRUE(shownMessages().isEmpty());
 }
 
@@ -100,7 +105,7 @@ TEST_F(SystemVariables, ThaiAddressNames)
     EXPECT_EQ(GetAmphurName("01", "50"), QString("เมืองเชียงใหม่"));
     EXPECT_EQ(GetAmphurName("01", "99"), QString("Unknown"));
     EXPECT_TRUE(ThaiTambonExists("02", "01", "50"));
-    EXPECT_FALSE(ThaiTambonExists("2", "01", "50"));    // not two characters
+    EXPECT_FALSE(ThaiTambonExists("2", "01", "50"));   // not two characters
     EXPECT_FALSE(ThaiTambonExists("02", "0 1", "50")); // a blank
     EXPECT_FALSE(ThaiTambonExists("09", "01", "50"));
     EXPECT_EQ(GetTambonName("02", "01", "50"), QString("พระสิงห์"));
@@ -115,10 +120,8 @@ TEST_F(SystemVariables, PatientAddressInBothForms)
          R"(("T000003", "7", null, null, "77", "01", "50"))");
     EXPECT_EQ(GetPatientAddress("T000001"),
               QString("99/1 หมู่  ถ.สุขุมวิท แขวง วังบูรพาภิรมย์  เขตพระนคร จ.กรุงเทพมหานคร"));
-    EXPECT_EQ(GetPatientAddress("T000002"),
-              QString("45/2 หมู่ 3 ต.ศรีภูมิ  อ.เมืองเชียงใหม่ จ.เชียงใหม่"));
-    EXPECT_EQ(GetPatientAddress("T000003"),
-              QString("7 หมู่  ต.Unknown  อ.เมืองเชียงใหม่ จ.เชียงใหม่"));
+    EXPECT_EQ(GetPatientAddress("T000002"), QString("45/2 หมู่ 3 ต.ศรีภูมิ  อ.เมืองเชียงใหม่ จ.เชียงใหม่"));
+    EXPECT_EQ(GetPatientAddress("T000003"), QString("7 หมู่  ต.Unknown  อ.เมืองเชียงใหม่ จ.เชียงใหม่"));
     EXPECT_EQ(GetPatientAddress("NOBODY\""), QString(""));
 }
 
@@ -128,8 +131,8 @@ TEST(CitizenID, CheckDigitAndFormats)
         const char* id;
         bool valid;
     } cases[] = {
-        {"1100000000130", true},  // check value 10: last digit 0
-        {"1100000000041", true},  // check value 11: last digit 1
+        {"1100000000130", true}, // check value 10: last digit 0
+        {"1100000000041", true}, // check value 11: last digit 1
         {"1100000000075", true},
         {"1100000000076", false},
         {"11000000000A5", false}, // a letter
@@ -156,11 +159,11 @@ TEST_F(SystemVariables, SerialFunctionIsCreatedAndAdvancesTheTestCounter)
     EXPECT_TRUE(shownMessages().isEmpty()) << shownMessages().join("|").toStdString();
     // Created: one test call after creating, one final test.
     EXPECT_EQ(count("select serial_no from serial where name='test'"), 2);
-    EXPECT_EQ(GetSQLVariantData(
-                  "select routine_definition is not null from information_schema.routines "
-                  "where routine_schema=database() and routine_name='get_serialnumber'")
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        GetSQLVariantData("select routine_definition is not null from information_schema.routines "
+                          "where routine_schema=database() and routine_name='get_serialnumber'")
+            .toInt(),
+        1);
     SetupSerialNumberFunction(); // exists: the first test and the final test
     EXPECT_EQ(count("select serial_no from serial where name='test'"), 4);
     EXPECT_TRUE(shownMessages().isEmpty());
@@ -197,15 +200,18 @@ TEST_F(SystemVariables, AUserWhoMayNotCreateRoutinesSeesBothMessagesAndGoesOn)
     const QString db = testsupport::TestDb::defaultName();
     root("DROP USER IF EXISTS 'galloran_norout'@'127.0.0.1';"
          "CREATE USER 'galloran_norout'@'127.0.0.1' IDENTIFIED BY 'norout';"
-         "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + db + "`.* TO 'galloran_norout'@'127.0.0.1';");
+         "GRANT SELECT, INSERT, UPDATE, DELETE ON `" +
+         db + "`.* TO 'galloran_norout'@'127.0.0.1';");
     const auto s = testsupport::TestDb::settings(db);
-    TDSDM::instance()->ConnectWith(ConnectionSettings{s.host, db, "galloran_norout", "norout", s.port});
+    TDSDM::instance()->ConnectWith(
+        ConnectionSettings{s.host, db, "galloran_norout", "norout", s.port});
 
     SetupSerialNumberFunction();
     reconnect();
     root("DROP USER 'galloran_norout'@'127.0.0.1';");
     ASSERT_EQ(shownMessages().size(), 2) << shownMessages().join("|").toStdString();
-    EXPECT_TRUE(shownMessages().at(0).startsWith("Error while create function get_serialnumber \r"));
+    EXPECT_TRUE(
+        shownMessages().at(0).startsWith("Error while create function get_serialnumber \r"));
     EXPECT_TRUE(shownMessages().at(0).contains("denied")) << shownMessages().at(0).toStdString();
     EXPECT_EQ(shownMessages().at(1), QString("Fatal error : SerialNumber function error"));
     EXPECT_EQ(count("select count(*) from information_schema.routines where "
@@ -216,7 +222,8 @@ TEST_F(SystemVariables, AUserWhoMayNotCreateRoutinesSeesBothMessagesAndGoesOn)
 TEST(SerialFunction, CreateTextIsExact)
 {
     const QString text = SerialNumberFunctionText();
-    EXPECT_TRUE(text.startsWith("create function get_serialnumber(param1 varchar(150)) returns int  begin   declare"));
+    EXPECT_TRUE(text.startsWith(
+        "create function get_serialnumber(param1 varchar(150)) returns int  begin   declare"));
     EXPECT_TRUE(text.endsWith("   return xserial_no;  end; "));
     EXPECT_EQ(text.size(), 614);
 }
