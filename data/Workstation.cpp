@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <cerrno>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,11 +44,23 @@ QString GetTempDir()
     return PrivateTempDirUnder(QStringLiteral("/tmp"));
 }
 
+namespace
+{
+QString userFolderName()
+{
+    const uid_t uid = ::geteuid();
+    if (const passwd* pw = ::getpwuid(uid);
+        pw && pw->pw_name && *pw->pw_name && !QByteArray(pw->pw_name).contains('/'))
+        return QStringLiteral("galloran-") + QFile::decodeName(pw->pw_name);
+    return QStringLiteral("galloran-%1").arg(uint(uid));
+}
+} // namespace
+
 QString PrivateTempDirUnder(const QString& base)
 {
-    // The working files have fixed names, so a shared world-writable folder would let
-    // another user plant links under those names. Use a folder only this user owns.
-    const QString dir = withSlash(base) + QStringLiteral("galloran-%1").arg(uint(::geteuid()));
+    // The working files have fixed names, so a folder that others may write to would
+    // let them plant links under those names. Use a folder only this user owns.
+    const QString dir = withSlash(base) + userFolderName();
     const QByteArray native = QFile::encodeName(dir);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw WorkstationError(QStringLiteral("Cannot create the temporary folder ") + dir);
@@ -59,8 +72,9 @@ QString PrivateTempDirUnder(const QString& base)
     if (st.st_uid != ::geteuid())
         throw WorkstationError(QStringLiteral("The temporary folder ") + dir +
                                QStringLiteral(" belongs to another user"));
-    if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        throw WorkstationError(QStringLiteral("Cannot protect the temporary folder ") + dir);
+    if ((st.st_mode & 022) != 0)
+        throw WorkstationError(QStringLiteral("The temporary folder ") + dir +
+                               QStringLiteral(" may be written by other users"));
     return withSlash(dir);
 }
 

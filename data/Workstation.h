@@ -26,10 +26,11 @@ private:
 QString GetLocalComputerName();
 
 // The user's temporary folder, ending with "/": $TMPDIR when set, otherwise a private
-// folder "galloran-<uid>" under the system temporary folder, created with mode 0700.
-// Throws WorkstationError when that folder is not a real folder owned by this user.
+// folder "galloran-<user name>" under /tmp, created with mode 0700. Throws
+// WorkstationError when that folder is not a real folder (a link, a file), belongs to
+// another user, or may be written by others.
 QString GetTempDir();
-// The private folder "galloran-<uid>/" under `base`, made or checked as GetTempDir does.
+// The private folder "galloran-<user name>/" under `base`, made or checked as GetTempDir does.
 QString PrivateTempDirUnder(const QString& base);
 
 // The program's configuration folder, ending with "/": $XDG_CONFIG_HOME/galloran/

@@ -178,32 +178,38 @@ TEST(Workstation, TempDirComesFromTmpdirOrAPrivateFolder)
     }
     QTemporaryDir base;
     const QString dir = PrivateTempDirUnder(base.path());
-    EXPECT_EQ(dir, base.path() + QString("/galloran-%1/").arg(::geteuid()));
+    const QString name = QFileInfo(dir.chopped(1)).fileName();
+    EXPECT_TRUE(dir.startsWith(base.path() + "/galloran-")) << dir.toStdString();
+    EXPECT_TRUE(dir.endsWith('/'));
     struct stat st {
     };
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(PrivateTempDirUnder(base.path()), dir); // found again
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    EXPECT_EQ(PrivateTempDirUnder(base.path()), dir); // others may read, not write
 
-    // Loosened permissions are tightened; a link or a file in its place is refused.
+    // A folder others may write to, a link or a file in its place is refused.
     ::chmod(QFile::encodeName(dir).constData(), 0777);
-    PrivateTempDirUnder(base.path());
-    ::stat(QFile::encodeName(dir).constData(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_THROW(PrivateTempDirUnder(base.path()), WorkstationError);
 
     QTemporaryDir base2, target;
-    ASSERT_TRUE(
-        QFile::link(target.path(), base2.path() + QString("/galloran-%1").arg(::geteuid())));
+    ASSERT_TRUE(QFile::link(target.path(), base2.path() + '/' + name));
     EXPECT_THROW(PrivateTempDirUnder(base2.path()), WorkstationError);
+    QTemporaryDir base3;
+    writeBytes(base3.path() + '/' + name, "x");
+    EXPECT_THROW(PrivateTempDirUnder(base3.path()), WorkstationError);
 }
 
 TEST(Workstation, TempDirOfAnotherUserIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a folder away";
-    QTemporaryDir base;
-    const QString dir = base.path() + QString("/galloran-%1").arg(::geteuid());
+    QTemporaryDir base, probe;
+    const QString name = QFileInfo(PrivateTempDirUnder(probe.path()).chopped(1)).fileName();
+    const QString dir = base.path() + '/' + name;
     ASSERT_TRUE(QDir().mkdir(dir));
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
     ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
     EXPECT_THROW(PrivateTempDirUnder(base.path()), WorkstationError);
 }
