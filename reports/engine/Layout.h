@@ -1,0 +1,122 @@
+#pragma once
+// A report layout: page, optional label grid, bands and their items, and script code.
+// Layouts are stored as JSON (docs/report-layouts.md); every length is in millimetres,
+// font sizes in points. ReportLayout::fromJson() reads and checks a stored layout.
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+#include <optional>
+
+namespace galloran
+{
+
+struct FontSpec {
+    QString family = QStringLiteral("Loma");
+    double size = 10; // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor color = Qt::black;
+    bool operator==(const FontSpec&) const = default;
+};
+
+struct BorderSpec {
+    bool left = false, top = false, right = false, bottom = false;
+    double width = 0.2; // mm
+    QColor color = Qt::black;
+    bool any() const { return left || top || right || bottom; }
+};
+
+enum class ItemKind { Text, Field, Expression, System, Aggregate, Line, Rect, Image };
+
+struct LayoutItem {
+    ItemKind kind = ItemKind::Text;
+    QString name;
+    QRectF rect; // mm, relative to the band's (or label's) top-left corner
+
+    // Text-like items (Text, Field, Expression, System, Aggregate).
+    FontSpec font;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool wordWrap = false;
+    bool shrinkToFit = false; // lowers the font size until the text fits the box
+    BorderSpec border;
+    QColor background;  // invalid: transparent
+    double padding = 0; // mm between the box and its text
+
+    QString text;       // Text: the text; others: prefix-free fixed text is not used
+    QString pipeline;   // Field, Aggregate, Image: pipeline name (default: main pipeline)
+    QString field;      // Field, Aggregate, Image: column name
+    QString format;     // display format (numbers, dates) or countBy line template
+    QString expression; // Expression: a JavaScript expression
+    QString system;     // System: PageNo, PageCount, PageNoOfCount, Date, DateTime
+    QString function;   // Aggregate: count, sum, avg, min, max, countBy
+    QString scope;      // Aggregate: group, page, report (default from the band)
+
+    // Line and Rect.
+    double lineWidth = 0.2; // mm
+    QColor lineColor = Qt::black;
+
+    // Image: embedded bytes, a file, or a blob column (pipeline/field).
+    QImage image;
+    QString imageFile;
+    bool keepAspect = true;
+
+    QString visibleIf; // JavaScript expression; the item prints when it is true
+};
+
+enum class BandKind { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+
+struct Band {
+    BandKind kind = BandKind::Detail;
+    double height = 0;    // mm
+    QString group;        // GroupHeader/GroupFooter: the main pipeline's column that groups
+    bool newPage = false; // GroupHeader, Summary: start on a new page
+    bool reprintOnNewPage = false; // GroupHeader: repeat at the top of a continued page
+    bool printOnFirstPage = true;  // PageHeader, PageFooter
+    bool stretch = false;          // grows to fit word-wrapped text items
+    QString pipeline;              // Title, Summary: print once per row of this pipeline
+    QString visibleIf;             // JavaScript expression
+    QVector<LayoutItem> items;
+};
+
+struct LabelGrid {
+    int columns = 1;
+    int rows = 1;
+    double width = 0;  // mm of one label
+    double height = 0; // mm
+    double columnGap = 0;
+    double rowGap = 0;
+    int startAt = 1;         // first label used on the first sheet, from 1
+    bool acrossFirst = true; // fill a row before the next row ("across") or columns ("down")
+    int cellsPerPage() const { return columns * rows; }
+};
+
+struct ReportLayout {
+    QString name;
+    QSizeF pageSize{210, 297}; // mm, orientation applied
+    bool landscape = false;
+    QMarginsF margins{6.35, 6.35, 6.35, 6.35};
+    std::optional<LabelGrid> labels;
+    QString mainPipeline = QStringLiteral("DBPipeline");
+    QString script; // JavaScript run before the data is read
+    int scriptTimeLimitMs = 10000;
+    FontSpec defaultFont;
+    QVector<Band> bands;
+
+    const Band* band(BandKind kind) const; // first band of that kind, or null
+    QStringList groupFields() const;       // outermost first, in order of appearance
+
+    // Reads a JSON layout; `name` names the layout in error messages (the report name).
+    // Throws ReportError on malformed JSON or an invalid layout.
+    static ReportLayout fromJson(const QByteArray& json, const QString& name);
+};
+
+// Known page sizes in mm, portrait: "A4", "A5", "A3", "Letter", "Legal".
+std::optional<QSizeF> NamedPageSize(const QString& name);
+
+} // namespace galloran

@@ -1,0 +1,41 @@
+#pragma once
+// Turns a layout and its data pipelines into pages of positioned primitives.
+//
+// Order on the page: the title band (first page only, at the top), the page header,
+// then for the main pipeline's rows the group headers (outermost first), the detail
+// band and the group footers (innermost first), and after the last row the summary
+// bands; the page footer sits at the bottom of every page. A band that does not fit
+// above the page footer moves to a new page. With a label grid, each row of the main
+// pipeline fills one label (the detail band) on the sheet, starting at the start label.
+#include "reports/engine/Layout.h"
+#include "reports/engine/PageModel.h"
+#include "reports/engine/Pipelines.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace galloran
+{
+
+class ScriptEngine;
+
+struct BuildOptions {
+    QDateTime printTime;           // Date/DateTime system values; default: galloran::Now()
+    QString imageFolder;           // where relative image file names are looked up
+    std::optional<int> startLabel; // overrides the layout's (and the script's) start label
+    // Called once the script engine exists, before the layout script runs.
+    std::function<void(ScriptEngine&)> prepareScript;
+};
+
+// Runs the layout's script, its beforeOpenData() event, then paginates. Throws
+// ReportError for script errors, unknown pipelines and unknown fields.
+PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
+                      const BuildOptions& options = {});
+
+// Paginates with a script engine whose script has already run.
+PageModel Paginate(const ReportLayout& layout, PipelineSet& pipelines, ScriptEngine& script,
+                   const BuildOptions& options = {});
+
+} // namespace galloran

@@ -1,0 +1,34 @@
+#pragma once
+// Paints the page model onto any paint device: the preview's printer, a real printer,
+// a PDF writer, or an image. Millimetres map to the device's resolution; fonts keep
+// their point sizes.
+#include "reports/engine/PageModel.h"
+
+#include <QImage>
+#include <QString>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace galloran
+{
+
+// Sets the device's paper to the model's page size and orientation with no margins
+// (the layout's own margins are already in the page positions). For a QPrinter the
+// painter then covers the whole sheet.
+void ApplyPageLayout(const PageModel& model, QPagedPaintDevice& device);
+
+// Paints one page at the painter's origin, `pxPerMm` device pixels per millimetre.
+void PaintPage(QPainter& painter, const Page& page, double pxPerMm);
+
+// Applies the page layout and paints every page, one sheet each. Throws ReportError
+// when the device cannot be painted on.
+void PaintPages(const PageModel& model, QPagedPaintDevice& device);
+
+// Writes the pages to a PDF file (1200 dpi). Throws ReportError on failure.
+void WritePdf(const PageModel& model, const QString& path);
+
+// One page as an image at `dpi`, white background (previews in tests and tools).
+QImage RenderPageImage(const Page& page, double dpi = 150);
+
+} // namespace galloran

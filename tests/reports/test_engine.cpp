@@ -1,0 +1,607 @@
+// The report engine without a database: layouts, the paginator's page model, scripts,
+// the function registry and the renderer.
+#include "TestSupport.h"
+#include "test_print_pdftext.h"
+
+#include "data/DbError.h"
+#include "data/MemoryTable.h"
+#include "data/Notify.h"
+#include "reports/engine/FunctionRegistry.h"
+#include "reports/engine/Layout.h"
+#include "reports/engine/Paginator.h"
+#include "reports/engine/Renderer.h"
+#include "reports/engine/ReportError.h"
+#include "reports/engine/ScriptEngine.h"
+#include "reports/engine/StandardFunctions.h"
+#include "reports/engine/ValueFormat.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace galloran;
+
+// Readable values in failure messages.
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+namespace
+{
+
+MemoryTable makeTable(const QStringList& columns, const QList<QVariantList>& rows)
+{
+    MemoryTable t;
+    QVector<MemoryColumn> cols;
+    for (const QString& c : columns)
+        cols.append(MemoryColumn{c});
+    t.setColumns(cols);
+    for (const QVariantList& r : rows)
+        t.appendRow(r);
+    t.clearChanges();
+    return t;
+}
+
+ReportLayout layoutFrom(const char* json, const QString& name = QStringLiteral("test-layout"))
+{
+    return ReportLayout::fromJson(QByteArray(json), name);
+}
+
+// Texts of the primitives of one item on a page, top to bottom.
+QStringList texts(const Page& page, const QString& item)
+{
+    QStringList list;
+    for (const Primitive* p : page.itemsNamed(item))
+        list << p->text;
+    return list;
+}
+
+QString reportErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ReportError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// A 100 mm high page: 80 mm between the margins, 10 mm page header and footer.
+const char* kBandsLayout = R"json({
+  "page": {"size": {"width": 100, "height": 100}, "margins": 10},
+  "bands": [
+    {"type": "title", "height": 20, "items": [{"type": "text", "name": "title", "text": "รายงาน", "width": 80, "height": 8}]},
+    {"type": "pageHeader", "height": 10, "items": [{"type": "text", "name": "head", "text": "HN", "width": 30, "height": 5}]},
+    {"type": "detail", "height": 10, "items": [{"type": "field", "name": "hn", "field": "hn", "width": 30, "height": 5}]},
+    {"type": "summary", "height": 10, "items": [
+      {"type": "aggregate", "name": "total", "function": "sum", "field": "amount", "format": "#,##0.00", "width": 30, "height": 5}]},
+    {"type": "pageFooter", "height": 10, "items": [
+      {"type": "system", "name": "pages", "value": "PageNoOfCount", "format": "หน้า {page}/{count}", "width": 30, "height": 5},
+      {"type": "aggregate", "name": "pagecount", "function": "count", "left": 40, "width": 30, "height": 5}]}
+  ]})json";
+
+} // namespace
+
+TEST(ReportLayout, ReadsPageLabelsAndFonts)
+{
+    const ReportLayout l = layoutFrom(R"json({
+      "page": {"size": "A4", "orientation": "landscape", "margins": {"left": 5, "top": 7}},
+      "font": {"family": "Garuda", "size": 12},
+      "labels": {"columns": 3, "rows": 8, "width": 70, "height": 37, "startAt": 4, "order": "down"},
+      "bands": [{"type": "detail", "height": 37, "font": {"bold": true}, "items": [
+        {"type": "text", "text": "x", "font": {"size": 20}, "align": "center", "valign": "middle", "border": "lb"}]}]})json");
+    EXPECT_EQ(l.pageSize, QSizeF(297, 210));
+    EXPECT_TRUE(l.landscape);
+    EXPECT_EQ(l.margins, QMarginsF(5, 7, 6.35, 6.35));
+    ASSERT_TRUE(l.labels);
+    EXPECT_EQ(l.labels->cellsPerPage(), 24);
+    EXPECT_EQ(l.labels->startAt, 4);
+    EXPECT_FALSE(l.labels->acrossFirst);
+    const LayoutItem& item = l.bands.at(0).items.at(0);
+    EXPECT_EQ(item.font.family, QStringLiteral("Garuda")); // layout font, band bold, item size
+    EXPECT_TRUE(item.font.bold);
+    EXPECT_EQ(item.font.size, 20);
+    EXPECT_EQ(item.align, Qt::AlignHCenter | Qt::AlignVCenter);
+    EXPECT_TRUE(item.border.left && item.border.bottom && !item.border.top && !item.border.right);
+}
+
+TEST(ReportLayout, RejectsInvalidLayoutsNamingTheLayoutAndPlace)
+{
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{not json", "not a valid layout"},
+        {R"json({"page": {"size": "B7"}})json", "unknown page size \"B7\""},
+        {R"json({"page": {"size": {"width": 50, "height": 50}, "margins": 30}})json",
+         "margins leave no room"},
+        {R"json({"bands": [{"type": "middle"}]})json", "unknown band type \"middle\""},
+        {R"json({"bands": [{"type": "groupHeader", "height": 5}]})json", "needs \"group\""},
+        {R"json({"bands": [{"type": "detail", "items": [{"type": "blink", "name": "b1"}]}]})json",
+         "item \"b1\": unknown item type \"blink\""},
+        {R"json({"bands": [{"type": "detail", "items": [{"type": "field"}]}]})json",
+         "needs \"field\""},
+        {R"json({"bands": [{"type": "detail", "items": [{"type": "aggregate", "function": "median", "field": "x"}]}]})json",
+         "unknown aggregate function"},
+        {R"json({"bands": [{"type": "detail"}, {"type": "detail"}]})json", "only one page header"},
+        {R"json({"labels": {"columns": 0, "rows": 1, "width": 10, "height": 10}})json", "labels:"},
+        {R"json({"bands": [{"type": "detail", "items": [{"type": "text", "width": "wide"}]}]})json",
+         "\"width\" must be a number"},
+    };
+    for (const Case& c : cases) {
+        const QString error = reportErrorOf([&] { layoutFrom(c.json, QStringLiteral("L1")); });
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Layout \"L1\": "))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected)))
+            << c.json << " -> " << error.toStdString();
+    }
+}
+
+TEST(Paginator, BandsBreakPagesAboveThePageFooter)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows << QVariantList{QStringLiteral("HN%1").arg(i, 2, 10, QChar(u'0')), i * 1000.5};
+    MemoryTable data = makeTable({"hn", "amount"}, rows);
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+
+    const PageModel model = BuildReport(layoutFrom(kBandsLayout), pipes);
+    // Page 1: title 20 + header 10 leave 40 mm: 4 rows; then 60 mm (6 rows) a page; the
+    // summary fits below the last row.
+    ASSERT_EQ(model.pages.size(), 4);
+    const QList<int> perPage{4, 6, 6, 4};
+    int next = 1;
+    for (int p = 0; p < 4; ++p) {
+        const Page& page = model.pages.at(p);
+        QStringList expected;
+        for (int i = 0; i < perPage.at(p); ++i, ++next)
+            expected << QStringLiteral("HN%1").arg(next, 2, 10, QChar(u'0'));
+        EXPECT_EQ(texts(page, "hn"), expected) << "page " << p + 1;
+        EXPECT_EQ(texts(page, "head"), QStringList{"HN"});
+        EXPECT_EQ(texts(page, "pages"), QStringList{QStringLiteral("หน้า %1/4").arg(p + 1)});
+        // A page-scope count in the footer counts the rows printed on that page.
+        EXPECT_EQ(texts(page, "pagecount"), QStringList{QString::number(perPage.at(p))});
+        // The footer sits at the bottom: 100 - 10 margin - 10 footer.
+        EXPECT_DOUBLE_EQ(page.itemsNamed("pages").first()->rect.top(), 80.0);
+        // No detail row reaches into the footer.
+        for (const Primitive* d : page.itemsNamed("hn"))
+            EXPECT_LE(d->rect.top() + 10, 80.0 + 1e-6);
+    }
+    EXPECT_EQ(texts(model.pages.at(0), "title"), QStringList{"รายงาน"});
+    EXPECT_DOUBLE_EQ(model.pages.at(0).itemsNamed("title").first()->rect.top(), 10.0);
+    EXPECT_DOUBLE_EQ(model.pages.at(0).itemsNamed("head").first()->rect.top(), 30.0);
+    EXPECT_TRUE(texts(model.pages.at(1), "title").isEmpty());
+    EXPECT_EQ(texts(model.pages.at(3), "total"), QStringList{"210,105.00"});
+}
+
+TEST(Paginator, EmptyDataStillGivesOnePageWithTitleAndSummary)
+{
+    MemoryTable data = makeTable({"hn", "amount"}, {});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(kBandsLayout), pipes);
+    ASSERT_EQ(model.pages.size(), 1);
+    EXPECT_EQ(texts(model.pages.at(0), "total"), QStringList{"0.00"});
+    EXPECT_EQ(texts(model.pages.at(0), "pages"), QStringList{"หน้า 1/1"});
+}
+
+TEST(Paginator, GroupsPrintHeadersFootersAndAggregatesPerGroup)
+{
+    MemoryTable data = makeTable({"ward", "bed", "diet"}, {
+                                                              {"W1", "1", "ธรรมดา"},
+                                                              {"W1", "2", "อ่อน"},
+                                                              {"W1", "3", "ธรรมดา"},
+                                                              {"W2", "1", QVariant()},
+                                                              {"W3", "1", "เหลว"},
+                                                              {"W3", "2", "เหลว"},
+                                                          });
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const ReportLayout layout = layoutFrom(R"json({
+      "page": {"size": {"width": 100, "height": 60}, "margins": 5},
+      "bands": [
+        {"type": "groupHeader", "group": "ward", "height": 6, "newPage": true, "reprintOnNewPage": true,
+         "items": [{"type": "expression", "name": "gh", "expression": "'Ward ' + DBPipeline.ward", "width": 50, "height": 5}]},
+        {"type": "detail", "height": 8, "items": [
+          {"type": "field", "name": "bed", "field": "bed", "width": 10, "height": 5},
+          {"type": "field", "name": "diet", "field": "diet", "left": 10, "width": 40, "height": 5}]},
+        {"type": "groupFooter", "group": "ward", "height": 12, "items": [
+          {"type": "expression", "name": "gf", "expression": "'end ' + DBPipeline.ward + ' bed ' + DBPipeline.bed", "width": 50, "height": 5},
+          {"type": "aggregate", "name": "n", "function": "count", "format": "0 ราย", "left": 50, "width": 20, "height": 5},
+          {"type": "aggregate", "name": "by", "function": "countBy", "field": "diet", "format": "{value}={count}", "top": 5, "width": 50, "height": 5}]},
+        {"type": "summary", "height": 6, "items": [
+          {"type": "aggregate", "name": "all", "function": "count", "width": 20, "height": 5},
+          {"type": "aggregate", "name": "diets", "function": "count", "field": "diet", "left": 20, "width": 20, "height": 5}]}
+      ]})json");
+    const PageModel model = BuildReport(layout, pipes);
+    // W1 does not fit on one 50 mm page (6 + 3*8 + 12 = 42 fits; check each ward starts a page).
+    ASSERT_EQ(model.pages.size(), 3);
+    EXPECT_EQ(texts(model.pages.at(0), "gh"), QStringList{"Ward W1"});
+    EXPECT_EQ(texts(model.pages.at(0), "bed"), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(texts(model.pages.at(0), "gf"), QStringList{"end W1 bed 3"}); // last row of the group
+    EXPECT_EQ(texts(model.pages.at(0), "n"), QStringList{"3 ราย"});
+    EXPECT_EQ(texts(model.pages.at(0), "by"), QStringList{"ธรรมดา=2\nอ่อน=1"});
+    EXPECT_EQ(texts(model.pages.at(1), "gh"), QStringList{"Ward W2"});
+    EXPECT_EQ(texts(model.pages.at(1), "diet"), QStringList{""}); // NULL prints empty
+    EXPECT_EQ(texts(model.pages.at(1), "by"), QStringList{""});
+    EXPECT_EQ(texts(model.pages.at(2), "gh"), QStringList{"Ward W3"});
+    EXPECT_EQ(texts(model.pages.at(2), "n"), QStringList{"2 ราย"});
+    EXPECT_EQ(texts(model.pages.at(2), "all"), QStringList{"6"});
+    EXPECT_EQ(texts(model.pages.at(2), "diets"), QStringList{"5"});
+}
+
+TEST(Paginator, ContinuedGroupRepeatsItsHeaderOnTheNextPage)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 8; ++i)
+        rows << QVariantList{"W1", QString::number(i)};
+    MemoryTable data = makeTable({"ward", "bed"}, rows);
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "page": {"size": {"width": 100, "height": 60}, "margins": 5},
+      "bands": [
+        {"type": "groupHeader", "group": "ward", "height": 10, "reprintOnNewPage": true,
+         "items": [{"type": "field", "name": "gh", "field": "ward", "width": 50, "height": 5}]},
+        {"type": "detail", "height": 10, "items": [{"type": "field", "name": "bed", "field": "bed", "width": 10, "height": 5}]}
+      ]})json"),
+                                        pipes);
+    ASSERT_EQ(model.pages.size(), 2);
+    EXPECT_EQ(texts(model.pages.at(0), "bed"), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(texts(model.pages.at(1), "gh"), QStringList{"W1"});
+    EXPECT_EQ(texts(model.pages.at(1), "bed"), (QStringList{"5", "6", "7", "8"}));
+    EXPECT_DOUBLE_EQ(model.pages.at(1).itemsNamed("bed").first()->rect.top(), 15.0);
+}
+
+TEST(Paginator, LabelGridFillsCellsFromTheStartLabel)
+{
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 9; ++i)
+        rows << QVariantList{QString::number(i)};
+    MemoryTable data = makeTable({"n"}, rows);
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const char* json = R"json({
+      "page": {"size": {"width": 100, "height": 100}, "margins": {"left": 5, "top": 8, "right": 5, "bottom": 5}},
+      "labels": {"columns": 2, "rows": 3, "width": 40, "height": 25, "columnGap": 10, "rowGap": 5, "startAt": 5},
+      "bands": [{"type": "detail", "height": 25, "items": [{"type": "field", "name": "n", "field": "n", "left": 2, "top": 1, "width": 30, "height": 6}]}]})json";
+    const PageModel model = BuildReport(layoutFrom(json), pipes);
+    // Six labels a sheet; the first sheet starts at label 5: 2 + 6 + 1 labels.
+    ASSERT_EQ(model.pages.size(), 3);
+    EXPECT_EQ(texts(model.pages.at(0), "n"), (QStringList{"1", "2"}));
+    EXPECT_EQ(texts(model.pages.at(1), "n"), (QStringList{"3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(texts(model.pages.at(2), "n"), QStringList{"9"});
+    // Label 5 is column 1, row 3: x = 5 + 2, y = 8 + 2 * (25 + 5) + 1.
+    EXPECT_EQ(model.pages.at(0).itemsNamed("n").at(0)->rect.topLeft(), QPointF(7, 69));
+    // Label 6: column 2.
+    EXPECT_EQ(model.pages.at(0).itemsNamed("n").at(1)->rect.topLeft(), QPointF(57, 69));
+    EXPECT_EQ(model.pages.at(1).itemsNamed("n").at(1)->rect.topLeft(), QPointF(57, 9));
+
+    // "down" fills a column first; the print may override the start label.
+    ReportLayout down = layoutFrom(json);
+    down.labels->acrossFirst = false;
+    BuildOptions options;
+    options.startLabel = 2;
+    const PageModel m2 = BuildReport(down, pipes, options);
+    ASSERT_EQ(m2.pages.size(), 2);
+    EXPECT_EQ(m2.pages.at(0).itemsNamed("n").at(0)->rect.topLeft(), QPointF(7, 39));
+    EXPECT_EQ(m2.pages.at(0).itemsNamed("n").at(2)->rect.topLeft(), QPointF(57, 9));
+
+    // A start label outside the sheet starts at the first label.
+    options.startLabel = 7;
+    EXPECT_EQ(texts(BuildReport(layoutFrom(json), pipes, options).pages.at(0), "n").size(), 6);
+}
+
+TEST(Paginator, LayoutScriptSetsTheStartLabelBeforeTheDataIsRead)
+{
+    MemoryTable data = makeTable({"n"}, {{"a"}, {"b"}});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "page": {"size": {"width": 100, "height": 100}, "margins": 5},
+      "labels": {"columns": 2, "rows": 2, "width": 45, "height": 45},
+      "script": "function beforeOpenData() { Report.startLabel = 4; }",
+      "bands": [{"type": "detail", "height": 45, "items": [{"type": "field", "name": "n", "field": "n", "width": 30, "height": 6}]}]})json"),
+                                        pipes);
+    ASSERT_EQ(model.pages.size(), 2);
+    EXPECT_EQ(model.pages.at(0).itemsNamed("n").at(0)->rect.topLeft(), QPointF(50, 50));
+}
+
+TEST(Paginator, StretchingBandGrowsWithWrappedText)
+{
+    const QString longText =
+        QStringLiteral("อาหารอ่อน ไม่เค็ม ไม่หวาน งดกะทิ งดของทอด ตัดเป็นชิ้นเล็ก ให้ทานทีละน้อย แบ่งเป็นหลายมื้อ");
+    MemoryTable data = makeTable({"t"}, {{longText}, {"สั้น"}});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "page": {"size": "A4", "margins": 10},
+      "bands": [{"type": "detail", "height": 7, "stretch": true, "items": [
+        {"type": "field", "name": "t", "field": "t", "width": 30, "height": 7, "wordWrap": true, "font": {"family": "Loma", "size": 12}},
+        {"type": "text", "name": "cell", "text": "", "left": 30, "width": 20, "height": 7, "border": true}]}]})json"),
+                                        pipes);
+    ASSERT_EQ(model.pages.size(), 1);
+    const auto t = model.pages.at(0).itemsNamed("t");
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_GT(t.at(0)->rect.height(), 14.0); // several lines of 12 pt text
+    EXPECT_DOUBLE_EQ(t.at(1)->rect.top(), 10 + t.at(0)->rect.height());
+    // The bordered cell that reached the band's bottom grew with it.
+    EXPECT_DOUBLE_EQ(model.pages.at(0).itemsNamed("cell").at(0)->rect.height(),
+                     t.at(0)->rect.height());
+}
+
+TEST(Paginator, ShrinkToFitLowersTheFontSize)
+{
+    MemoryTable data =
+        makeTable({"name"}, {{QStringLiteral("นางสาวสมศรี ประเสริฐวงศ์ตระกูลใหญ่ยิ่ง")}, {"สม"}});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "bands": [{"type": "detail", "height": 10, "items": [
+        {"type": "field", "name": "name", "field": "name", "width": 30, "height": 10, "shrinkToFit": true, "font": {"size": 16}}]}]})json"),
+                                        pipes);
+    const auto items = model.pages.at(0).itemsNamed("name");
+    EXPECT_LT(items.at(0)->font.size, 16);
+    EXPECT_EQ(items.at(1)->font.size, 16);
+}
+
+TEST(ReportScript, BeforeOpenDataFillsALinkPipelineThroughARegisteredFunction)
+{
+    MemoryTable main = makeTable({"an"}, {{"A1"}});
+    MemoryTable link = makeTable({}, {});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &main);
+    pipes.set(QStringLiteral("DBPipeLineLink1"), &link);
+    // A function of the program that refills the link table, as the library's
+    // ChangeDBPipeLineLinknSQL does with a query.
+    functionRegistry().add(QStringLiteral("TmyTestFillFunction"), FunctionCategory::String,
+                           QStringLiteral("function TestFillLink(n:Integer): string;"),
+                           [&link](FunctionCall& call) -> std::optional<QVariant> {
+                               QList<QVariantList> rows;
+                               for (int i = 1; i <= call.args.at(0).toInt(); ++i)
+                                   rows << QVariantList{QStringLiteral("item %1").arg(i), i};
+                               link = makeTable({"name", "qty"}, rows);
+                               return std::nullopt;
+                           });
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "script": ["var filled = '';", "function beforeOpenData() {", "  filled = TestFillLink(3);", "}"],
+      "bands": [
+        {"type": "detail", "height": 10, "items": [
+          {"type": "expression", "name": "info", "expression": "'rows ' + RecordCount('DBPipeLineLink1') + ' [' + filled + ']'", "width": 80, "height": 5}]},
+        {"type": "summary", "height": 6, "pipeline": "DBPipeLineLink1", "items": [
+          {"type": "field", "name": "linkname", "pipeline": "DBPipeLineLink1", "field": "name", "width": 40, "height": 5},
+          {"type": "expression", "name": "no", "expression": "RecordNo('DBPipeLineLink1') + ':' + DBPipeLineLink1.qty * 2", "left": 40, "width": 40, "height": 5}]}
+      ]})json"),
+                                        pipes);
+    const Page& page = model.pages.at(0);
+    EXPECT_EQ(texts(page, "info"), QStringList{"rows 3 []"}); // no result stored: empty text
+    EXPECT_EQ(texts(page, "linkname"), (QStringList{"item 1", "item 2", "item 3"}));
+    EXPECT_EQ(texts(page, "no"), (QStringList{"1:2", "2:4", "3:6"}));
+}
+
+TEST(ReportScript, ExpressionsSeeFieldsFunctionsAndVisibility)
+{
+    SetClockOverride(QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+    MemoryTable data =
+        makeTable({"name", "diet", "admit", "price"},
+                  {{"ก", "งดอาหาร", QDate(2024, 3, 1), 12.5},
+                   {"ข", "ธรรมดา", QDateTime(QDate(2024, 3, 2), QTime(14, 5)), QVariant()}});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "bands": [{"type": "detail", "height": 10, "items": [
+        {"type": "expression", "name": "npo", "expression": "'NPO ' + DBPipeline.name", "visibleIf": "DBPipeline.diet == 'งดอาหาร'", "width": 50, "height": 5},
+        {"type": "expression", "name": "date", "expression": "FormatThaiDate('dd/mm/yyyy', DBPipeline.admit)", "left": 50, "width": 50, "height": 5},
+        {"type": "expression", "name": "money", "expression": "ThaiMoney(DBPipeline.price)", "left": 100, "width": 50, "height": 5},
+        {"type": "expression", "name": "raw", "expression": "DBPipeline.admit", "left": 150, "width": 30, "height": 5},
+        {"type": "field", "name": "fmt", "field": "price", "format": "#,##0.00", "top": 5, "width": 30, "height": 5},
+        {"type": "system", "name": "printed", "value": "Date", "left": 30, "top": 5, "width": 30, "height": 5},
+        {"type": "expression", "name": "ci", "expression": "FieldValue('dbpipeline', 'NAME')", "left": 60, "top": 5, "width": 30, "height": 5}
+      ]}]})json"),
+                                        pipes);
+    SetClockOverride(QDateTime());
+    const Page& page = model.pages.at(0);
+    EXPECT_EQ(texts(page, "npo"), QStringList{"NPO ก"});
+    EXPECT_EQ(texts(page, "date"), (QStringList{"01/03/2567", "02/03/2567"}));
+    EXPECT_EQ(texts(page, "money"), (QStringList{"สิบสองบาท ห้าสิบสตางค์", ""}));
+    EXPECT_EQ(texts(page, "raw"), (QStringList{"01/03/2024", "02/03/2024 14:05"}));
+    EXPECT_EQ(texts(page, "fmt"), (QStringList{"12.50", ""}));
+    EXPECT_EQ(texts(page, "printed"), (QStringList{"05/03/2024", "05/03/2024"}));
+    EXPECT_EQ(texts(page, "ci"), (QStringList{"ก", "ข"}));
+}
+
+TEST(ReportScript, ErrorsNameLayoutPlaceAndLineAndNeverCrash)
+{
+    MemoryTable data = makeTable({"hn"}, {{"1"}});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    functionRegistry().add(QStringLiteral("TmyTestFailFunction"), FunctionCategory::String,
+                           QStringLiteral("function TestFail(sql:string): string;"),
+                           [](FunctionCall& call) -> std::optional<QVariant> {
+                               throw DbError(QStringLiteral("Table 'x.") +
+                                             call.args.at(0).toString() +
+                                             QStringLiteral("' doesn't exist"));
+                           });
+    // Endless loops are stopped by the watchdog; a short limit keeps the test quick.
+    auto run = [&](const QString& script, const QString& expression) {
+        QJsonObject item{{"type", "expression"},
+                         {"name", "e1"},
+                         {"expression", expression},
+                         {"width", 10},
+                         {"height", 5}};
+        QJsonObject band{{"type", "detail"}, {"height", 10}, {"items", QJsonArray{item}}};
+        QJsonObject root{
+            {"script", script}, {"scriptTimeLimitMs", 300}, {"bands", QJsonArray{band}}};
+        return reportErrorOf([&] {
+            BuildReport(ReportLayout::fromJson(QJsonDocument(root).toJson(), "STICKER-X"), pipes);
+        });
+    };
+    struct Case {
+        QString script, expression, expected;
+    };
+    const QList<Case> cases = {
+        {"var a = 1;\nvar b = ;", "1",
+         "Script error in layout \"STICKER-X\", script, line 2: SyntaxError"},
+        {"var a = 1;\n\nnoSuchThing();", "1", "line 3: ReferenceError: noSuchThing is not defined"},
+        {"function beforeOpenData() {\n  throw 'stop here';\n}", "1",
+         "event beforeOpenData: stop here"},
+        {"", "DBPipeline.hn.foo.bar", "detail, item \"e1\", line 1: TypeError"},
+        {"", "(", "detail, item \"e1\""},
+        {"", "TestFail('nutrition')", "TestFail: Table 'x.nutrition' doesn't exist"},
+        {"function beforeOpenData() { while (true) {} }", "1", "did not finish within 300 ms"},
+        {"", "(function() { for (;;) {} })()", "item \"e1\": the script did not finish"},
+    };
+    for (const Case& c : cases) {
+        const QString error = run(c.script, c.expression);
+        EXPECT_TRUE(error.contains(c.expected))
+            << c.expected.toStdString() << "\n  got: " << error.toStdString();
+        EXPECT_TRUE(error.startsWith("Script error in layout \"STICKER-X\""))
+            << error.toStdString();
+    }
+    EXPECT_TRUE(run("", "'ok'").contains("<no error>"));
+    EXPECT_TRUE(testsupport::shownMessages().isEmpty()); // the engine opens no message box
+}
+
+TEST(ReportScript, AnEngineKeepsWorkingAfterAnInterruptedRun)
+{
+    ScriptEngine engine(QStringLiteral("L"), 200);
+    EXPECT_TRUE(reportErrorOf([&] {
+                    engine.run(QStringLiteral("while (true) {}"));
+                }).contains("did not finish"));
+    EXPECT_EQ(engine.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
+}
+
+TEST(FunctionRegistry, ParsesSignaturesAndConvertsArguments)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+        int params;
+        ValueType result;
+    };
+    const Case cases[] = {
+        {"function FormatThaiDate(fFormat:String;fDate:TDateTime): string;", "FormatThaiDate", 2,
+         ValueType::String},
+        {"function ISO2Date(d,f:string): string;", "ISO2Date", 2, ValueType::String},
+        {"function GetCurrentUser: string;", "GetCurrentUser", 0, ValueType::String},
+        {"function GetSQLIntegerData(sql:string): Integer;", "GetSQLIntegerData", 1,
+         ValueType::Integer},
+        {"function GetSQLDateData(sql:string): TDateTime;", "GetSQLDateData", 1,
+         ValueType::DateTime},
+        {"function GetDateRangeDialog(date1,date2:TDateTime): boolean;", "GetDateRangeDialog", 2,
+         ValueType::Boolean},
+    };
+    for (const Case& c : cases) {
+        const auto sig = FunctionSignature::parse(QString::fromLatin1(c.text));
+        ASSERT_TRUE(sig) << c.text;
+        EXPECT_EQ(sig->name, QString::fromLatin1(c.name));
+        EXPECT_EQ(sig->parameters.size(), c.params) << c.text;
+        EXPECT_EQ(sig->result, c.result) << c.text;
+    }
+    EXPECT_FALSE(FunctionSignature::parse("procedure X(a:string);"));
+    EXPECT_FALSE(FunctionSignature::parse("function X(a:TStrings): string;"));
+    EXPECT_THROW(
+        FunctionRegistry().add("T", FunctionCategory::Math, "function Broken(: string;", {}),
+        ReportError);
+
+    // Dates arrive as Date objects, texts or day counts from 30 December 1899.
+    FunctionRegistry registry;
+    QVariantList seen;
+    registry.add("TmyEchoFunction", FunctionCategory::DateTime,
+                 "function Echo(d:TDateTime;n:Integer;s:string): TDateTime;",
+                 [&](FunctionCall& call) -> std::optional<QVariant> {
+                     seen = call.args;
+                     if (call.args.at(1).toInt() == 0)
+                         return std::nullopt;
+                     return call.args.at(0);
+                 });
+    ScriptEngine engine(QStringLiteral("L"), 5000, registry);
+    engine.evaluate(QStringLiteral("Echo(new Date(2024, 0, 31, 10, 0), 1.9, null)"));
+    EXPECT_EQ(seen.at(0).toDateTime(), QDateTime(QDate(2024, 1, 31), QTime(10, 0)));
+    EXPECT_EQ(seen.at(1).toInt(), 1);
+    EXPECT_EQ(seen.at(2).toString(), QString());
+    engine.evaluate(QStringLiteral("Echo('2024-02-29', 1, 'x')"));
+    EXPECT_EQ(seen.at(0).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    engine.evaluate(QStringLiteral("Echo(45351.5, 1)"));
+    EXPECT_EQ(seen.at(0).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
+    EXPECT_EQ(ScriptEngine::displayText(engine.evaluate(QStringLiteral("Echo(45351.5, 1)"))),
+              QStringLiteral("29/02/2024 12:00"));
+    EXPECT_TRUE(engine.evaluate(QStringLiteral("Echo(45351.5, 0)")).isNull()); // no result
+    EXPECT_EQ(FunctionRegistry::categoryCaption(FunctionCategory::DateTime), "Date/Time");
+}
+
+TEST(ValueFormat, NumbersDatesAndTexts)
+{
+    struct Case {
+        QVariant value;
+        QString format;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {1234567.891, "#,##0.00", "1,234,567.89"},
+        {-1234.5, "#,##0", "-1,235"},
+        {0.5, "0.##", "0.5"},
+        {3.0, "0.##", "3"},
+        {7, "0 ราย", "7 ราย"},
+        {7, "รวม #,##0 ราย", "รวม 7 ราย"},
+        {-0.001, "0.00", "0.00"},
+        {12.0, "", "12"},
+        {0.1 + 0.2, "", "0.3"},
+        {qlonglong(12345678901), "", "12345678901"},
+        {QString("12.5"), "#,##0.00", "12.50"},
+        {QString("abc"), "#,##0.00", "abc"},
+        {QVariant(), "#,##0", ""},
+        {QString(), "", ""},
+        {QDate(2024, 3, 9), "", "09/03/2024"},
+        {QDate(2024, 3, 9), "d mmmm eeee", "9 มีนาคม 2567"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatValue(c.value, c.format), c.expected)
+            << c.value.toString().toStdString() << " / " << c.format.toStdString();
+}
+
+TEST(Renderer, PdfCarriesThePageTextAndImagesShowWhereItemsAre)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    MemoryTable data =
+        makeTable({"name"}, {{QStringLiteral("นายสมชาย ใจดี")}, {QStringLiteral("น้ำแข็ง")}});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "page": {"size": {"width": 100, "height": 60}, "margins": 5},
+      "bands": [{"type": "detail", "height": 50, "items": [
+        {"type": "field", "name": "name", "field": "name", "width": 80, "height": 10, "font": {"family": "Garuda", "size": 14}},
+        {"type": "rect", "name": "box", "left": 0, "top": 20, "width": 20, "height": 20, "background": "#000000"}]}]})json"),
+                                        pipes);
+    ASSERT_EQ(model.pages.size(), 2);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("out.pdf");
+    WritePdf(model, pdf);
+    const QString text = PdfText(pdf);
+    QProcess p;
+    EXPECT_TRUE(text.contains(QStringLiteral("นายสมชาย ใจดี"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("น้ำแข็ง"))) << text.toStdString();
+    p.start("pdfinfo", {pdf});
+    ASSERT_TRUE(p.waitForFinished());
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+283(\\.\\d+)? x 170")))
+        << info.toStdString();
+
+    // The black box is at 5..25 mm from the left, 25..45 mm from the top.
+    const QImage img = RenderPageImage(model.pages.at(0), 254); // 10 px per mm
+    EXPECT_EQ(img.pixelColor(150, 350), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(300, 350), QColor(Qt::white));
+    EXPECT_EQ(img.pixelColor(150, 480), QColor(Qt::white));
+}
