@@ -4,6 +4,7 @@
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
+#include "data/Session.h"
 #include "data/Workstation.h"
 
 #include <QDir>
@@ -323,4 +324,17 @@ TEST(ConnectionSettingsFile, CheckConnectionConnectsOrRaisesTheServersMessage)
     // Leave the module connected for later tests.
     dm->ConnectWith(ConnectionSettings{db.host, db.database, db.user, db.password, db.port});
     EXPECT_TRUE(dm->isConnected());
+}
+
+TEST(ConnectionSettingsFile, AppLoginUserComesFromTheLoginFile)
+{
+    TDSDM* dm = TDSDM::instance() ? TDSDM::instance() : new TDSDM();
+    QTemporaryDir dir;
+    dm->applogin_ini_file = dir.filePath("AppLogin.INI");
+    dm->CheckApplogin();
+    EXPECT_EQ(session().AppLoginUser, QString(""));
+    writeBytes(dm->applogin_ini_file,
+               "[login]\r\nusername=" + IniFile::toCodePage874("ครัว1") + "\r\n");
+    dm->CheckApplogin();
+    EXPECT_EQ(session().AppLoginUser, QString("ครัว1"));
 }
