@@ -3,6 +3,7 @@
 #include "data/GuardedApplication.h"
 #include "data/ModalSeam.h"
 #include "kitchen/StartForm.h"
+#include "reports/dialogs/ReportDialogs.h"
 
 #include <QFont>
 
@@ -17,6 +18,7 @@ int RunApplication(int argc, char** argv)
     f.setPointSize(11);
     QApplication::setFont(f);
     InstallMessageBoxHandler();
+    InstallReportDialogs();
     Tstart_f w;
     w.show();
     return app.exec();

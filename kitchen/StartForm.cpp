@@ -2,6 +2,7 @@
 
 #include "data/ConnectingDialog.h"
 #include "data/DSDM.h"
+#include "data/DbError.h"
 #include "data/IniFile.h"
 #include "data/ModalSeam.h"
 #include "data/Notify.h"
@@ -241,6 +242,7 @@ void Tstart_f::Timer_startTimer()
 {
     Timer_start.stop();
     TakeConfigSnapshot(*m_dm);
+    emit configured();
 }
 
 void Tstart_f::runConnectionDialog()

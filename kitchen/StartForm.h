@@ -58,6 +58,10 @@ public:
     // Set when the start-up check found no settings file and told the application to end.
     bool endRequested() const { return m_endRequested; }
 
+signals:
+    // The configuration snapshot finished: the window is ready for work.
+    void configured();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -1,0 +1,115 @@
+#pragma once
+// Runs the real main window against a private test database, with its own settings
+// folder and temporary folder.
+#include "TestSupport.h"
+
+#include "data/DSDM.h"
+#include "data/IniFile.h"
+#include "data/ModalSeam.h"
+#include "data/Notify.h"
+#include "data/DbError.h"
+#include "data/PasswordProtect.h"
+#include "data/Session.h"
+#include "kitchen/StartForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kitchentest {
+
+// Processes events until `done` holds or the time is up (the window works through
+// timers and the database; there is nothing to sleep for).
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+class KitchenFixture : public ::testing::Test {
+protected:
+    static QString dbName() { return testsupport::TestDb::defaultName(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        ASSERT_TRUE(m_temp.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        qputenv("TMPDIR", m_temp.path().toUtf8());
+        testsupport::TestDb::load(dbName());
+        testsupport::clearShownMessages();
+        galloran::session() = galloran::Session{};
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        galloran::ClearModalResponders();
+        delete galloran::TDSDM::instance();
+    }
+
+    QString tempDir() const { return m_temp.path() + QStringLiteral("/"); }
+    QString settingsFile() const
+    {
+        return m_config.path() + QStringLiteral("/galloran/Kitchen-WIN32.INI");
+    }
+
+    void writeSettings()
+    {
+        const auto s = testsupport::TestDb::settings(dbName());
+        QDir().mkpath(m_config.path() + QStringLiteral("/galloran"));
+        galloran::IniFile ini(settingsFile());
+        ini.writeString("SECURITY", "DB_SERVER", s.host);
+        ini.writeString("SECURITY", "USERNAME", s.user);
+        ini.writeString("SECURITY", "DB_NAME", s.database);
+        ini.writeString("SECURITY", "PASSWORD", galloran::EncryptPassword(s.password));
+        ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
+    }
+
+    void writeAppLogin(const QString& user)
+    {
+        galloran::IniFile ini(tempDir() + QStringLiteral("AppLogin.INI"));
+        ini.writeString("LOGIN", "USERNAME", user);
+    }
+
+    QString sql(const QString& statement)
+    {
+        return testsupport::TestDb::rootSql(dbName(), statement);
+    }
+
+    // Shows the window and waits for the configuration snapshot (ready for work).
+    galloran::Tstart_f* startWindow(bool waitReady = true)
+    {
+        m_window = std::make_unique<galloran::Tstart_f>();
+        m_configured = 0;
+        QObject::connect(m_window.get(), &galloran::Tstart_f::configured,
+                         [this] { ++m_configured; });
+        m_window->show();
+        if (waitReady) {
+            EXPECT_TRUE(waitUntil([this] { return m_configured > 0; }))
+                << "start-up did not finish; messages: "
+                << testsupport::shownMessages().join(" | ").toStdString();
+        }
+        return m_window.get();
+    }
+
+    std::unique_ptr<galloran::Tstart_f> m_window;
+    int m_configured = 0;
+    QTemporaryDir m_config;
+    QTemporaryDir m_temp;
+};
+
+} // namespace kitchentest

@@ -1,0 +1,191 @@
+// The ward inpatient board and the diet counts on the real window.
+#include "KitchenFixture.h"
+
+#include "data/QueryHelpers.h"
+#include "kitchen/BoardTab.h"
+#include "kitchen/widgets/DataGrid.h"
+#include "kitchen/widgets/GridModel.h"
+#include "kitchen/widgets/LookupComboBox.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <map>
+
+using namespace galloran;
+
+namespace {
+
+// The seven counts computed independently: group the ward's diet orders by item in
+// SQL, then fold the items into the kitchen's categories here.
+std::array<int, 7> expectedCounts(const QString& ward, const QString& meal, const QString& wd)
+{
+    MemoryTable t;
+    GetSQLData(QStringLiteral("select m.nutrition_items_id as item, count(*) as n from ipt_food_menu m "
+                              "join ipt i on i.an = m.an where i.ward = '%1' and i.dchstts is null "
+                              "and m.meal = '%2' and m.date_id = '%3' group by m.nutrition_items_id")
+                   .arg(ward, meal, wd),
+               t);
+    std::array<int, 7> c{};
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const QVariant item = t.value(r, 0);
+        const int n = t.value(r, 1).toInt();
+        c[6] += n;
+        if (item.isNull())
+            continue;
+        const QString code = item.toString();
+        const int line = code == u"1"    ? 0
+                         : code == u"2"  ? 1
+                         : code == u"29" ? 3
+                         : code == u"20" ? 4
+                         : code == u"28" ? 5
+                                         : 2;
+        c[line] += n;
+    }
+    return c;
+}
+
+std::array<QString, 7> shownCounts(BoardTab* b)
+{
+    return {b->value_1->text(), b->value_2->text(), b->value_3->text(), b->value_4->text(),
+            b->value_5->text(), b->value_6->text(), b->value_all->text()};
+}
+
+} // namespace
+
+class Board : public kitchentest::KitchenFixture {
+protected:
+    void SetUp() override
+    {
+        KitchenFixture::SetUp();
+        writeSettings();
+        window = startWindow();
+        board = window->board();
+    }
+    int wardRow(const QString& code)
+    {
+        for (int r = 0; r < window->data().ward_cds.rowCount(); ++r)
+            if (window->data().ward_cds.text(r, QStringLiteral("ward")) == code)
+                return r;
+        return -1;
+    }
+    Tstart_f* window = nullptr;
+    BoardTab* board = nullptr;
+};
+
+TEST_F(Board, ListsUndischargedPatientsOfTheWardInAdmissionOrderWithTicks)
+{
+    QAbstractItemModelTester tester(board->ipt_show_ds,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (const QString ward : {"02", "03", "05"}) {
+        board->ward_select->selectRow(wardRow(ward));
+        MemoryTable expected;
+        GetSQLData(QStringLiteral("select ipt.an, s.ill_visit from ipt left join spclty s on s.spclty = ipt.spclty "
+                                  "where ipt.ward = '%1' and ipt.dchstts is null order by ipt.regdate, ipt.regtime")
+                       .arg(ward),
+                   expected);
+        const MemoryTable& shown = window->data().ipt_show_cds;
+        ASSERT_EQ(shown.rowCount(), expected.rowCount()) << ward.toStdString();
+        for (int r = 0; r < shown.rowCount(); ++r) {
+            EXPECT_EQ(shown.text(r, "an"), expected.text(r, "an")) << ward.toStdString() << " row " << r;
+            const bool ticked = board->ipt_show_ds->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            EXPECT_EQ(ticked, expected.text(r, "ill_visit") == u"N") << ward.toStdString() << " row " << r;
+        }
+        EXPECT_EQ(board->cxGrid1->footerText(), QString::number(expected.rowCount()));
+    }
+}
+
+TEST_F(Board, GridColumnsAndCaptions)
+{
+    const QStringList captions = {"เลือก", "an", "hn", "วันที่รับเข้า", "เวลารับ", "pname", "อายุ", "เตียง",
+                                  "วันนอน", "ประเภทห้อง", "ค่าใช้จ่าย", "rtname", "แผนก", "admdoctor_name"};
+    ASSERT_EQ(board->ipt_show_ds->columnCount(), captions.size());
+    for (int c = 0; c < captions.size(); ++c)
+        EXPECT_EQ(board->ipt_show_ds->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions.at(c));
+    // Charges show as a currency amount.
+    const QString income = board->ipt_show_ds->index(0, 10).data().toString();
+    EXPECT_TRUE(income.contains(u'.') && income.contains(QStringLiteral("฿"))) << income.toStdString();
+}
+
+TEST_F(Board, TickingChangesOnlyTheBoard)
+{
+    board->ward_select->selectRow(wardRow("01"));
+    const QModelIndex tick = board->ipt_show_ds->index(0, 0);
+    const bool before = tick.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    QTest::mouseClick(board->cxGrid1->view()->viewport(), Qt::LeftButton, {},
+                      board->cxGrid1->view()->visualRect(tick).center());
+    EXPECT_NE(tick.data(Qt::CheckStateRole).toInt() == Qt::Checked, before);
+    EXPECT_EQ(window->data().ipt_show_cds.text(0, "check_id"), before ? QStringLiteral("Y") : QStringLiteral("N"));
+    // The hospital's data is untouched.
+    EXPECT_EQ(sql("select count(*) from spclty where ill_visit = 'N';").split('\n').value(1), QStringLiteral("3"));
+}
+
+TEST_F(Board, WeekdayNumberFromTheDate)
+{
+    const struct {
+        QDate date;
+        const char* expected;
+    } cases[] = {{QDate(2026, 12, 13), "7"}, {QDate(2026, 12, 14), "1"}, {QDate(2026, 12, 19), "6"},
+                 {QDate(2024, 2, 29), "4"}};
+    for (const auto& c : cases) {
+        board->date_select->setDate(c.date);
+        board->computeTimeWeek();
+        EXPECT_EQ(window->data().time_week, QString::fromLatin1(c.expected)) << c.date.toString().toStdString();
+    }
+}
+
+TEST_F(Board, CountsForMealsAndWeekdays)
+{
+    board->ward_select->selectRow(wardRow("01"));
+    // 2024-06-12 is a Wednesday ("3"); meal "2" of it has the ward's null diet item.
+    // 2024-06-16 is a Sunday: orders stored under "7".
+    const struct {
+        QDate date;
+        const char* wd;
+        int mealRow;
+        const char* meal;
+    } cases[] = {{QDate(2024, 6, 12), "3", 1, "2"}, {QDate(2024, 6, 16), "7", 0, "1"},
+                 {QDate(2024, 6, 10), "1", 2, "3"}};
+    for (const auto& c : cases) {
+        board->date_select->setDate(c.date);
+        board->meal_select->selectRow(c.mealRow);
+        board->cxLookupComboBox1PropertiesChange(); // same meal row: refresh explicitly
+        const auto want = expectedCounts("01", c.meal, c.wd);
+        const auto got = shownCounts(board);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(got[i], QString::number(want[i])) << c.wd << "/" << c.meal << " line " << i;
+    }
+    // Hand-counted from the demo data: Wednesday lunch has one order without a diet item,
+    // which counts in the total only.
+    board->date_select->setDate(QDate(2024, 6, 12));
+    board->meal_select->selectRow(1);
+    board->cxLookupComboBox1PropertiesChange();
+    const auto got = shownCounts(board);
+    EXPECT_EQ(got, (std::array<QString, 7>{"10", "5", "5", "0", "6", "3", "30"}));
+}
+
+TEST_F(Board, WardWithoutPatientsKeepsMealsAndCounts)
+{
+    board->ward_select->selectRow(wardRow("01"));
+    const auto before = shownCounts(board);
+    const int mealRow = board->meal_select->currentIndex();
+    board->ward_select->selectRow(wardRow("06"));
+    EXPECT_EQ(window->data().ipt_show_cds.rowCount(), 0);
+    EXPECT_EQ(board->cxGrid1->footerText(), QStringLiteral("0"));
+    EXPECT_EQ(shownCounts(board), before);
+    EXPECT_EQ(board->meal_select->currentIndex(), mealRow);
+}
+
+TEST_F(Board, CountsShowDashesUntilFirstRefreshAndMealWithoutOrdersShowsZero)
+{
+    BoardTab fresh(&window->data());
+    EXPECT_EQ(shownCounts(&fresh), (std::array<QString, 7>{"---", "---", "---", "---", "---", "---", "---"}));
+    sql("insert into meal (meal, name) values ('9', 'มื้อดึก');");
+    board->ward_select->selectRow(wardRow("02")); // reloads the meal list
+    const int late = board->meal_select->findText(QStringLiteral("มื้อดึก"));
+    ASSERT_GE(late, 0);
+    board->meal_select->selectRow(late);
+    EXPECT_EQ(shownCounts(board), (std::array<QString, 7>{"0", "0", "0", "0", "0", "0", "0"}));
+}
