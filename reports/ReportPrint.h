@@ -1,0 +1,108 @@
+#pragma once
+// Printing a report template of table `reporttemplate` with up to ten parameter values.
+//
+// PrintReportWithParam(name, P1..P10) writes the values to "KSK-param.txt", writes the
+// template's working files to the temporary folder, splices the values into the
+// template's SQL text at its declared positions, runs the text's statement lines and
+// then its query, and shows the report built from the rows and the layout in a modal
+// preview from which the user prints or saves a PDF.
+//
+// Errors after the "not found" check reach the caller as exceptions: DbError for the
+// database, ReportError (reports/engine/ReportError.h) for the rest (an unreadable
+// working file or layout, a script error, a bad parameter position). Both derive from
+// std::runtime_error; the main window shows them in its standard error box.
+#include "data/MemoryTable.h"
+#include "reports/engine/Layout.h"
+#include "reports/engine/PageModel.h"
+#include "reports/engine/Paginator.h"
+#include "reports/engine/Pipelines.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+namespace galloran
+{
+
+// The report data module of one print: the report data `ReportCDS` read by the pipeline
+// "DBPipeline", and the ten link data sets DBPipeLineLinkCDS1..10 read by the pipelines
+// "DBPipeLineLink1".."DBPipeLineLink10" (they start empty; a layout script fills them
+// through the report functions). `ppReport` is the loaded layout.
+class TRBuilderDM
+{
+    Q_DISABLE_COPY_MOVE(TRBuilderDM)
+public:
+    TRBuilderDM();
+    ~TRBuilderDM();
+
+    // The data module of the print in progress, or null: the report functions that fill
+    // the link pipelines address it.
+    static TRBuilderDM* running();
+
+    MemoryTable ReportCDS;
+    MemoryTable& DBPipeLineLinkCDS(int n); // n = 1..10; throws ReportError otherwise
+    PipelineSet& pipelines() { return m_pipelines; }
+
+    // Loads the layout from a file (the template's bytes); `reportName` names it in
+    // error messages. Throws ReportError when the file or the layout cannot be read.
+    void LoadTemplateFromFile(const QString& path, const QString& reportName);
+    const ReportLayout& ppReport() const { return m_layout; }
+
+    // Runs the layout's script and paginates.
+    PageModel BuildPages(const BuildOptions& options = {});
+
+private:
+    std::array<MemoryTable, 10> m_links;
+    PipelineSet m_pipelines;
+    ReportLayout m_layout;
+    TRBuilderDM* m_previous = nullptr;
+};
+
+void PrintReportWithParam(const QString& ReportName, const QString& P1 = {}, const QString& P2 = {},
+                          const QString& P3 = {}, const QString& P4 = {}, const QString& P5 = {},
+                          const QString& P6 = {}, const QString& P7 = {}, const QString& P8 = {},
+                          const QString& P9 = {}, const QString& P10 = {});
+
+// Writes the named row's template, sqltext, script and script_dfm to the working files
+// "KSK-Report.RTM", "KSK-Report.SQL", "KSK-Script.pas", "KSK-Script.dfm" and their
+// "o" twins in the temporary folder. Does nothing when no row has the name.
+void SaveTemplateToTempFiles(const QString& ReportName);
+
+// The report data of the last print ("tempcds"): each print frees and refills it.
+MemoryTable& ReportTempCDS();
+
+// Splices the values into the SQL text at the declared positions, last declaration
+// first: entry j of `params` ("description:start-length:default") receives values[j].
+// Throws ReportError when a position is not two integers joined by "-".
+QString SpliceReportParams(const QString& sqlText, const QStringList& params,
+                           const QStringList& values);
+
+// The statement lines of a spliced text: lines whose trimmed text ends with ";". Each is
+// replaced by three blanks in `remaining`; `statements` receives their trimmed texts in
+// line order, after the quote conversion (both a double quote and "^^" become a single
+// quote).
+struct SplitSqlText {
+    QStringList statements;
+    QString remaining; // lines joined with CR LF
+};
+SplitSqlText SplitStatementLines(const QString& splicedText);
+
+// Reads a working text file: UTF-8 or UTF-16 with a byte-order mark, code page 874
+// without one.
+QString ReadWorkingTextFile(const QString& path);
+
+// --- seams for tests -------------------------------------------------------------------
+
+// When set, PrintReportWithParam first hands the report name and its ten values to the
+// interceptor; when that returns true the print ends there (nothing else happens).
+using PrintInterceptor = std::function<bool(const QString& name, const QStringList& values)>;
+PrintInterceptor SetPrintInterceptor(PrintInterceptor interceptor); // returns the previous
+
+// When set, the built pages go to this output instead of the modal preview.
+using PrintOutput = std::function<void(const PageModel& pages)>;
+PrintOutput SetPrintOutput(PrintOutput output); // returns the previous
+// An output that writes the pages to a PDF file.
+PrintOutput PdfPrintOutput(const QString& path);
+
+} // namespace galloran
