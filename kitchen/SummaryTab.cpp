@@ -80,13 +80,13 @@ QWidget* SummaryTab::buildPanel()
     no_dch = new QCheckBox(QStringLiteral("เฉพาะคนไข้ที่ยังไม่จำหน่าย"), panel);
     no_dch->setObjectName(QStringLiteral("no_dch"));
     no_dch->setChecked(true);
-    date_week_select = new LookupComboBox(&m_data->oapp_week_day_cds,
-                                          QStringLiteral("oapp_week_day_name"),
-                                          QStringLiteral("oapp_week_day_id"), panel);
+    date_week_select =
+        new LookupComboBox(&m_data->oapp_week_day_cds, QStringLiteral("oapp_week_day_name"),
+                           QStringLiteral("oapp_week_day_id"), panel);
     date_week_select->setObjectName(QStringLiteral("date_week_select"));
     date_week_select->setMinimumContentsLength(10);
-    meal_check =
-        new LookupComboBox(&m_data->meal_cds, QStringLiteral("name"), QStringLiteral("meal"), panel);
+    meal_check = new LookupComboBox(&m_data->meal_cds, QStringLiteral("name"),
+                                    QStringLiteral("meal"), panel);
     meal_check->setObjectName(QStringLiteral("meal_check"));
     meal_check->setMinimumContentsLength(10);
 
@@ -240,8 +240,8 @@ QString SummaryTab::summaryStatement() const
 
     QString meal = QStringLiteral(" ");
     if (!meal_check->shownText().isEmpty())
-        meal = QStringLiteral("and m.meal = \"") + SqlText(meal_check->value().value_or(QString())) +
-               QStringLiteral("\" ");
+        meal = QStringLiteral("and m.meal = \"") +
+               SqlText(meal_check->value().value_or(QString())) + QStringLiteral("\" ");
 
     QString admission;
     if (no_dch->isChecked())

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
+#include <QTime>
 
 namespace galloran {
 
@@ -27,18 +28,27 @@ bool openFile(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-// A numeric column whose driver hands its values over as text (DECIMAL) still exports
-// numbers.
-QVariant asNumberWhenNumeric(const QVariant& v, const MemoryTable& table, const QString& field)
+// The driver hands some columns over as text: DECIMAL (to keep its digits) and TIME (which
+// may exceed a day). Such cells still export as numbers and times of day.
+QVariant typedValue(const QVariant& v, const MemoryTable& table, const QString& field)
 {
     if (IsNullValue(v) || v.typeId() != QMetaType::QString || field.isEmpty())
         return v;
     const int i = table.columnIndex(field);
-    if (i < 0 || !table.columns().at(i).isNumeric())
+    if (i < 0)
         return v;
-    bool ok = false;
-    const double d = v.toString().toDouble(&ok);
-    return ok ? QVariant(d) : v;
+    const MemoryColumn& column = table.columns().at(i);
+    if (column.isNumeric()) {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        return ok ? QVariant(d) : v;
+    }
+    constexpr int kMySqlTime = 11;
+    if (column.nativeTypeId == kMySqlTime) {
+        const QTime t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return t.isValid() ? QVariant(t) : v;
+    }
+    return v;
 }
 
 } // namespace
@@ -70,7 +80,7 @@ SheetData GridSheet(const DataGrid& grid)
         QVariantList row;
         row.reserve(shown.size());
         for (int logical : shown)
-            row.append(asNumberWhenNumeric(model->exportValue(r, logical), table,
+            row.append(typedValue(model->exportValue(r, logical), table,
                                            model->gridColumns().at(logical).field));
         sheet.rows.append(row);
     }

@@ -47,7 +47,8 @@ QByteArray unzipPart(const QString& file, const QString& part)
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, part});
     EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << part.toStdString() << ": " << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << part.toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
 }
 
@@ -92,8 +93,9 @@ Sheet readSheet(const QString& file)
         if (x.isStartElement() && x.name() == u"row") {
             sheet.rows.append(QVector<Cell>());
         } else if (x.isStartElement() && x.name() == u"c") {
-            cell = Cell{x.attributes().value("t").toString(), x.attributes().value("s").toString(), {}};
-            col = columnOf(x.attributes().value("r"));
+            const auto a = x.attributes();
+            cell = Cell{a.value("t").toString(), a.value("s").toString(), {}};
+            col = columnOf(a.value("r"));
         } else if (x.isStartElement() && x.name() == u"v") {
             cell.value = x.readElementText();
             if (cell.type == u"s")
@@ -260,7 +262,8 @@ TEST_F(Export, SummaryGridOverwritesTheSameFile)
         EXPECT_EQ(s.rows.at(r).at(0).type, "");
         EXPECT_EQ(s.text(r, 0), QString::number(r));
         EXPECT_EQ(s.rows.at(r).at(2).type, ""); // counts are numbers
-        EXPECT_EQ(s.text(r, 1), tab.ipt_show_sum_ds->data(tab.ipt_show_sum_ds->index(r - 1, 1)).toString());
+        const GridModel* m = tab.ipt_show_sum_ds;
+        EXPECT_EQ(s.text(r, 1), m->data(m->index(r - 1, 1)).toString());
         if (s.text(r, 1) == QStringLiteral("อาหารธรรมดา")) {
             foundPlain = true;
             EXPECT_EQ(s.text(r, 2), "12");
