@@ -116,7 +116,7 @@ QGroupBox* BoardTab::buildBoard()
     InstallExportMenu(cxGrid1, QStringLiteral("PopupMenu1"), QStringLiteral("Excel1"), this);
     // Widths that keep a 200-patient ward readable without sideways scrolling of the
     // columns the kitchen looks at (tick, bed, name, diet-relevant specialty).
-    cxGrid1->setColumnWidths({48, 80, 80, 95, 70, 210, 50, 60, 60, 110, 100, 150, 220, 170});
+    cxGrid1->setColumnWidths({48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170});
     // A click on the tick column toggles it; nothing else on the board is editable.
     connect(cxGrid1->view(), &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() != 0)

@@ -1,10 +1,103 @@
 #include "kitchen/FoodPrinting.h"
 
-// Filled in with the report printing.
+#include "data/QueryHelpers.h"
+#include "kitchen/BoardTab.h"
+#include "kitchen/KitchenErrors.h"
+#include "kitchen/Weekday.h"
+#include "kitchen/widgets/DataGrid.h"
+#include "kitchen/widgets/LookupComboBox.h"
+#include "reports/ReportPrint.h"
+
+#include <QDateEdit>
+
 namespace galloran {
 
-void cxButton1Click(BoardTab&) {}
-void cxButton4Click(BoardTab&) {}
-void cxButton2Click(BoardTab&) {}
+namespace {
+
+bool isAllOrEmpty(const QString& answer)
+{
+    return answer.isEmpty() || answer == u"ALL";
+}
+
+// The code of a named row; a name that matches no row stops the button with an error
+// and nothing is printed.
+QString codeOf(const char* codeColumn, const char* table, const QString& name, const QString& what)
+{
+    const QVariant v = GetSQLVariantData(QStringLiteral("select %1 from %2 where name=\"")
+                                             .arg(QString::fromLatin1(codeColumn), QString::fromLatin1(table)) +
+                                         SqlText(name) + QStringLiteral("\" "));
+    if (v.isNull())
+        throw KitchenError(QStringLiteral("ไม่พบ%1 \"%2\"").arg(what, name));
+    return v.toString();
+}
+
+QString wardOf(const QString& name)
+{
+    return codeOf("ward", "ward", name, QStringLiteral("หอผู้ป่วย"));
+}
+
+// WARD from the board: the ward name shown in the ward box.
+QString boardWard(BoardTab& board)
+{
+    const QString shown = board.ward_select->shownText();
+    return isAllOrEmpty(shown) ? QString() : wardOf(shown);
+}
+
+QString askMeal()
+{
+    const QString answer = GetPickupList(QStringLiteral(" select name from meal  "));
+    return isAllOrEmpty(answer) ? answer : codeOf("meal", "meal", answer, QStringLiteral("มื้ออาหาร"));
+}
+
+QString askBed()
+{
+    const QString answer = GetPickupList(QStringLiteral(" select name from bedtype  "));
+    return isAllOrEmpty(answer) ? QStringLiteral("%")
+                                : codeOf("bedtype", "bedtype", answer, QStringLiteral("ประเภทเตียง"));
+}
+
+QString weekdayOf(BoardTab& board)
+{
+    return WeekdayNumber(board.date_select->date());
+}
+
+} // namespace
+
+void cxButton1Click(BoardTab& board)
+{
+    const QString wd = weekdayOf(board);
+    const QString ward = boardWard(board);
+    const QString meal = askMeal();
+    const QString bed = askBed();
+    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan"), meal, wd, ward, bed);
+}
+
+void cxButton4Click(BoardTab& board)
+{
+    const QString wd = weekdayOf(board);
+    const QString ward = boardWard(board);
+    const QString meal = askMeal();
+    // The ticked admissions as a quoted list for the template's IN list; "1" keeps the
+    // list valid when nothing is ticked. The walk leaves the last row current.
+    QString ans = QStringLiteral("\"1\"");
+    MemoryTable& rows = board.data()->ipt_show_cds;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        board.cxGrid1->setCurrentRow(r);
+        if (rows.text(r, QStringLiteral("check_id")) == u"N")
+            ans += QStringLiteral(",\"") + SqlText(rows.text(r, QStringLiteral("an"))) + QStringLiteral("\"");
+    }
+    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), meal, wd, ward, ans);
+}
+
+void cxButton2Click(BoardTab& board)
+{
+    const QString wd = weekdayOf(board);
+    QString ward = GetPickupList(QStringLiteral(" select name from ward order by name "));
+    if (!isAllOrEmpty(ward))
+        ward = wardOf(ward);
+    const QString meal = askMeal();
+    const QString bed = askBed();
+    PrintReportWithParam(QStringLiteral("IPD-Nutrition-List-Summary-1-korvan"), ward, meal, wd, ward, bed);
+}
 
 } // namespace galloran

@@ -160,6 +160,10 @@ void Tstart_f::showEvent(QShowEvent* e)
 
 void Tstart_f::FormShow()
 {
+    // Centred on the screen.
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
     const QString temp = GetTempDir();
     m_dm->connection_ini_file = DefaultConnectionIniFile();
     m_siteLinkFile = temp + QStringLiteral("QRLDLL.ini");
