@@ -233,6 +233,7 @@ private:
     QList<Primitive> resolve(const Band& band, const Context& ctx, double& height)
     {
         QList<Primitive> out;
+        QList<bool> reachesBottom;
         height = band.height;
         for (const LayoutItem& item : band.items) {
             if (!visible(m_itemVisible, &item))
@@ -304,14 +305,14 @@ private:
             if (band.stretch)
                 height = qMax(height, p.rect.bottom());
             out << p;
+            reachesBottom << (std::fabs(item.rect.bottom() - band.height) < kEpsilon);
         }
-        if (band.stretch) {
-            // Boxes that were drawn to the band's bottom grow with it, so table cells
-            // keep their borders in line.
-            for (Primitive& p : out)
-                if (p.kind != Primitive::Kind::Line &&
-                    std::fabs(p.rect.bottom() - band.height) < kEpsilon && height > band.height)
-                    p.rect.setBottom(height);
+        if (band.stretch && height > band.height) {
+            // Boxes that the layout drew to the band's bottom grow with it, so table
+            // cells keep their borders in line.
+            for (int i = 0; i < out.size(); ++i)
+                if (out[i].kind != Primitive::Kind::Line && reachesBottom.at(i))
+                    out[i].rect.setBottom(height);
         }
         return out;
     }
@@ -680,6 +681,8 @@ PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
     EnsureReportFunctionsRegistered();
     ScriptEngine script(layout.name, layout.scriptTimeLimitMs);
     script.setPipelines(&pipelines);
+    script.setGlobal(QStringLiteral("PrintDate"),
+                     script.toScriptValue(options.printTime.isValid() ? options.printTime : Now()));
     if (layout.labels)
         script.global(QStringLiteral("Report"))
             .setProperty(QStringLiteral("startLabel"), layout.labels->startAt);

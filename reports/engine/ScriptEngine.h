@@ -6,7 +6,8 @@
 //   * one object per pipeline ("DBPipeline", "DBPipeLineLink1", ...) whose properties are
 //     the column values of the pipeline's current row (NULL is null, dates are Date);
 //   * RecordNo(pipeline) (from 1, 0 without a current row), RecordCount(pipeline),
-//     FieldValue(pipeline, column) (case-insensitive column name), PageNo;
+//     FieldValue(pipeline, column) (case-insensitive column name), PageNo, and PrintDate
+//     (the time of the print as a Date, set by BuildReport);
 //   * the object Report: Report.name (the layout name), Report.startLabel (a script may
 //     change it before the data is read).
 //

@@ -328,16 +328,19 @@ TEST(Paginator, StretchingBandGrowsWithWrappedText)
       "page": {"size": "A4", "margins": 10},
       "bands": [{"type": "detail", "height": 7, "stretch": true, "items": [
         {"type": "field", "name": "t", "field": "t", "width": 30, "height": 7, "wordWrap": true, "font": {"family": "Loma", "size": 12}},
-        {"type": "text", "name": "cell", "text": "", "left": 30, "width": 20, "height": 7, "border": true}]}]})json"),
+        {"type": "text", "name": "cell", "text": "", "left": 30, "width": 20, "height": 7, "border": true},
+        {"type": "text", "name": "two", "text": "อาหารอ่อน ไม่เค็ม ไม่หวาน", "left": 50, "width": 20, "height": 7, "wordWrap": true, "border": true, "font": {"family": "Loma", "size": 12}}]}]})json"),
                                         pipes);
     ASSERT_EQ(model.pages.size(), 1);
     const auto t = model.pages.at(0).itemsNamed("t");
     ASSERT_EQ(t.size(), 2);
     EXPECT_GT(t.at(0)->rect.height(), 14.0); // several lines of 12 pt text
     EXPECT_DOUBLE_EQ(t.at(1)->rect.top(), 10 + t.at(0)->rect.height());
-    // The bordered cell that reached the band's bottom grew with it.
-    EXPECT_DOUBLE_EQ(model.pages.at(0).itemsNamed("cell").at(0)->rect.height(),
-                     t.at(0)->rect.height());
+    // The cells that reached the band's bottom grew with it, also one that wrapped to
+    // fewer lines than the tallest.
+    const Page& page = model.pages.at(0);
+    EXPECT_DOUBLE_EQ(page.itemsNamed("cell").at(0)->rect.height(), t.at(0)->rect.height());
+    EXPECT_DOUBLE_EQ(page.itemsNamed("two").at(0)->rect.height(), t.at(0)->rect.height());
 }
 
 TEST(Paginator, ShrinkToFitLowersTheFontSize)
@@ -590,8 +593,8 @@ TEST(Renderer, PdfCarriesThePageTextAndImagesShowWhereItemsAre)
     WritePdf(model, pdf);
     const QString text = PdfText(pdf);
     QProcess p;
-    EXPECT_TRUE(text.contains(QStringLiteral("นายสมชาย ใจดี"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("น้ำแข็ง"))) << text.toStdString();
+    EXPECT_TRUE(PdfHas(text, QStringLiteral("นายสมชาย ใจดี"))) << text.toStdString();
+    EXPECT_TRUE(PdfHas(text, QStringLiteral("น้ำแข็ง"))) << text.toStdString();
     p.start("pdfinfo", {pdf});
     ASSERT_TRUE(p.waitForFinished());
     const QString info = QString::fromUtf8(p.readAllStandardOutput());

@@ -1,11 +1,12 @@
 #pragma once
 // Text of a PDF as pdftotext gives it, made comparable with the Thai text that was
 // printed: the Thai fonts' shifted glyphs come out as private-use characters
-// U+F700..U+F71A, and SARA AM can come out as NIKHAHIT + SARA AA.
+// U+F700..U+F71A (and before their vowel), and SARA AM as NIKHAHIT + SARA AA.
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <utility>
 
 inline QString NormalizeThaiPdfText(QString text)
 {
@@ -21,6 +22,16 @@ inline QString NormalizeThaiPdfText(QString text)
         if (it != map.constEnd())
             c = QChar(*it);
     }
+    // The shifted tone mark may come out before the vowel it sits above or below; in
+    // stored Thai text the vowel comes first.
+    auto isTone = [](QChar c) { return c.unicode() >= 0x0E48 && c.unicode() <= 0x0E4C; };
+    auto isVowelMark = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || u == 0x0E47;
+    };
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (isTone(text.at(i)) && isVowelMark(text.at(i + 1)))
+            std::swap(text[i], text[i + 1]);
     // SARA AM is drawn as NIKHAHIT (and the tone mark) + SARA AA, which pdftotext may
     // separate with a blank.
     static const QRegularExpression saraAm(
@@ -29,12 +40,21 @@ inline QString NormalizeThaiPdfText(QString text)
     return text;
 }
 
-// pdftotext -layout of a file, normalised; empty when the tool is missing or fails.
+// pdftotext -raw of a file (glyphs in the order they were drawn, which keeps Thai marks
+// with their letters), normalised; empty when the tool is missing or fails.
 inline QString PdfText(const QString& pdf)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return NormalizeThaiPdfText(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+// Whether the PDF text holds `expected`, blanks aside: pdftotext puts a blank after some
+// shifted tone marks, and joins or splits blanks by glyph distance.
+inline bool PdfHas(const QString& pdfText, const QString& expected)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return QString(pdfText).remove(blanks).contains(QString(expected).remove(blanks));
 }

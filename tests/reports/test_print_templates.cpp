@@ -1,0 +1,289 @@
+// The kitchen's three report templates (db/templates.sql) printed end to end against the
+// demo hospital: parameters as the print buttons pass them, the rows they select, the
+// pages, and the text of the PDF.
+#include "TestSupport.h"
+#include "test_print_pdftext.h"
+
+#include "data/DSDM.h"
+#include "data/ModalSeam.h"
+#include "data/Notify.h"
+#include "data/QueryHelpers.h"
+#include "reports/ReportPrint.h"
+#include "reports/engine/Renderer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace galloran;
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
+namespace
+{
+
+const QString kSticker = QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan");
+const QString kStickerPerson = QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน");
+const QString kFoodList = QStringLiteral("IPD-Nutrition-List-Summary-1-korvan");
+
+// The admissions an independent query expects, with their diet, in print order.
+QStringList expectedAns(const QString& where)
+{
+    MemoryTable t;
+    GetSQLData(QStringLiteral("select f.an from ipt_food_menu f join ipt i on i.an = f.an "
+                              "left join iptadm ia on ia.an = i.an where i.dchstts is null and ") +
+                   where +
+                   QStringLiteral(" order by i.ward, f.meal, lpad(ia.bedno, 5, \"0\"), i.an"),
+               t);
+    QStringList ans;
+    for (int r = 0; r < t.rowCount(); ++r)
+        ans << t.text(r, QStringLiteral("an"));
+    return ans;
+}
+
+// With GALLORAN_SCREENSHOT_DIR set, the PDFs and the preview are kept there for looking
+// at them (pdftoppm).
+void keepForLooking(const QString& pdf)
+{
+    const QString dir = qEnvironmentVariable("GALLORAN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QFile::remove(QDir(dir).filePath(QFileInfo(pdf).fileName()));
+        QFile::copy(pdf, QDir(dir).filePath(QFileInfo(pdf).fileName()));
+    }
+}
+
+} // namespace
+
+class KitchenTemplates : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::TestDb::freshAndConnect();
+        QFile file(QStringLiteral(GALLORAN_SOURCE_DIR "/db/templates.sql"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(),
+                                     QString::fromUtf8(file.readAll()));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        qputenv("TMPDIR", QDir::toNativeSeparators(m_temp.path()).toLocal8Bit());
+        // Monday 10 June 2024: weekday "1".
+        SetClockOverride(QDateTime(QDate(2024, 6, 10), QTime(7, 30)));
+        SetPrintOutput([this](const PageModel& pages) { m_pages.append(pages); });
+        testsupport::clearShownMessages();
+    }
+    void TearDown() override
+    {
+        SetPrintOutput({});
+        SetClockOverride(QDateTime());
+        ClearModalResponders();
+        qunsetenv("TMPDIR");
+    }
+
+    // The AN of every sticker of the last print, in order.
+    QStringList stickerAns() const
+    {
+        QStringList ans;
+        for (const Page& page : m_pages.last().pages)
+            for (const Primitive* p : page.itemsNamed("ids"))
+                ans << p->text.section(QStringLiteral("AN "), 1).trimmed();
+        return ans;
+    }
+    int count(const QString& item) const
+    {
+        int n = 0;
+        for (const Page& page : m_pages.last().pages)
+            n += int(page.itemsNamed(item).size());
+        return n;
+    }
+
+    QTemporaryDir m_temp;
+    QList<PageModel> m_pages;
+};
+
+TEST_F(KitchenTemplates, WardStickersSelectMealWeekdayWardAndBedType)
+{
+    struct Case {
+        const char* what;
+        QString meal, weekday, ward, bed;
+        QString where;
+    };
+    const QList<Case> cases = {
+        {"one ward, one meal, every bed type", "1", "1", "03", "%",
+         "f.date_id = \"1\" and f.meal = \"1\" and i.ward = \"03\""},
+        {"one bed type", "1", "1", "03", "2",
+         "f.date_id = \"1\" and f.meal = \"1\" and i.ward = \"03\" and ia.bedtype = \"2\""},
+        {"ALL meals", "ALL", "1", "03", "%", "f.date_id = \"1\" and i.ward = \"03\""},
+        {"a cancelled meal question prints every meal", "", "1", "03", "%",
+         "f.date_id = \"1\" and i.ward = \"03\""},
+        {"every ward", "2", "3", "", "%", "f.date_id = \"3\" and f.meal = \"2\""},
+        {"a weekday without orders", "1", "9", "03", "%", "false"},
+    };
+    for (const Case& c : cases) {
+        PrintReportWithParam(kSticker, c.meal, c.weekday, c.ward, c.bed);
+        ASSERT_FALSE(m_pages.isEmpty()) << c.what;
+        const QStringList expected = expectedAns(c.where);
+        EXPECT_EQ(stickerAns(), expected) << c.what;
+        // 24 labels a sheet, at least one sheet.
+        EXPECT_EQ(m_pages.last().pages.size(), qMax<qsizetype>(1, (expected.size() + 23) / 24))
+            << c.what;
+    }
+    EXPECT_TRUE(testsupport::shownMessages().isEmpty());
+}
+
+TEST_F(KitchenTemplates, TickedStickersTakeTheAdmissionList)
+{
+    const QStringList ward =
+        expectedAns("f.date_id = \"1\" and f.meal = \"1\" and i.ward = \"03\"");
+    ASSERT_GE(ward.size(), 5);
+    PrintReportWithParam(kStickerPerson, "1", "1", "03",
+                         "\"1\",\"" + ward.at(1) + "\",\"" + ward.at(4) + "\"");
+    EXPECT_EQ(stickerAns(), (QStringList{ward.at(1), ward.at(4)}));
+    // Nothing ticked: only the placeholder "1", which is no admission.
+    PrintReportWithParam(kStickerPerson, "1", "1", "03", "\"1\"");
+    EXPECT_TRUE(stickerAns().isEmpty());
+    EXPECT_EQ(m_pages.last().pages.size(), 1);
+}
+
+TEST_F(KitchenTemplates, StickerShowsWhatTheTrayNeedsAndNpoStandsOut)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString pdf = m_temp.filePath("stickers.pdf");
+    SetPrintOutput(PdfPrintOutput(pdf));
+    PrintReportWithParam(kSticker, "1", "1", "03", "%");
+    SetPrintOutput([this](const PageModel& pages) { m_pages.append(pages); });
+    PrintReportWithParam(kSticker, "1", "1", "03", "%");
+
+    // The first sticker: the lowest bed of the ward.
+    MemoryTable first;
+    GetSQLData(
+        "select ia.bedno, i.hn, i.an, concat(p.pname, p.fname, \" \", p.lname) as ptname, "
+        "n.name as diet from ipt_food_menu f join ipt i on i.an = f.an "
+        "left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
+        "left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id "
+        "where i.dchstts is null and f.date_id = \"1\" and f.meal = \"1\" and i.ward = \"03\" "
+        "order by lpad(ia.bedno, 5, \"0\"), i.an limit 1",
+        first);
+    ASSERT_EQ(first.rowCount(), 1);
+    const Page& page = m_pages.last().pages.first();
+    EXPECT_EQ(page.itemsNamed("ward").first()->text, "หอผู้ป่วยศัลยกรรม");
+    EXPECT_EQ(page.itemsNamed("bed").first()->text, "เตียง " + first.text(0, "bedno"));
+    EXPECT_EQ(page.itemsNamed("patient").first()->text, first.text(0, "ptname"));
+    EXPECT_EQ(page.itemsNamed("ids").first()->text,
+              "HN " + first.text(0, "hn") + "   AN " + first.text(0, "an"));
+    EXPECT_EQ(page.itemsNamed("meal").first()->text, "มื้อเช้า");
+    EXPECT_EQ(page.itemsNamed("date").first()->text, "วันจันทร์ 10 มิ.ย. 67");
+    // NPO: white on black instead of the ordinary diet line.
+    const int npo =
+        GetSQLVariantData("select count(*) from ipt_food_menu f join ipt i on i.an = f.an "
+                          "where i.dchstts is null and f.date_id = \"1\" and f.meal = \"1\" "
+                          "and i.ward = \"03\" and f.nutrition_items_id = \"29\"")
+            .toInt();
+    ASSERT_GT(npo, 0);
+    EXPECT_EQ(count("npo"), npo);
+    EXPECT_EQ(count("diet"), 25 - npo);
+    for (const Page& p : m_pages.last().pages)
+        for (const Primitive* item : p.itemsNamed("npo")) {
+            EXPECT_EQ(item->background, QColor(Qt::black));
+            EXPECT_EQ(item->font.color, QColor(Qt::white));
+            EXPECT_EQ(item->text, "งดอาหาร NPO");
+        }
+
+    keepForLooking(pdf);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(PdfHas(text, first.text(0, "ptname"))) << text.toStdString();
+    EXPECT_TRUE(PdfHas(text, "HN " + first.text(0, "hn"))) << text.toStdString();
+    EXPECT_TRUE(PdfHas(text, "หอผู้ป่วยศัลยกรรม"));
+    EXPECT_TRUE(PdfHas(text, "งดอาหาร NPO"));
+    EXPECT_TRUE(PdfHas(text, "วันจันทร์ 10 มิ.ย. 67"));
+    EXPECT_TRUE(PdfHas(text, "มื้อเช้า"));
+    EXPECT_EQ(text.count(QChar(u'\f')), 2); // two sheets
+}
+
+TEST_F(KitchenTemplates, FoodListIsATablePerWardWithTotals)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString pdf = m_temp.filePath("list.pdf");
+    SetPrintOutput([&](const PageModel& pages) {
+        m_pages.append(pages);
+        WritePdf(pages, pdf);
+    });
+    // Every ward ("ALL" typed into the ward question), breakfast, Monday, every bed type.
+    PrintReportWithParam(kFoodList, "ALL", "1", "1", "ALL", "%");
+    const PageModel& model = m_pages.last();
+    QStringList wards, totals;
+    for (const Page& p : model.pages) {
+        for (const Primitive* w : p.itemsNamed("ward"))
+            wards << w->text;
+        for (const Primitive* t : p.itemsNamed("ward_total"))
+            totals << t->text;
+    }
+    wards.removeDuplicates(); // a ward continued on the next page repeats its heading
+    EXPECT_EQ(wards, (QStringList{"หอผู้ป่วยอายุรกรรมชาย", "หอผู้ป่วยอายุรกรรมหญิง", "หอผู้ป่วยศัลยกรรม",
+                                  "หอผู้ป่วยกุมารเวชกรรม", "หอผู้ป่วยสูติ-นรีเวชกรรม"}));
+    EXPECT_EQ(totals,
+              (QStringList{"รวม 30 ราย", "รวม 28 ราย", "รวม 25 ราย", "รวม 15 ราย", "รวม 22 ราย"}));
+    EXPECT_EQ(model.pages.last().itemsNamed("all_total").first()->text, "รวมทั้งหมด 120 ราย");
+    EXPECT_EQ(model.pages.first().itemsNamed("heading").first()->text,
+              "ทุกหอผู้ป่วย   มื้อเช้า   วันจันทร์ 10 มิถุนายน 2567");
+    keepForLooking(pdf);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(PdfHas(text, "รายการอาหารผู้ป่วยใน"));
+    EXPECT_TRUE(PdfHas(text, "หน้า 1/" + QString::number(model.pages.size())));
+    EXPECT_TRUE(PdfHas(text, "รวมทั้งหมด 120 ราย"));
+    EXPECT_TRUE(PdfHas(text, "งดอาหาร NPO"));
+
+    // One ward, with its name in the heading; a bed type without patients prints the
+    // empty list.
+    PrintReportWithParam(kFoodList, "03", "1", "1", "03", "%");
+    EXPECT_EQ(m_pages.last().pages.first().itemsNamed("heading").first()->text,
+              "หอผู้ป่วยศัลยกรรม   มื้อเช้า   วันจันทร์ 10 มิถุนายน 2567");
+    EXPECT_EQ(m_pages.last().pages.last().itemsNamed("all_total").first()->text, "รวมทั้งหมด 25 ราย");
+    PrintReportWithParam(kFoodList, "03", "1", "1", "03", "4");
+    EXPECT_EQ(m_pages.last().pages.size(), 1);
+    EXPECT_EQ(m_pages.last().pages.first().itemsNamed("nothing").size(), 1);
+}
+
+TEST_F(KitchenTemplates, PrintOpensThePreview)
+{
+    SetPrintOutput({});
+    int pages = -1;
+    const QString shots = qEnvironmentVariable("GALLORAN_SCREENSHOT_DIR");
+    PushModalResponder([&](QDialog* dialog) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
+        if (!preview)
+            return int(QDialog::Rejected);
+        if (auto* widget = preview->findChild<QPrintPreviewWidget*>()) {
+            widget->updatePreview();
+            pages = widget->pageCount();
+        }
+        if (!shots.isEmpty()) {
+            // For looking at the preview by eye: GALLORAN_SCREENSHOT_DIR=/some/folder.
+            preview->resize(1100, 900);
+            preview->show();
+            QCoreApplication::processEvents();
+            preview->grab().save(QDir(shots).filePath("preview.png"));
+        }
+        return int(QDialog::Rejected);
+    });
+    PrintReportWithParam(kSticker, "1", "1", "03", "%");
+    EXPECT_EQ(pages, 2);
+}
