@@ -262,9 +262,14 @@ int ScriptEngine::compile(const QString& expression, const QString& where)
 {
     // The expression stays on line 1 so that reported lines match the layout's text;
     // the line break before ")" lets an expression end in a // comment.
-    const QJSValue fn = m_js->evaluate(QStringLiteral("(function() { return (") + expression +
-                                           QStringLiteral("\n); })"),
-                                       m_layoutName, 1);
+    // Guarded too: a text that closes the wrapper early could run code right away.
+    const QJSValue fn = guarded(
+        [&] {
+            return m_js->evaluate(QStringLiteral("(function() { return (") + expression +
+                                      QStringLiteral("\n); })"),
+                                  m_layoutName, 1);
+        },
+        where);
     if (fn.isError())
         fail(where, fn.property(QStringLiteral("lineNumber")).toInt(), fn.toString());
     m_compiled.append({fn, where});

@@ -463,6 +463,9 @@ TEST(ReportScript, ErrorsNameLayoutPlaceAndLineAndNeverCrash)
         {"", "TestFail('nutrition')", "TestFail: Table 'x.nutrition' doesn't exist"},
         {"function beforeOpenData() { while (true) {} }", "1", "did not finish within 300 ms"},
         {"", "(function() { for (;;) {} })()", "item \"e1\": the script did not finish"},
+        // An expression that closes its wrapper early runs while it is compiled.
+        {"", "1); })(); for (;;) {} (function() { return (1",
+         "item \"e1\": the script did not finish"},
     };
     for (const Case& c : cases) {
         const QString error = run(c.script, c.expression);
