@@ -4,6 +4,7 @@
 #include "data/ModalSeam.h"
 #include "kitchen/StartForm.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QFont>
 
@@ -19,6 +20,7 @@ int RunApplication(int argc, char** argv)
     QApplication::setFont(f);
     InstallMessageBoxHandler();
     InstallReportDialogs();
+    RegisterReportFunctions();
     Tstart_f w;
     w.show();
     return app.exec();

@@ -1,0 +1,28 @@
+#pragma once
+// Report functions that ask the user: pick one entry, type a text, choose a date or
+// date-time range, tick entries of a list. Every dialog runs through ExecModal().
+//
+// The range functions receive their dates in a JavaScript object, since a script passes
+// values by copy: GetDateRangeDialog(r) sets r.date1 and r.date2 on OK; when the first
+// two arguments are Date objects, their times are set instead. See
+// docs/report-layouts.md.
+#include "reports/functions/ReportFunctionGroup.h"
+
+#include <QStringList>
+
+namespace galloran
+{
+
+// GetPickupList, InputQuery, GetDateRangeDialog, GetDateTimeRangeDialog, GetMultipleList.
+ReportFunctionGroup DialogReportFunctions();
+void RegisterDialogReportFunctions(FunctionRegistry& registry = functionRegistry());
+
+// The one-line input box: caption `title`, prompt `label`, starting empty. The entered
+// text on OK, the empty text on Cancel.
+QString AskInputQuery(const QString& title, const QString& label);
+
+// The checked entries as an IN ( ... ) list: each between double quotes, joined with
+// ","; nothing checked gives the empty text. Quotes inside entries are kept as they are.
+QString QuotedItemList(const QStringList& items);
+
+} // namespace galloran

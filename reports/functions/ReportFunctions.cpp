@@ -1,0 +1,91 @@
+#include "reports/functions/ReportFunctions.h"
+
+#include "reports/dialogs/ReportDialogs.h"
+#include "reports/engine/ReportError.h"
+#include "reports/engine/StandardFunctions.h"
+#include "reports/functions/ContextFunctions.h"
+#include "reports/functions/DialogFunctions.h"
+#include "reports/functions/QueryFunctions.h"
+#include "reports/functions/TextFunctions.h"
+
+#include <QHash>
+
+namespace galloran
+{
+
+void AddReportFunctionGroup(FunctionRegistry& registry, const ReportFunctionGroup& group)
+{
+    for (const ReportFunctionEntry& e : group)
+        registry.add(e.className, e.category, e.signatureText, e.body);
+}
+
+QString ReportFunctionName(const QString& signatureText)
+{
+    const auto signature = FunctionSignature::parse(signatureText);
+    return signature ? signature->name : QString();
+}
+
+QDateTime ZeroDateTime()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+const QStringList& ReportFunctionOrder()
+{
+    static const QStringList order = [] {
+        QStringList names = {
+            QStringLiteral("FormatThaiDate"),     QStringLiteral("ThaiDay"),
+            QStringLiteral("ISO2Date"),           QStringLiteral("ThaiMoney"),
+            QStringLiteral("GetUserParameter"),   QStringLiteral("GetSQLStringData"),
+            QStringLiteral("GetCurrentUser"),     QStringLiteral("GetSQLDateData"),
+            QStringLiteral("GetSQLIntegerData"),  QStringLiteral("GetSQLDoubleData"),
+            QStringLiteral("GetSQLSubQueryData"), QStringLiteral("GetPickupList"),
+            QStringLiteral("InputQuery"),         QStringLiteral("ChangeReportSQL"),
+        };
+        for (int n = 1; n <= 10; ++n)
+            names << QStringLiteral("ChangeDBPipeLineLink%1SQL").arg(n);
+        names << QStringList{
+            QStringLiteral("GetDateRangeDialog"), QStringLiteral("GetDateTimeRangeDialog"),
+            QStringLiteral("ThaiMonth"),          QStringLiteral("ThaiYear"),
+            QStringLiteral("HospitalName"),       QStringLiteral("SearchOPDPatient"),
+            QStringLiteral("SearchIPDPatient"),   QStringLiteral("GetPatientAddress"),
+            QStringLiteral("GetListFromQuery"),   QStringLiteral("HospitalDirector"),
+            QStringLiteral("DrugDepCheif"),       QStringLiteral("DrugStockCheif"),
+            QStringLiteral("UUDecode"),           QStringLiteral("GetThaiAge"),
+            QStringLiteral("GetMultipleList"),    QStringLiteral("GetOnlineID"),
+        };
+        return names;
+    }();
+    return order;
+}
+
+void RegisterReportFunctions(FunctionRegistry& registry)
+{
+    // The engine registers FormatThaiDate and ThaiMoney once per run before its first
+    // report; doing that now keeps it from replacing this library's versions later.
+    EnsureReportFunctionsRegistered();
+    // GetPickupList reaches its dialog through the query helpers' provider.
+    InstallReportDialogs();
+
+    QHash<QString, ReportFunctionEntry> byName;
+    for (const ReportFunctionGroup& group : {TextReportFunctions(), QueryReportFunctions(),
+                                             DialogReportFunctions(), ContextReportFunctions()})
+        for (const ReportFunctionEntry& e : group)
+            byName.insert(ReportFunctionName(e.signatureText), e);
+
+    // Rebuilt from empty so that the order is the library's even when some of the
+    // functions were registered before.
+    FunctionRegistry ordered;
+    for (const QString& name : ReportFunctionOrder()) {
+        const auto it = byName.constFind(name);
+        if (it == byName.constEnd())
+            throw ReportError(QStringLiteral("Report function %1 has no implementation").arg(name));
+        ordered.add(it->className, it->category, it->signatureText, it->body);
+    }
+    for (const ReportFunction& f : registry.functions())
+        if (!ordered.find(f.name))
+            ordered.add(f.className, f.category, f.signatureText, f.body);
+    registry = ordered;
+}
+
+} // namespace galloran
