@@ -1,0 +1,626 @@
+#include "bench/Scenarios.h"
+
+#include "bench/StatementLog.h"
+#include "data/DSDM.h"
+#include "data/IniFile.h"
+#include "data/ModalSeam.h"
+#include "data/Notify.h"
+#include "data/PasswordProtect.h"
+#include "data/QueryHelpers.h"
+#include "data/Workstation.h"
+#include "kitchen/BoardTab.h"
+#include "kitchen/StartForm.h"
+#include "kitchen/widgets/DataGrid.h"
+#include "kitchen/widgets/GridModel.h"
+#include "kitchen/widgets/LookupComboBox.h"
+#include "reports/ReportPrint.h"
+#include "reports/engine/Renderer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+using galloran::Tstart_f;
+
+const char* const kStickerReport = "IPD-WARD-FOOD-STICKER-1-korvan";
+constexpr int kStickerCount = 1000;
+constexpr int kDesignTimerMs = 300 + 100 + 100;
+
+QStringList& shownMessages()
+{
+    static QStringList m;
+    return m;
+}
+
+void installSeams()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    galloran::SetMessageHandler([](galloran::MessageKind, const QString& text) {
+        shownMessages() << text;
+    });
+    // A dialog would wait for a person: record it and answer Cancel.
+    galloran::SetFallbackModalResponder([](QDialog* d) {
+        shownMessages() << QStringLiteral("dialog %1: %2").arg(d->objectName(), d->windowTitle());
+        return int(QDialog::Rejected);
+    });
+}
+
+QString sourceDir()
+{
+    return QStringLiteral(GALLORAN_SOURCE_DIR);
+}
+
+struct Figure {
+    QString name;       // short key for --only
+    QString path;       // what the program does
+    QString baseline;   // what the baseline does
+    double program = 0; // median ms (or MB for memory)
+    double raw = 0;
+    double goal = 0; // ratio goal (or MB limit for memory); 0: information only
+    bool memory = false;
+    QString note;
+};
+
+struct SideBySide {
+    std::vector<double> program, raw;
+};
+
+// Warm-up runs, then `reps` timed runs; the order alternates each repetition.
+SideBySide sideBySide(int reps, int warm, const std::function<void()>& program,
+                      const std::function<void()>& raw)
+{
+    for (int i = 0; i < warm; ++i) {
+        program();
+        raw();
+    }
+    SideBySide s;
+    for (int i = 0; i < reps; ++i) {
+        if (i % 2 == 0) {
+            s.program.push_back(TimeMs(program));
+            s.raw.push_back(TimeMs(raw));
+        } else {
+            s.raw.push_back(TimeMs(raw));
+            s.program.push_back(TimeMs(program));
+        }
+    }
+    return s;
+}
+
+QString fmtMs(double ms)
+{
+    return ms >= 100 ? QString::number(ms, 'f', 0) : QString::number(ms, 'f', ms >= 10 ? 1 : 2);
+}
+
+bool wanted(const Options& opt, const char* name)
+{
+    return opt.only.isEmpty() || opt.only.contains(QLatin1String(name));
+}
+
+int rowOfKey(const galloran::MemoryTable& t, const QString& column, const QString& key)
+{
+    for (int r = 0; r < t.rowCount(); ++r)
+        if (t.text(r, column) == key)
+            return r;
+    return -1;
+}
+
+// --- the report ----------------------------------------------------------------------------
+
+// The first `n` rows of a table, with its columns and no change log.
+galloran::MemoryTable firstRows(const galloran::MemoryTable& from, int n)
+{
+    galloran::MemoryTable t;
+    t.setColumns(from.columns());
+    for (int r = 0; r < from.rowCount() && r < n; ++r)
+        t.appendRow(from.row(r));
+    t.clearChanges();
+    return t;
+}
+
+struct StickerInput {
+    QString layoutFile;
+    QString reportName;
+    galloran::MemoryTable rows;
+    QString source;
+};
+
+// The demo sticker template when the database has it (its rows come from its own SQL
+// text, through the program's print with the output diverted); otherwise the bench's
+// own layout of the same shape and its rows.
+StickerInput stickerInput(const QString& temp, const QString& mealCode)
+{
+    StickerInput in;
+    const QString name = QString::fromLatin1(kStickerReport);
+    const int templates =
+        galloran::GetSQLVariantData(QStringLiteral("select count(*) from reporttemplate where name=\"") +
+                                    galloran::SqlText(name) + QStringLiteral("\""))
+            .toInt();
+    if (templates > 0) {
+        auto previous = galloran::SetPrintOutput([](const galloran::PageModel&) {});
+        try {
+            galloran::PrintReportWithParam(name, mealCode, QStringLiteral("1"), QStringLiteral("99"),
+                                           QStringLiteral("%"));
+            galloran::SetPrintOutput(previous);
+        } catch (...) {
+            galloran::SetPrintOutput(previous);
+            throw;
+        }
+        in.rows = firstRows(galloran::ReportTempCDS(), kStickerCount);
+        in.layoutFile = temp + QStringLiteral("bench-sticker.RTM");
+        QFile::remove(in.layoutFile);
+        QFile::copy(galloran::GetTempDir() + QStringLiteral("KSK-Report.RTM"), in.layoutFile);
+        in.reportName = name;
+        in.source = QStringLiteral("demo template \"%1\" from table reporttemplate").arg(name);
+        return in;
+    }
+    QFile sql(sourceDir() + QStringLiteral("/bench/sticker_rows.sql"));
+    if (!sql.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read bench/sticker_rows.sql");
+    galloran::MemoryTable all;
+    galloran::GetSQLData(QString::fromUtf8(sql.readAll()), all);
+    in.rows = firstRows(all, kStickerCount);
+    in.layoutFile = sourceDir() + QStringLiteral("/bench/sticker.layout.json");
+    in.reportName = QStringLiteral("bench sticker");
+    in.source = QStringLiteral("bench/sticker.layout.json (no demo template in the database)");
+    return in;
+}
+
+// The baseline: a bare QPdfWriter loop that draws the model's texts, lines and boxes at
+// their places with plain fonts (no layout engine, no script, no text fitting).
+void bareQPdfWriter(const galloran::PageModel& model, const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    const QSizeF size = model.pages.isEmpty() ? QSizeF(210, 297) : model.pages.first().size;
+    writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    QPainter painter(&writer);
+    const double f = 1200 / 25.4;
+    auto px = [f](const QRectF& r) {
+        return QRectF(r.left() * f, r.top() * f, r.width() * f, r.height() * f);
+    };
+    bool first = true;
+    for (const galloran::Page& page : model.pages) {
+        if (!first)
+            writer.newPage();
+        first = false;
+        for (const galloran::Primitive& p : page.items) {
+            switch (p.kind) {
+            case galloran::Primitive::Kind::Text: {
+                if (p.background.isValid())
+                    painter.fillRect(px(p.rect), p.background);
+                QFont font(p.font.family);
+                font.setPointSizeF(p.font.size);
+                font.setBold(p.font.bold);
+                painter.setFont(font);
+                painter.setPen(p.font.color);
+                painter.drawText(px(p.rect), int(p.align) | (p.wordWrap ? Qt::TextWordWrap : 0),
+                                 p.text);
+                break;
+            }
+            case galloran::Primitive::Kind::Line:
+                painter.setPen(QPen(p.lineColor, qMax(1.0, p.lineWidth * f)));
+                painter.drawLine(QPointF(p.rect.left() * f, p.rect.top() * f),
+                                 QPointF(p.rect.right() * f, p.rect.bottom() * f));
+                break;
+            case galloran::Primitive::Kind::Rect:
+                painter.setPen(QPen(p.lineColor, qMax(1.0, p.lineWidth * f)));
+                painter.drawRect(px(p.rect));
+                break;
+            case galloran::Primitive::Kind::Image:
+                painter.drawImage(px(p.rect), p.image);
+                break;
+            }
+        }
+    }
+    painter.end();
+}
+
+// --- the table -------------------------------------------------------------------------------
+
+void printTable(const QList<Figure>& figures, const Options& opt)
+{
+    std::printf("\n| Path | Galloran | Baseline | Ratio | Goal | Met |\n");
+    std::printf("|---|---:|---:|---:|---:|:---:|\n");
+    for (const Figure& f : figures) {
+        if (f.memory) {
+            std::printf("| %s | %.1f MB | %s | | ≤ %.0f MB | %s |\n", qPrintable(f.path), f.program,
+                        qPrintable(f.baseline), f.goal, f.program <= f.goal ? "yes" : "NO");
+            continue;
+        }
+        const double ratio = f.raw > 0 ? f.program / f.raw : 0;
+        const QString goal = f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'f', 1) : QString();
+        const char* met = f.goal > 0 ? (ratio <= f.goal ? "yes" : "NO") : "";
+        std::printf("| %s | %s ms | %s: %s ms | %s | %s | %s |\n", qPrintable(f.path),
+                    qPrintable(fmtMs(f.program)), qPrintable(f.baseline), qPrintable(fmtMs(f.raw)),
+                    f.raw > 0 ? qPrintable(QStringLiteral("%1×").arg(ratio, 0, 'f', 2)) : "",
+                    qPrintable(goal), met);
+    }
+    std::printf("\nMedians of %d repetitions (after warm-up); database %s on %s:%d.\n", opt.reps,
+                qPrintable(opt.db.database), qPrintable(opt.db.host), opt.db.port);
+    for (const Figure& f : figures)
+        if (!f.note.isEmpty())
+            std::printf("- %s: %s\n", qPrintable(f.path), qPrintable(f.note));
+    if (!shownMessages().isEmpty()) {
+        std::printf("\nMessages the program showed during the runs:\n");
+        QStringList seen;
+        for (const QString& m : shownMessages())
+            if (!seen.contains(m))
+                seen << m;
+        for (const QString& m : seen)
+            std::printf("- %s\n", qPrintable(m.simplified()));
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+// --- shared helpers ----------------------------------------------------------------------------
+
+double TimeMs(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void Drain(int ms)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (t.elapsed() < ms);
+}
+
+long ReadProcStatusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray want = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(want))
+            return line.mid(want.size()).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void PrepareProgramFiles(const Options& opt, const QString& tempDir)
+{
+    installSeams();
+    const QString ini = galloran::DefaultConnectionIniFile();
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    galloran::IniFile settings(ini);
+    settings.writeString(QStringLiteral("SECURITY"), QStringLiteral("DB_SERVER"), opt.db.host);
+    settings.writeString(QStringLiteral("SECURITY"), QStringLiteral("DB_NAME"), opt.db.database);
+    settings.writeString(QStringLiteral("SECURITY"), QStringLiteral("USERNAME"), opt.db.user);
+    settings.writeString(QStringLiteral("SECURITY"), QStringLiteral("PASSWORD"),
+                         galloran::EncryptPassword(opt.db.password));
+    settings.writeString(QStringLiteral("SECURITY"), QStringLiteral("DB_PORT"),
+                         QString::number(opt.db.port));
+    galloran::IniFile login(tempDir + QStringLiteral("/AppLogin.INI"));
+    login.writeString(QStringLiteral("LOGIN"), QStringLiteral("USERNAME"), QStringLiteral("admin"));
+}
+
+std::unique_ptr<Tstart_f> StartWindow(bool designTimers, double* ms)
+{
+    auto w = std::make_unique<Tstart_f>();
+    if (!designTimers)
+        for (QTimer* t : {&w->recheck, &w->Timer1, &w->Timer_start})
+            t->setInterval(0);
+    QEventLoop loop;
+    bool ready = false;
+    QObject::connect(w.get(), &Tstart_f::configured, &loop, [&] {
+        ready = true;
+        loop.quit();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(120000);
+    QElapsedTimer t;
+    t.start();
+    w->show();
+    // quit() from inside a nested handler takes effect once the handlers have returned.
+    loop.exec();
+    if (ms)
+        *ms = double(t.nsecsElapsed()) / 1e6;
+    if (!ready)
+        throw std::runtime_error("the start-up did not reach its configuration snapshot; messages: " +
+                                 shownMessages().join(QStringLiteral(" | ")).toStdString());
+    return w;
+}
+
+quint64 MainConnectionThread(Tstart_f& window)
+{
+    QSqlQuery q(window.dm()->DSDBConnection());
+    if (!q.exec(QStringLiteral("select connection_id()")) || !q.next())
+        throw std::runtime_error("cannot read the main connection's thread");
+    return q.value(0).toULongLong();
+}
+
+// --- the figures -------------------------------------------------------------------------------
+
+int RunAll(const Options& opt, const QString& selfPath)
+{
+    QList<Figure> figures;
+    RawConnection admin(opt.db);
+    RawConnection raw(opt.db);
+    const QString temp = galloran::GetTempDir();
+    const int warm = 3;
+
+    std::fprintf(stderr, "bench: start-up\n");
+    std::unique_ptr<Tstart_f> window = StartWindow(false);
+    {
+        // Start-up: show to ready, its work alone (timers at 0) and with the timers.
+        const auto log = CaptureStatements(admin, {}, opt.db.database.toUtf8(), [&] {
+            window.reset();
+            Drain();
+            window = StartWindow(false);
+        });
+        Replay replay(log, 0, opt.db);
+        if (wanted(opt, "startup")) {
+            // The window is built before show(): the figure runs from show() to ready.
+            auto programOnce = [&](bool designTimers) {
+                window.reset();
+                Drain();
+                double ms = 0;
+                window = StartWindow(designTimers, &ms);
+                return ms;
+            };
+            std::vector<double> prog, base;
+            for (int i = 0; i < warm; ++i) {
+                programOnce(false);
+                replay.run(nullptr);
+            }
+            for (int i = 0; i < opt.reps; ++i) {
+                if (i % 2 == 0) {
+                    prog.push_back(programOnce(false));
+                    base.push_back(TimeMs([&] { replay.run(nullptr); }));
+                } else {
+                    base.push_back(TimeMs([&] { replay.run(nullptr); }));
+                    prog.push_back(programOnce(false));
+                }
+            }
+            Figure f;
+            f.name = QStringLiteral("startup");
+            f.path = QStringLiteral("Start-up work, window shown → ready (timers at 0 ms)");
+            f.baseline = QStringLiteral("raw client, %1 connects + %2 statements")
+                             .arg(replay.connectionCount())
+                             .arg(replay.statementCount());
+            f.program = Median(prog);
+            f.raw = Median(base);
+            f.goal = 1.5;
+            f.note = QStringLiteral("the same %1 statements on %2 connections as the program sent "
+                                    "(from the server's query log); the program's time includes "
+                                    "painting the window and resolving the host name")
+                         .arg(replay.statementCount())
+                         .arg(replay.connectionCount());
+            figures << f;
+
+            std::vector<double> design;
+            for (int i = 0; i < qMax(3, opt.reps / 3); ++i)
+                design.push_back(programOnce(true));
+            Figure d;
+            d.name = QStringLiteral("startup-design");
+            d.path = QStringLiteral("Start-up with its one-shot timers (300 + 100 + 100 ms)");
+            d.baseline = QStringLiteral("raw client + 500 ms");
+            d.program = Median(design);
+            d.raw = f.raw + kDesignTimerMs;
+            d.note = QStringLiteral("the timers let the window paint before each database step; "
+                                    "500 ms of the figure are their fixed intervals by design");
+            figures << d;
+        }
+    }
+    if (window)
+        Drain(50);
+
+    galloran::BoardTab* board = window->board();
+    galloran::KitchenData& data = window->data();
+    const int ward01 = rowOfKey(data.ward_cds, QStringLiteral("ward"), QStringLiteral("01"));
+    if (ward01 < 0)
+        throw std::runtime_error("the bench database has no ward \"01\": run scripts/bench");
+    if (board->ward_select->value() != QStringLiteral("01"))
+        board->ward_select->selectRow(ward01);
+    const quint64 thread = MainConnectionThread(*window);
+    raw.run("SET NAMES utf8mb4");
+
+    if (wanted(opt, "counts")) {
+        std::fprintf(stderr, "bench: counts\n");
+        const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
+                                           [&] { board->cxLookupComboBox1PropertiesChange(); });
+        Replay replay(log, thread, opt.db);
+        const auto s = sideBySide(
+            opt.reps, warm, [&] { board->cxLookupComboBox1PropertiesChange(); },
+            [&] { replay.run(&raw); });
+        Figure f;
+        f.name = QStringLiteral("counts");
+        f.path = QStringLiteral("Counts refresh, ward 01 (%1 statements)").arg(replay.statementCount());
+        f.baseline = QStringLiteral("raw client, same statements");
+        f.program = Median(s.program);
+        f.raw = Median(s.raw);
+        f.goal = 1.2;
+        f.note = QStringLiteral("the handler cxLookupComboBox1PropertiesChange with the window shown "
+                                "(message pump, label updates); value_all = %1")
+                     .arg(board->value_all->text());
+        figures << f;
+    }
+
+    if (wanted(opt, "board") || wanted(opt, "ward")) {
+        std::fprintf(stderr, "bench: board\n");
+        const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
+                                           [&] { board->ward_selectPropertiesChange(); });
+        Replay replay(log, thread, opt.db);
+        QByteArray boardText;
+        for (const QByteArray& s : replay.statements())
+            if (s.startsWith("select spclty.ill_visit"))
+                boardText = s;
+        if (boardText.isEmpty())
+            throw std::runtime_error("the board statement was not found in the query log");
+        if (wanted(opt, "board")) {
+            // The captured text has only single quotes left, which the quote conversion
+            // passes on unchanged: the server receives the same bytes.
+            const QString text = QString::fromUtf8(boardText);
+            const auto s = sideBySide(
+                opt.reps, warm,
+                [&] {
+                    galloran::GetSQLData(text, data.ipt_show_cds);
+                    board->ipt_show_ds->reset();
+                },
+                [&] { raw.run(boardText); });
+            Figure f;
+            f.name = QStringLiteral("board");
+            f.path = QStringLiteral("Board query → in-memory table + grid model, ward 01 (%1 rows)")
+                         .arg(data.ipt_show_cds.rowCount());
+            f.baseline = QStringLiteral("raw client fetch");
+            f.program = Median(s.program);
+            f.raw = Median(s.raw);
+            f.goal = 1.2;
+            f.note = QStringLiteral("GetSQLData into ipt_show_cds and the model's reset (footer "
+                                    "recount); the view repaints later, outside the figure");
+            figures << f;
+        }
+        if (wanted(opt, "ward")) {
+            const auto s = sideBySide(
+                opt.reps, warm, [&] { board->ward_selectPropertiesChange(); },
+                [&] { replay.run(&raw); });
+            Figure f;
+            f.name = QStringLiteral("ward");
+            f.path = QStringLiteral("Ward change handler, ward 01 (%1 statements)")
+                         .arg(replay.statementCount());
+            f.baseline = QStringLiteral("raw client, same statements");
+            f.program = Median(s.program);
+            f.raw = Median(s.raw);
+            f.note = QStringLiteral("ward_selectPropertiesChange: weekday, board, meal list, counts");
+            figures << f;
+        }
+    }
+
+    if (wanted(opt, "stickers")) {
+        std::fprintf(stderr, "bench: stickers\n");
+        const QString meal = data.meal_cds.rowCount() > 0 ? data.meal_cds.text(0, 0) : QString();
+        StickerInput in = stickerInput(QDir(temp).absolutePath() + u'/', meal);
+        galloran::TRBuilderDM dm;
+        dm.ReportCDS = in.rows;
+        dm.LoadTemplateFromFile(in.layoutFile, in.reportName);
+        galloran::BuildOptions options;
+        options.printTime = QDateTime(QDate(2024, 6, 10), QTime(8, 0));
+        options.imageFolder = temp;
+        const QString programPdf = temp + QStringLiteral("bench-program.pdf");
+        const QString rawPdf = temp + QStringLiteral("bench-raw.pdf");
+        const galloran::PageModel model = dm.BuildPages(options);
+        std::vector<double> paginate, paint;
+        const auto s = sideBySide(
+            qMax(5, opt.reps / 2), 1,
+            [&] {
+                galloran::PageModel pages;
+                paginate.push_back(TimeMs([&] { pages = dm.BuildPages(options); }));
+                paint.push_back(TimeMs([&] { galloran::WritePdf(pages, programPdf); }));
+            },
+            [&] { bareQPdfWriter(model, rawPdf); });
+        Figure f;
+        f.name = QStringLiteral("stickers");
+        f.path = QStringLiteral("%1 stickers → pages → PDF (%2 pages)")
+                     .arg(in.rows.rowCount())
+                     .arg(model.pages.size());
+        f.baseline = QStringLiteral("bare QPdfWriter loop");
+        f.program = Median(s.program);
+        f.raw = Median(s.raw);
+        f.goal = 1.5;
+        f.note = QStringLiteral("layout: %1; paginate %2 ms + write PDF %3 ms; PDF %4 kB vs %5 kB")
+                     .arg(in.source, fmtMs(Median(paginate)), fmtMs(Median(paint)))
+                     .arg(QFileInfo(programPdf).size() / 1024)
+                     .arg(QFileInfo(rawPdf).size() / 1024);
+        figures << f;
+    }
+
+    if (wanted(opt, "memory")) {
+        std::fprintf(stderr, "bench: memory\n");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(selfPath, {QStringLiteral("--memory-child"), QStringLiteral("--host"), opt.db.host,
+                               QStringLiteral("--port"), QString::number(opt.db.port),
+                               QStringLiteral("--user"), opt.db.user, QStringLiteral("--password"),
+                               opt.db.password, QStringLiteral("--database"), opt.db.database});
+        if (!child.waitForFinished(180000) || child.exitCode() != 0)
+            throw std::runtime_error("the memory run failed");
+        QHash<QString, long> v;
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const int eq = line.indexOf('=');
+            if (eq > 0)
+                v.insert(QString::fromLatin1(line.left(eq)), line.mid(eq + 1).toLong());
+        }
+        Figure f;
+        f.name = QStringLiteral("memory");
+        f.memory = true;
+        f.path = QStringLiteral("Peak memory (VmHWM), window with a %1-row board").arg(v.value("rows"));
+        f.baseline = QStringLiteral("after start-up: %1 MB").arg(v.value("startup_kb") / 1024.0, 0, 'f', 1);
+        f.program = v.value("board_kb") / 1024.0;
+        f.goal = 80;
+        f.note = QStringLiteral("a separate process: start-up, then ward 99 chosen and the grid "
+                                "painted; resident now %1 MB")
+                     .arg(v.value("board_rss_kb") / 1024.0, 0, 'f', 1);
+        figures << f;
+    }
+
+    window.reset();
+    Drain();
+    printTable(figures, opt);
+    return 0;
+}
+
+int RunMemoryChild(const Options& opt)
+{
+    Q_UNUSED(opt);
+    std::unique_ptr<Tstart_f> window = StartWindow(true);
+    Drain(200);
+    const long startup = ReadProcStatusKb("VmHWM");
+    galloran::KitchenData& data = window->data();
+    const int row = rowOfKey(data.ward_cds, QStringLiteral("ward"), QStringLiteral("99"));
+    if (row < 0)
+        throw std::runtime_error("the bench database has no ward \"99\": run scripts/bench");
+    window->board()->ward_select->selectRow(row);
+    Drain(300);
+    // Scroll through the whole grid once, as a person checking the list would.
+    window->board()->cxGrid1->setCurrentRow(data.ipt_show_cds.rowCount() - 1);
+    Drain(200);
+    std::printf("rows=%d\nstartup_kb=%ld\nboard_kb=%ld\nboard_rss_kb=%ld\n",
+                data.ipt_show_cds.rowCount(), startup, ReadProcStatusKb("VmHWM"),
+                ReadProcStatusKb("VmRSS"));
+    std::fflush(stdout);
+    window.reset();
+    return 0;
+}
+
+} // namespace bench

@@ -1,0 +1,93 @@
+// galloran-bench: the kitchen's paths side by side with the raw MariaDB client and a bare
+// PDF writer, on the large-hospital database that scripts/bench prepares.
+//
+//   galloran-bench [--reps N] [--host H] [--port P] [--user U] [--password W]
+//                  [--database D] [--explain FILE] [--only NAME[,NAME...]]
+//
+// Every figure is the median of N timed repetitions after warm-up runs; the program's
+// run and the baseline's run alternate, so both see the same server and cache state.
+// The baseline replays the exact statement texts the program sent (taken from the
+// server's general query log during an untimed run).
+#include "bench/Explain.h"
+#include "bench/RawClient.h"
+#include "bench/Scenarios.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr, "usage: galloran-bench [--reps N] [--host H] [--port P] [--user U] "
+                         "[--password W] [--database D] [--explain FILE] [--only LIST]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Options opt;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        auto next = [&]() -> QString {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return QString::fromLocal8Bit(argv[++i]);
+        };
+        if (!std::strcmp(a, "--reps"))
+            opt.reps = qMax(3, next().toInt());
+        else if (!std::strcmp(a, "--host"))
+            opt.db.host = next();
+        else if (!std::strcmp(a, "--port"))
+            opt.db.port = next().toInt();
+        else if (!std::strcmp(a, "--user"))
+            opt.db.user = next();
+        else if (!std::strcmp(a, "--password"))
+            opt.db.password = next();
+        else if (!std::strcmp(a, "--database"))
+            opt.db.database = next();
+        else if (!std::strcmp(a, "--explain"))
+            opt.explainFile = next();
+        else if (!std::strcmp(a, "--only"))
+            opt.only = next().split(u',', Qt::SkipEmptyParts);
+        else if (!std::strcmp(a, "--memory-child"))
+            opt.memoryChild = true;
+        else {
+            usage();
+            return 2;
+        }
+    }
+
+    // The program's files: a private settings folder and temporary folder, set before
+    // anything reads them.
+    QTemporaryDir config, temp;
+    if (!config.isValid() || !temp.isValid()) {
+        std::fprintf(stderr, "bench: cannot create temporary folders\n");
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("TMPDIR", temp.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    try {
+        bench::PrepareProgramFiles(opt, temp.path());
+        if (opt.memoryChild)
+            return bench::RunMemoryChild(opt);
+        if (!opt.explainFile.isEmpty())
+            return bench::WriteExplain(opt);
+        return bench::RunAll(opt, QCoreApplication::applicationFilePath());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+}
