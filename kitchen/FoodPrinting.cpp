@@ -20,7 +20,9 @@ bool isAllOrEmpty(const QString& answer)
 }
 
 // The code of a named row; a name that matches no row stops the button with an error
-// and nothing is printed.
+// and nothing is printed. The print splices the code into the template's SQL text
+// between double quotes, so it is passed in its SqlText() form: a code holding a quote
+// or a backslash stays one value there (plain codes are unchanged).
 QString codeOf(const char* codeColumn, const char* table, const QString& name, const QString& what)
 {
     const QVariant v = GetSQLVariantData(QStringLiteral("select %1 from %2 where name=\"")
@@ -28,7 +30,7 @@ QString codeOf(const char* codeColumn, const char* table, const QString& name, c
                                          SqlText(name) + QStringLiteral("\" "));
     if (v.isNull())
         throw KitchenError(QStringLiteral("ไม่พบ%1 \"%2\"").arg(what, name));
-    return v.toString();
+    return SqlText(v.toString());
 }
 
 QString wardOf(const QString& name)

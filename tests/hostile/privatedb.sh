@@ -10,6 +10,7 @@
 #   privatedb.sh stop DIR         orderly shutdown
 #   privatedb.sh crash DIR        SIGKILL the server (as a power cut or a crash would)
 #   privatedb.sh load DIR NAME    (re)create database NAME from db/schema.sql + db/demo.sql
+#                                 + db/templates.sql (the kitchen's report templates)
 #   privatedb.sh sql DIR [NAME]   run stdin as root on database NAME
 #   privatedb.sh remove DIR       stop the server and delete DIR
 set -euo pipefail
@@ -102,6 +103,7 @@ SQL
     client "$dir" -e "DROP DATABASE IF EXISTS \`$name\`; CREATE DATABASE \`$name\` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;"
     client "$dir" "$name" <"$ROOT/db/schema.sql"
     client "$dir" "$name" <"$ROOT/db/demo.sql"
+    [ -f "$ROOT/db/templates.sql" ] && client "$dir" "$name" <"$ROOT/db/templates.sql"
     echo "privatedb: loaded $name"
     ;;
   sql)

@@ -24,6 +24,7 @@
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/ConfigSnapshot.h"
+#include "kitchen/FoodPrinting.h"
 #include "kitchen/KitchenData.h"
 #include "kitchen/SignIn.h"
 #include "kitchen/widgets/LookupComboBox.h"
@@ -203,6 +204,9 @@ protected:
             "ALTER TABLE sys_var DROP PRIMARY KEY, MODIFY sys_name TEXT NOT NULL",
             "ALTER TABLE accessoperation DROP PRIMARY KEY, MODIFY rightname TEXT NOT NULL, MODIFY "
             "accessname TEXT",
+            "ALTER TABLE ward MODIFY name TEXT",
+            "ALTER TABLE meal MODIFY name TEXT",
+            "ALTER TABLE bedtype MODIFY name TEXT",
         };
         for (const char* s : statements)
             s_side->exec(QString::fromLatin1(s));
@@ -770,8 +774,8 @@ TEST_F(HostileInput, ReportParameterPreparationByName)
         form.PrepareReport(v);
         return ReportParamList().join(QStringLiteral(" | "));
     };
-    ep.cleanup = [&](const QString&) {
-        s_side->exec(QStringLiteral("delete from reporttemplate"));
+    ep.cleanup = [&](const QString& v) {
+        s_side->exec(QStringLiteral("delete from reporttemplate where name=?"), {v});
     };
     ep.expect = [](const QString&) { return QStringLiteral("meal:34-1:2"); };
     check(ep);
@@ -794,8 +798,8 @@ TEST_F(HostileInput, ReportPrintByName)
         PrintReportWithParam(v, QStringLiteral("3"));
         return QStringLiteral("printed: ") + printed.join(QStringLiteral(" / "));
     };
-    ep.cleanup = [&](const QString&) {
-        s_side->exec(QStringLiteral("delete from reporttemplate"));
+    ep.cleanup = [&](const QString& v) {
+        s_side->exec(QStringLiteral("delete from reporttemplate where name=?"), {v});
     };
     ep.expect = [](const QString&) { return QStringLiteral("printed: เย็น"); };
     check(ep);
@@ -824,4 +828,179 @@ TEST_F(HostileInput, TheComparisonCatchesAValueWrittenIntoAStatementUnescaped)
                                        [&](const QString& p) { return p.contains(label); });
         EXPECT_EQ(found, dangerous) << value.label;
     }
+}
+
+// --- print buttons: pick lists and codes --------------------------------------------------
+
+namespace
+{
+
+// The print buttons on the board tab: pick lists answered from a queue, pages kept.
+struct PrintRig : BoardRig {
+    QStringList answers;
+    QStringList printed;
+    PrintOutput previous;
+    PrintRig()
+    {
+        SetPickupProvider([this](const QStringList&) -> std::optional<QString> {
+            if (answers.isEmpty())
+                return std::nullopt;
+            return answers.takeFirst();
+        });
+        previous = SetPrintOutput([this](const PageModel& pages) {
+            for (const Page& p : pages.pages)
+                printed << p.text();
+        });
+    }
+    ~PrintRig()
+    {
+        SetPickupProvider({});
+        SetPrintOutput(previous);
+    }
+    QString press(void (*button)(BoardTab&), const QStringList& picks)
+    {
+        answers = picks;
+        printed.clear();
+        testsupport::clearShownMessages();
+        QString error;
+        try {
+            button(tab);
+        } catch (const std::exception& e) {
+            error = QStringLiteral(" error: ") + QString::fromUtf8(e.what());
+        }
+        // The admissions printed (nine-digit ANs): what was read, whatever the layout
+        // made of the texts around them.
+        static const QRegularExpression an(QStringLiteral("\\b\\d{9}\\b"));
+        QStringList ans;
+        for (const QString& page : printed)
+            for (const auto& m : an.globalMatch(page))
+                ans << m.captured();
+        ans.sort();
+        ans.removeDuplicates();
+        return QStringLiteral("picks left %1, ANs printed: ").arg(answers.size()) + ans.join(u',') +
+               error + testsupport::shownMessages().join(QStringLiteral(" | "));
+    }
+};
+
+// Renames the row of `table` whose code column is `code` (the value goes in through a
+// bound parameter).
+void rename(hostile::SideConnection& side, const char* table, const char* codeColumn,
+            const QString& code, const QString& name)
+{
+    side.exec(QStringLiteral("update %1 set name=? where %2=?")
+                  .arg(QLatin1String(table), QLatin1String(codeColumn)),
+              {name, code});
+}
+
+// Stickers printed: none is not a print.
+bool printedSomething(const QString& outcome)
+{
+    return !outcome.endsWith(QStringLiteral("ANs printed: "));
+}
+
+} // namespace
+
+TEST_F(HostileInput, PrintButtonsWithTypedMealName)
+{
+    PrintRig rig;
+    rig.loadWards();
+    rig.chooseWard(kWardName);
+    EntryPoint ep;
+    ep.name = QStringLiteral("print buttons: meal name typed in the pick list");
+    ep.prepare = [&](const QString& v) { rename(*s_side, "meal", "meal", QStringLiteral("2"), v); };
+    ep.run = [&](const QString& v) { return rig.press(cxButton1Click, {v, QString()}); };
+    ep.cleanup = [&](const QString&) {
+        rename(*s_side, "meal", "meal", QStringLiteral("2"), kMealName);
+    };
+    check(ep);
+    EXPECT_PRED1(printedSomething, rig.press(cxButton1Click, {kMealName, QString()}));
+}
+
+TEST_F(HostileInput, PrintButtonsWithTypedWardName)
+{
+    PrintRig rig;
+    EntryPoint ep;
+    ep.name = QStringLiteral("print buttons: ward name typed in the pick list");
+    ep.prepare = [&](const QString& v) {
+        rename(*s_side, "ward", "ward", QStringLiteral("01"), v);
+    };
+    ep.run = [&](const QString& v) { return rig.press(cxButton2Click, {v, kMealName, QString()}); };
+    ep.cleanup = [&](const QString&) {
+        rename(*s_side, "ward", "ward", QStringLiteral("01"), kWardName);
+    };
+    check(ep);
+    EXPECT_PRED1(printedSomething, rig.press(cxButton2Click, {kWardName, kMealName, QString()}));
+}
+
+TEST_F(HostileInput, PrintButtonsWithTypedBedTypeName)
+{
+    PrintRig rig;
+    rig.loadWards();
+    rig.chooseWard(kWardName);
+    const QString plainName =
+        s_side->one(QStringLiteral("select name from bedtype where bedtype='1'"));
+    EntryPoint ep;
+    ep.name = QStringLiteral("print buttons: bed-type name typed in the pick list");
+    ep.prepare = [&](const QString& v) {
+        rename(*s_side, "bedtype", "bedtype", QStringLiteral("1"), v);
+    };
+    ep.run = [&](const QString& v) { return rig.press(cxButton1Click, {kMealName, v}); };
+    ep.cleanup = [&](const QString&) {
+        rename(*s_side, "bedtype", "bedtype", QStringLiteral("1"), plainName);
+    };
+    check(ep);
+    EXPECT_PRED1(printedSomething, rig.press(cxButton1Click, {kMealName, plainName}));
+}
+
+TEST_F(HostileInput, PrintButtonsWithMealCodeFromTheDatabase)
+{
+    PrintRig rig;
+    rig.loadWards();
+    rig.chooseWard(kWardName);
+    QString current = QStringLiteral("2");
+    auto recode = [&](const QString& to) {
+        for (const char* table : {"meal", "ipt_food_menu"})
+            s_side->exec(
+                QStringLiteral("update %1 set meal=? where meal=?").arg(QLatin1String(table)),
+                {to, current});
+        current = to;
+    };
+    EntryPoint ep;
+    ep.name = QStringLiteral("print buttons: meal code from the database");
+    ep.prepare = recode;
+    ep.run = [&](const QString&) { return rig.press(cxButton1Click, {kMealName, QString()}); };
+    ep.cleanup = [&](const QString&) { recode(QStringLiteral("2")); };
+    const QString reference = rig.press(cxButton1Click, {kMealName, QString()});
+    ASSERT_TRUE(printedSomething(reference)) << reference.toStdString();
+    ep.expect = [reference](const QString&) { return reference; };
+    check(ep);
+}
+
+TEST_F(HostileInput, PrintButtonsWithWardCodeFromTheDatabase)
+{
+    PrintRig rig;
+    QString current = QStringLiteral("01");
+    auto recode = [&](const QString& to) {
+        for (const char* table : {"ward", "ipt", "an_stat", "roomno"})
+            s_side->exec(
+                QStringLiteral("update %1 set ward=? where ward=?").arg(QLatin1String(table)),
+                {to, current});
+        current = to;
+    };
+    EntryPoint ep;
+    ep.name = QStringLiteral("print buttons: ward code from the database");
+    ep.prepare = [&](const QString& v) {
+        recode(v);
+        rig.loadWards();
+        rig.chooseWard(kWardName);
+    };
+    ep.run = [&](const QString&) { return rig.press(cxButton1Click, {kMealName, QString()}); };
+    ep.cleanup = [&](const QString&) { recode(QStringLiteral("01")); };
+    rig.loadWards();
+    rig.chooseWard(kWardName);
+    const QString reference = rig.press(cxButton1Click, {kMealName, QString()});
+    ASSERT_TRUE(printedSomething(reference)) << reference.toStdString();
+    // The stickers print the ward's name, not its code: the same pages for every code.
+    ep.expect = [reference](const QString&) { return reference; };
+    check(ep);
 }
