@@ -24,6 +24,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPageLayout>
+#include <QHostInfo>
+#include <QPaintEvent>
+#include <QTabWidget>
+#include <QTableView>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -85,21 +89,27 @@ struct SideBySide {
     std::vector<double> program, raw;
 };
 
-// Warm-up runs, then `reps` timed runs; the order alternates each repetition.
+// Warm-up runs, then `reps` timed runs; the order alternates each repetition. `settle`
+// runs untimed before each run of the program (lets the window paint what the previous
+// run left pending).
 SideBySide sideBySide(int reps, int warm, const std::function<void()>& program,
-                      const std::function<void()>& raw)
+                      const std::function<void()>& raw,
+                      const std::function<void()>& settle = [] { Drain(); })
 {
     for (int i = 0; i < warm; ++i) {
+        settle();
         program();
         raw();
     }
     SideBySide s;
     for (int i = 0; i < reps; ++i) {
         if (i % 2 == 0) {
+            settle();
             s.program.push_back(TimeMs(program));
             s.raw.push_back(TimeMs(raw));
         } else {
             s.raw.push_back(TimeMs(raw));
+            settle();
             s.program.push_back(TimeMs(program));
         }
     }
@@ -333,8 +343,43 @@ void PrepareProgramFiles(const Options& opt, const QString& tempDir)
     login.writeString(QStringLiteral("LOGIN"), QStringLiteral("USERNAME"), QStringLiteral("admin"));
 }
 
+namespace {
+// GALLORAN_BENCH_TRACE_PAINT=1: counts the paint events (and resizes) of each widget
+// during a start-up and prints them: where the start-up's drawing goes.
+class PaintCounter : public QObject {
+public:
+    QHash<QByteArray, int> counts;
+    int total = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++counts[QByteArray(o->metaObject()->className()) + ' ' + o->objectName().toUtf8()];
+            ++total;
+        }
+        if (e->type() == QEvent::Resize && o->isWidgetType())
+            ++counts[QByteArray("RESIZE ") + o->metaObject()->className() + ' ' + o->objectName().toUtf8()];
+        return false;
+    }
+    void print() const
+    {
+        std::fprintf(stderr, "paint events: %d\n", total);
+        QList<QPair<int, QByteArray>> sorted;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            sorted << qMakePair(it.value(), it.key());
+        std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        for (int i = 0; i < sorted.size() && i < 60; ++i)
+            std::fprintf(stderr, "  %4d %s\n", sorted[i].first, sorted[i].second.constData());
+    }
+};
+} // namespace
+
 std::unique_ptr<Tstart_f> StartWindow(bool designTimers, double* ms)
 {
+    std::unique_ptr<PaintCounter> paints;
+    if (qEnvironmentVariableIsSet("GALLORAN_BENCH_TRACE_PAINT")) {
+        paints = std::make_unique<PaintCounter>();
+        qApp->installEventFilter(paints.get());
+    }
     auto w = std::make_unique<Tstart_f>();
     if (!designTimers)
         for (QTimer* t : {&w->recheck, &w->Timer1, &w->Timer_start})
@@ -356,6 +401,10 @@ std::unique_ptr<Tstart_f> StartWindow(bool designTimers, double* ms)
     loop.exec();
     if (ms)
         *ms = double(t.nsecsElapsed()) / 1e6;
+    if (paints) {
+        qApp->removeEventFilter(paints.get());
+        paints->print();
+    }
     if (!ready)
         throw std::runtime_error("the start-up did not reach its configuration snapshot; messages: " +
                                  shownMessages().join(QStringLiteral(" | ")).toStdString());
@@ -372,8 +421,14 @@ quint64 MainConnectionThread(Tstart_f& window)
 
 // --- the figures -------------------------------------------------------------------------------
 
+void Probe();
+
 int RunAll(const Options& opt, const QString& selfPath)
 {
+    if (qEnvironmentVariableIsSet("GALLORAN_BENCH_PROBE")) {
+        Probe();
+        return 0;
+    }
     QList<Figure> figures;
     RawConnection admin(opt.db);
     RawConnection raw(opt.db);
@@ -457,23 +512,31 @@ int RunAll(const Options& opt, const QString& selfPath)
     raw.run("SET NAMES utf8mb4");
 
     if (wanted(opt, "counts")) {
+        // A meal change, as the kitchen makes it: the meal box alternates between the
+        // first two meals, so the seven labels change every time.
         std::fprintf(stderr, "bench: counts\n");
-        const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
-                                           [&] { board->cxLookupComboBox1PropertiesChange(); });
-        Replay replay(log, thread, opt.db);
+        if (data.meal_cds.rowCount() < 2)
+            throw std::runtime_error("the bench database needs two meals");
+        QList<std::shared_ptr<Replay>> replays;
+        for (int meal : {1, 0}) {
+            const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
+                                               [&] { board->meal_select->selectRow(meal); });
+            replays << std::make_shared<Replay>(log, thread, opt.db);
+        }
+        int programTurn = 0, rawTurn = 0;
         const auto s = sideBySide(
-            opt.reps, warm, [&] { board->cxLookupComboBox1PropertiesChange(); },
-            [&] { replay.run(&raw); });
+            opt.reps, warm, [&] { board->meal_select->selectRow(programTurn++ % 2); },
+            [&] { replays.at(rawTurn++ % 2)->run(&raw); });
         Figure f;
         f.name = QStringLiteral("counts");
-        f.path = QStringLiteral("Counts refresh, ward 01 (%1 statements)").arg(replay.statementCount());
+        f.path = QStringLiteral("Counts refresh on a meal change, ward 01 (%1 statements)")
+                     .arg(replays.first()->statementCount());
         f.baseline = QStringLiteral("raw client, same statements");
         f.program = Median(s.program);
         f.raw = Median(s.raw);
         f.goal = 1.2;
-        f.note = QStringLiteral("the handler cxLookupComboBox1PropertiesChange with the window shown "
-                                "(message pump, label updates); value_all = %1")
-                     .arg(board->value_all->text());
+        f.note = QStringLiteral("meal_selectPropertiesChange with the window shown: the message "
+                                "pump before each statement and the labels it repaints");
         figures << f;
     }
 
@@ -508,8 +571,24 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.raw = Median(s.raw);
             f.goal = 1.2;
             f.note = QStringLiteral("GetSQLData into ipt_show_cds and the model's reset (footer "
-                                    "recount); the view repaints later, outside the figure");
+                                    "recount); the grid's repaint that follows is the next row");
             figures << f;
+
+            const auto p = sideBySide(
+                opt.reps, warm,
+                [&] {
+                    galloran::GetSQLData(text, data.ipt_show_cds);
+                    board->ipt_show_ds->reset();
+                    board->cxGrid1->view()->viewport()->repaint();
+                },
+                [&] { raw.run(boardText); });
+            Figure g;
+            g.name = QStringLiteral("board-paint");
+            g.path = QStringLiteral("… the same, and the grid repainted");
+            g.baseline = QStringLiteral("raw client fetch");
+            g.program = Median(p.program);
+            g.raw = Median(p.raw);
+            figures << g;
         }
         if (wanted(opt, "ward")) {
             const auto s = sideBySide(
@@ -624,3 +703,30 @@ int RunMemoryChild(const Options& opt)
 }
 
 } // namespace bench
+
+namespace bench {
+// Diagnostics (GALLORAN_BENCH_PROBE=1): costs of single pieces of the start-up.
+void Probe()
+{
+    std::unique_ptr<galloran::Tstart_f> w = StartWindow(false);
+    Drain(100);
+    std::vector<double> full, tab, grid;
+    for (int i = 0; i < 15; ++i) {
+        full.push_back(TimeMs([&] { w->repaint(); }));
+        tab.push_back(TimeMs([&] { w->cxPageControl1->repaint(); }));
+        grid.push_back(TimeMs([&] { w->board()->cxGrid1->view()->viewport()->repaint(); }));
+    }
+    std::fprintf(stderr, "repaint window %.2f ms, tab widget %.2f ms, grid %.2f ms\n", Median(full),
+                 Median(tab), Median(grid));
+    std::vector<double> host;
+    for (int i = 0; i < 5; ++i)
+        host.push_back(TimeMs([] { QHostInfo::fromName(QHostInfo::localHostName()); }));
+    std::fprintf(stderr, "host lookup %.2f ms\n", Median(host));
+    std::vector<double> ctor;
+    for (int i = 0; i < 5; ++i) {
+        ctor.push_back(TimeMs([] { galloran::Tstart_f t; }));
+    }
+    std::fprintf(stderr, "window construction %.2f ms\n", Median(ctor));
+}
+} // namespace bench
+

@@ -34,6 +34,56 @@
 
 namespace galloran {
 
+namespace {
+
+// QTabWidget answers every layout request by laying out its tab bar and pages again and
+// repainting itself whole. A layout request climbs up to it whenever a label, list or
+// grid inside the visible page changes its text or rows, and every query helper lets
+// such requests run between statements, so the board load, the counts and the start-up
+// repainted the whole tab area (grid included) after each statement. A request that
+// cannot move the tab bar or the pages (same size, same tab bar size, same current tab)
+// only passes the pages' new size hints on; the widgets whose content changed repaint
+// themselves.
+class PageLayoutFilter : public QObject {
+public:
+    explicit PageLayoutFilter(QTabWidget* tabs) : QObject(tabs), m_tabs(tabs) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_tabs || !m_tabs->isVisible())
+            return false;
+        const State now{m_tabs->size(), m_tabs->tabBar()->sizeHint(), m_tabs->currentIndex()};
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+            // QTabWidget lays itself out on these too.
+            m_last = now;
+            m_laidOut = true;
+            return false;
+        }
+        if (event->type() != QEvent::LayoutRequest)
+            return false;
+        if (m_laidOut && now == m_last) {
+            m_tabs->updateGeometry();
+            return true;
+        }
+        m_last = now;
+        m_laidOut = true;
+        return false; // QTabWidget lays out and repaints
+    }
+
+private:
+    struct State {
+        QSize size;
+        QSize tabBarHint;
+        int current = -1;
+        bool operator==(const State&) const = default;
+    };
+    QTabWidget* m_tabs;
+    State m_last;
+    bool m_laidOut = false;
+};
+
+} // namespace
+
 Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("start_f"));
@@ -52,6 +102,7 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxPageControl1->setTabPosition(QTabWidget::West);
     cxPageControl1->tabBar()->setMinimumHeight(50);
+    cxPageControl1->installEventFilter(new PageLayoutFilter(cxPageControl1));
     m_board = new BoardTab(&m_data, cxPageControl1);
     m_summary = new SummaryTab(&m_data, cxPageControl1);
     cxPageControl1->addTab(m_board, QStringLiteral("พิมพ์สติกเกอร์อาหาร"));
