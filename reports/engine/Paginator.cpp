@@ -672,7 +672,11 @@ private:
 PageModel Paginate(const ReportLayout& layout, PipelineSet& pipelines, ScriptEngine& script,
                    const BuildOptions& options)
 {
-    return PaginatorImpl(layout, pipelines, script, options).run();
+    // Fitted sizes are remembered for one run: its labels repeat the same texts.
+    ClearTextFitCache();
+    PageModel model = PaginatorImpl(layout, pipelines, script, options).run();
+    ClearTextFitCache();
+    return model;
 }
 
 PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,

@@ -30,6 +30,9 @@ public:
         m_thread.join();
     }
 
+    // The thread is woken only when it must look sooner than it would anyway: it sleeps
+    // until the earliest deadline it has seen, so arming and disarming around every
+    // expression of a report (thousands per sheet of labels) costs no thread switch.
     void arm(int ms)
     {
         std::lock_guard lock(m_mutex);
@@ -37,14 +40,14 @@ public:
         m_fired = false;
         m_paused = 0;
         m_deadline = Clock::now() + std::chrono::milliseconds(ms);
-        m_wake.notify_all();
+        if (m_deadline < m_waitingUntil)
+            m_wake.notify_all();
     }
     // Returns whether the run was interrupted.
     bool disarm()
     {
         std::lock_guard lock(m_mutex);
         m_armed = false;
-        m_wake.notify_all();
         return m_fired;
     }
     void pause()
@@ -58,7 +61,8 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_paused > 0 && --m_paused == 0)
             m_deadline += Clock::now() - m_pauseStart;
-        m_wake.notify_all();
+        if (m_armed && m_paused == 0 && m_deadline < m_waitingUntil)
+            m_wake.notify_all();
     }
 
 private:
@@ -75,8 +79,10 @@ private:
                     m_armed = false;
                     continue;
                 }
+                m_waitingUntil = m_deadline;
                 m_wake.wait_until(lock, m_deadline);
             } else {
+                m_waitingUntil = Clock::time_point::max();
                 m_wake.wait(lock);
             }
         }
@@ -91,6 +97,7 @@ private:
     int m_paused = 0;
     Clock::time_point m_deadline;
     Clock::time_point m_pauseStart;
+    Clock::time_point m_waitingUntil = Clock::time_point::min(); // until the thread waits
     std::thread m_thread;
 };
 

@@ -1,6 +1,7 @@
 #include "reports/engine/TextMetrics.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -29,10 +30,45 @@ const QPaintDevice* referenceDevice()
     return &image;
 }
 
+struct FontKey {
+    QString family;
+    double size;
+    bool bold, italic, underline;
+    bool operator==(const FontKey&) const = default;
+};
+size_t qHash(const FontKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.size, k.bold, k.italic, k.underline);
+}
+
+struct FitKey {
+    QString text;
+    QString family;
+    double size, width, height;
+    bool bold, italic, underline, wordWrap;
+    bool operator==(const FitKey&) const = default;
+};
+size_t qHash(const FitKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.family, k.size, k.width, k.height, k.bold, k.wordWrap);
+}
+
+QHash<FitKey, double>& fitCache()
+{
+    thread_local QHash<FitKey, double> fitted;
+    return fitted;
+}
+
 } // namespace
 
 QFont MakeFont(const FontSpec& spec)
 {
+    // A report asks for the same few fonts thousands of times (every text of every
+    // label); building a QFont from its family name each time showed in the profile.
+    thread_local QHash<FontKey, QFont> fonts;
+    const FontKey key{spec.family, spec.size, spec.bold, spec.italic, spec.underline};
+    if (const auto it = fonts.constFind(key); it != fonts.cend())
+        return *it;
     QFont font(spec.family);
     font.setPointSizeF(spec.size);
     font.setBold(spec.bold);
@@ -40,6 +76,9 @@ QFont MakeFont(const FontSpec& spec)
     font.setUnderline(spec.underline);
     // Thai text needs its shaping; hinting would make measurements depend on the device.
     font.setHintingPreference(QFont::PreferNoHinting);
+    if (fonts.size() > 512)
+        fonts.clear();
+    fonts.insert(key, font);
     return font;
 }
 
@@ -88,9 +127,22 @@ double TextWidthMm(const QString& text, const FontSpec& spec)
     return width / kPxPerMm;
 }
 
+void ClearTextFitCache()
+{
+    fitCache().clear();
+}
+
 double FittingFontSize(const QString& text, const FontSpec& spec, const QSizeF& boxMm,
                        bool wordWrap)
 {
+    // The same text in the same box fits at the same size: a sheet of labels repeats the
+    // ward, the meal, the diet and the bed texts on every label, and each fit measures
+    // the text once per half point it has to shrink.
+    QHash<FitKey, double>& fitted = fitCache();
+    const FitKey key{text,      spec.family, spec.size,      boxMm.width(), boxMm.height(),
+                     spec.bold, spec.italic, spec.underline, wordWrap};
+    if (const auto it = fitted.constFind(key); it != fitted.cend())
+        return *it;
     FontSpec f = spec;
     const auto fits = [&] {
         if (TextHeightMm(text, f, boxMm.width(), wordWrap) > boxMm.height() + 0.01)
@@ -99,6 +151,7 @@ double FittingFontSize(const QString& text, const FontSpec& spec, const QSizeF& 
     };
     while (f.size > 4 && !fits())
         f.size = qMax(4.0, f.size - 0.5);
+    fitted.insert(key, f.size);
     return f.size;
 }
 
@@ -141,14 +194,26 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
     else if (align & Qt::AlignBottom)
         top += box.height() - y;
 
-    painter.save();
     const double room = metrics.height() / 3;
-    painter.setClipRect(box.adjusted(0, -room, 0, room), Qt::IntersectClip);
-    QPen pen(spec.color);
-    painter.setPen(pen);
+    const QRectF clip = box.adjusted(0, -room, 0, room);
+    // Text that lies inside its box needs no clip. A clip costs a saved painter state and
+    // a clip path for every text on a PDF page (a sheet of labels has hundreds).
+    bool inside = true;
+    for (const auto& layout : layouts)
+        for (int i = 0; inside && i < layout->lineCount(); ++i)
+            inside = clip.contains(layout->lineAt(i).naturalTextRect().translated(box.left(), top));
+    if (!inside) {
+        painter.save();
+        painter.setClipRect(clip, Qt::IntersectClip);
+    }
+    const QPen previous = painter.pen();
+    painter.setPen(QPen(spec.color));
     for (const auto& layout : layouts)
         layout->draw(&painter, QPointF(box.left(), top));
-    painter.restore();
+    if (inside)
+        painter.setPen(previous);
+    else
+        painter.restore();
 }
 
 } // namespace galloran

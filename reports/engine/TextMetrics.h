@@ -20,9 +20,10 @@ double TextHeightMm(const QString& text, const FontSpec& font, double widthMm, b
 double TextWidthMm(const QString& text, const FontSpec& font);
 
 // The largest font size, not above font.size and not below 4 pt, at which `text` fits
-// `boxMm` (wrapping when wordWrap).
+// `boxMm` (wrapping when wordWrap). Results are remembered until ClearTextFitCache().
 double FittingFontSize(const QString& text, const FontSpec& font, const QSizeF& boxMm,
                        bool wordWrap);
+void ClearTextFitCache();
 
 } // namespace galloran
 
