@@ -5,6 +5,7 @@
 #include "data/Notify.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -27,12 +28,51 @@ std::recursive_mutex& sqlLock()
     return m;
 }
 
+// Connections that a statement found dropped by the server (a restart, a KILL, a broken
+// network); they were closed then. The driver keeps reporting a dropped connection as
+// open, so without this every later statement would fail until the program restarts.
+QSet<QString>& droppedConnections()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+// Client errors after which the connection is gone: server has gone away (2006), lost
+// connection during the query (2013, 2055), and the server's own shutdown and kill
+// notices (1053, 1927).
+bool connectionDropped(const QSqlError& e)
+{
+    static const QStringList codes{QStringLiteral("2006"), QStringLiteral("2013"),
+                                   QStringLiteral("2055"), QStringLiteral("1053"),
+                                   QStringLiteral("1927")};
+    return codes.contains(e.nativeErrorCode());
+}
+
+// The main connection; one that an earlier statement found dropped is connected again
+// here, before the next statement (a failure to connect is thrown with its message and
+// tried again at the next statement).
 QSqlDatabase mainConnection()
 {
     TDSDM* dm = TDSDM::instance();
     if (!dm)
         throw DbError(QStringLiteral("No database connection"));
-    return dm->DSDBConnection();
+    QSqlDatabase db = dm->DSDBConnection();
+    if (droppedConnections().contains(db.connectionName())) {
+        if (!db.isOpen()) {
+            if (!db.open())
+                throw DbError(DbErrorText(db.lastError()));
+            QSqlQuery names(db);
+            names.exec(QStringLiteral("SET NAMES utf8mb4"));
+        }
+        droppedConnections().remove(db.connectionName());
+    }
+    return db;
+}
+
+void dropConnection(QSqlDatabase db)
+{
+    droppedConnections().insert(db.connectionName());
+    db.close();
 }
 
 QString serverMessage(const QSqlError& e)
@@ -70,17 +110,47 @@ bool IsCommandText(const QString& sql)
     return false;
 }
 
+namespace
+{
+// Runs a converted text; false with the error when it fails.
+bool runText(const QSqlDatabase& db, const QString& text, bool command, MemoryTable& packet,
+             QSqlError* error)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(text)) {
+        *error = query.lastError();
+        return false;
+    }
+    if (!command)
+        packet.loadFrom(query);
+    return true;
+}
+} // namespace
+
 void GetSQLData(const QString& sql, MemoryTable& packet)
 {
     ProcessMessages();
     std::lock_guard<std::recursive_mutex> lock(sqlLock());
     const bool command = IsCommandText(sql);
-    QSqlQuery query(mainConnection());
-    query.setForwardOnly(true);
-    if (!query.exec(ConvertSQLQuotes(sql)))
-        throw DbError(serverMessage(query.lastError()));
-    if (!command)
-        packet.loadFrom(query);
+    const QString text = ConvertSQLQuotes(sql);
+    QSqlError error;
+    if (runText(mainConnection(), text, command, packet, &error))
+        return;
+    if (connectionDropped(error)) {
+        dropConnection(mainConnection());
+        // "Server has gone away" comes from the client library when it found the
+        // connection closed before sending: the statement never reached the server, so
+        // it is sent once more on a new connection. After any other loss the statement
+        // may have run; it is not repeated and the next statement connects again.
+        if (error.nativeErrorCode() == u"2006") {
+            if (runText(mainConnection(), text, command, packet, &error))
+                return;
+            if (connectionDropped(error))
+                dropConnection(mainConnection());
+        }
+    }
+    throw DbError(serverMessage(error));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -216,8 +286,14 @@ int UpdateDelta(MemoryTable& table, const QString& sql)
     {
         QSqlQuery probe(db);
         probe.setForwardOnly(true);
-        if (!probe.exec(text))
-            throw DbError(serverMessage(probe.lastError()));
+        if (!probe.exec(text)) {
+            const QSqlError error = probe.lastError();
+            if (connectionDropped(error)) {
+                probe.finish();
+                dropConnection(db);
+            }
+            throw DbError(serverMessage(error));
+        }
     }
 
     DeltaTarget t;

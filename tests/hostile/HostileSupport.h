@@ -302,14 +302,22 @@ public:
     QStringList exec(const QString& sql, const QVariantList& binds = {})
     {
         QSqlQuery q(db());
-        if (!q.prepare(sql))
-            throw std::runtime_error("side prepare: " + q.lastError().text().toStdString() +
+        auto fail = [&] {
+            throw std::runtime_error("side connection: " + q.lastError().text().toStdString() +
                                      " in " + sql.toStdString());
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            throw std::runtime_error("side exec: " + q.lastError().text().toStdString() + " in " +
-                                     sql.toStdString());
+        };
+        if (binds.isEmpty()) {
+            // Without values the text runs as it stands (LOCK TABLES cannot be prepared).
+            if (!q.exec(sql))
+                fail();
+        } else {
+            if (!q.prepare(sql))
+                fail();
+            for (const QVariant& b : binds)
+                q.addBindValue(b);
+            if (!q.exec())
+                fail();
+        }
         QStringList rows;
         while (q.isSelect() && q.next())
             rows << q.value(0).toString();

@@ -42,8 +42,10 @@ template() {
 
 launch() {
   local dir="$1" port="$2"
-  # --no-defaults: never the system server's configuration; no name resolution.
-  nohup mariadbd --no-defaults --datadir="$dir/data" --user="$ME" \
+  # --no-defaults: never the system server's configuration; no name resolution. Its own
+  # temporary folder: the test process may point TMPDIR at folders that come and go.
+  mkdir -p "$dir/tmp"
+  nohup mariadbd --no-defaults --datadir="$dir/data" --user="$ME" --tmpdir="$dir/tmp" \
     --bind-address=127.0.0.1 --port="$port" --socket="$dir/mysqld.sock" \
     --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
@@ -59,6 +61,22 @@ launch() {
   exit 1
 }
 
+# Folders of instances whose test process is gone (an aborted test): their servers are
+# stopped by their own pid files and the folders removed. Folders end in "-<test pid>".
+sweep() {
+  local d pid
+  for d in "$BASE"/*-[0-9]*; do
+    [ -d "$d" ] || continue
+    pid="${d##*-}"
+    kill -0 "$pid" 2>/dev/null && continue
+    if alive "$d"; then
+      kill -9 "$(cat "$d/mysqld.pid")" 2>/dev/null || true
+      sleep 0.5
+    fi
+    rm -rf "$d"
+  done
+}
+
 cmd="${1:-}"
 dir="${2:-}"
 [ -n "$dir" ] || { echo "usage: privatedb.sh start|restart|stop|crash|load|sql|remove DIR ..."; exit 2; }
@@ -66,6 +84,7 @@ case "$cmd" in
   start)
     port="${3:?port}"
     template
+    sweep
     rm -rf "$dir"
     mkdir -p "$dir"
     cp -a "$BASE/template" "$dir/data"
