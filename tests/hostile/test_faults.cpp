@@ -11,6 +11,7 @@
 #include "HostileSupport.h"
 
 #include "data/DSDM.h"
+#include "data/DbError.h"
 #include "data/IniFile.h"
 #include "data/ModalSeam.h"
 #include "data/Notify.h"
@@ -135,6 +136,31 @@ void answerPick(const QString& answer)
     });
 }
 
+// The private server of this executable: started at first use, removed at the end.
+hostile::PrivateServer*& serverSlot()
+{
+    static hostile::PrivateServer* server = nullptr;
+    return server;
+}
+hostile::PrivateServer& server()
+{
+    if (!serverSlot())
+        serverSlot() = new hostile::PrivateServer(QStringLiteral("faults"));
+    return *serverSlot();
+}
+class ServerEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete TDSDM::instance();
+        delete serverSlot();
+        serverSlot() = nullptr;
+    }
+};
+[[maybe_unused]] const auto* const g_serverEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
 } // namespace
 
 class DatabaseFaults : public ::testing::TestWithParam<Fault>
@@ -142,14 +168,7 @@ class DatabaseFaults : public ::testing::TestWithParam<Fault>
 protected:
     static void SetUpTestSuite()
     {
-        s_server = new hostile::PrivateServer(QStringLiteral("faults"));
         InstallReportDialogs(); // the pick lists, as the application installs them
-    }
-    static void TearDownTestSuite()
-    {
-        delete TDSDM::instance();
-        delete s_server;
-        s_server = nullptr;
     }
 
     void SetUp() override
@@ -157,13 +176,13 @@ protected:
         ASSERT_TRUE(m_config.isValid() && m_temp.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         qputenv("TMPDIR", m_temp.path().toUtf8());
-        s_server->load(dbName());
-        m_side = std::make_unique<hostile::SideConnection>(s_server->settings(dbName()));
+        server().load(dbName());
+        m_side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
         testsupport::clearShownMessages();
         session() = Session{};
         QApplication::setQuitOnLastWindowClosed(false);
 
-        const auto s = s_server->settings(dbName());
+        const auto s = server().settings(dbName());
         QDir().mkpath(m_config.path() + QStringLiteral("/galloran"));
         IniFile ini(m_config.path() + QStringLiteral("/galloran/Kitchen-WIN32.INI"));
         ini.writeString("SECURITY", "DB_SERVER", s.host);
@@ -212,11 +231,11 @@ protected:
         EXPECT_GT(id, 0);
         m_side->exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(table));
         testsupport::clearShownMessages();
-        FaultWatcher watcher(s_server->settings(dbName()), id, [&](QSqlDatabase& db) {
+        FaultWatcher watcher(server().settings(dbName()), id, [&](QSqlDatabase& db) {
             if (fault == Fault::KillConnection)
                 QSqlQuery(db).exec(QStringLiteral("KILL %1").arg(id));
             else
-                s_server->crash();
+                server().crash();
         });
         bool finished = false;
         QTimer::singleShot(0, m_window.get(), [&] {
@@ -237,8 +256,8 @@ protected:
 
         if (fault == Fault::CrashServer) {
             m_side.reset();
-            s_server->restart();
-            m_side = std::make_unique<hostile::SideConnection>(s_server->settings(dbName()));
+            server().restart();
+            m_side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
         } else {
             m_side->exec(QStringLiteral("UNLOCK TABLES"));
         }
@@ -268,7 +287,6 @@ protected:
         EXPECT_NE(board->value_all->text(), QStringLiteral("0"));
     }
 
-    static inline hostile::PrivateServer* s_server = nullptr;
     std::unique_ptr<hostile::SideConnection> m_side;
     std::unique_ptr<Tstart_f> m_window;
     BoardTab* board = nullptr;
@@ -371,7 +389,7 @@ TEST_P(DatabaseFaults, WhileIdle)
         m_side->exec(QStringLiteral("KILL %1").arg(programConnectionId()));
     } else {
         m_side.reset();
-        s_server->crash();
+        server().crash();
     }
     QStringList whileDown;
     if (GetParam() == Fault::CrashServer) {
@@ -384,8 +402,8 @@ TEST_P(DatabaseFaults, WhileIdle)
         EXPECT_TRUE(waitUntil([&] { return done || !testsupport::shownMessages().isEmpty(); }));
         whileDown = testsupport::shownMessages();
         EXPECT_FALSE(whileDown.isEmpty()) << "no error box while the server is down";
-        s_server->restart();
-        m_side = std::make_unique<hostile::SideConnection>(s_server->settings(dbName()));
+        server().restart();
+        m_side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
     }
     // The first action after the loss finds the connection dropped: its statement may
     // have reached the server, so it is not repeated and the action ends in an error box;
@@ -403,4 +421,70 @@ TEST_P(DatabaseFaults, WhileIdle)
                 first.join(" | ").left(100).toUtf8().constData());
     EXPECT_LE(first.size(), 1);
     nextActionWorks();
+}
+
+// --- the data layer on its own --------------------------------------------------------------
+
+class LostConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server().load(dbName());
+        dm = server().connectProgram(dbName());
+        side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
+    }
+    static QString dbName() { return testsupport::TestDb::defaultName() + QStringLiteral("_lost"); }
+    qint64 mainId()
+    {
+        QSqlQuery q(dm->DSDBConnection());
+        return q.exec(QStringLiteral("select connection_id()")) && q.next()
+                   ? q.value(0).toLongLong()
+                   : -1;
+    }
+    TDSDM* dm = nullptr;
+    std::unique_ptr<hostile::SideConnection> side;
+};
+
+TEST_F(LostConnection, AStatementThatWasNeverSentIsSentOnceMore)
+{
+    side->exec(QStringLiteral("KILL %1").arg(mainId()));
+    // A statement outside the helpers (as the serial-number set-up runs its own) meets
+    // the dropped connection first; the client library closes its end.
+    QSqlQuery direct(dm->DSDBConnection());
+    EXPECT_FALSE(direct.exec(QStringLiteral("select 1")));
+    direct.finish();
+    // The helper's statement is refused before it is sent ("server has gone away"): it
+    // goes out once more on a new connection.
+    EXPECT_EQ(GetSQLVariantData(QStringLiteral("select count(*) from ward")).toInt(), 6);
+    EXPECT_GT(mainId(), 0);
+}
+
+TEST_F(LostConnection, AStatementThatMayHaveRunIsNotRepeated)
+{
+    const QString before =
+        side->one(QStringLiteral("select serial_no from serial where name='an'"));
+    const qint64 id = mainId();
+    side->exec(QStringLiteral("LOCK TABLES serial WRITE"));
+    {
+        FaultWatcher watcher(server().settings(dbName()), id, [id](QSqlDatabase& db) {
+            QSqlQuery(db).exec(QStringLiteral("KILL %1").arg(id));
+        });
+        MemoryTable none;
+        QString error;
+        try {
+            GetSQLData(QStringLiteral("update serial set serial_no=serial_no+1 where name=\"an\""),
+                       none);
+        } catch (const DbError& e) {
+            error = e.message();
+        }
+        watcher.finish();
+        EXPECT_TRUE(watcher.fired());
+        EXPECT_FALSE(error.isEmpty()) << "the lost statement must fail, not be repeated";
+    }
+    side->exec(QStringLiteral("UNLOCK TABLES"));
+    // Had it been sent again on the new connection it would have run once the lock went.
+    EXPECT_EQ(side->one(QStringLiteral("select serial_no from serial where name='an'")), before);
+    // The next statement connects again.
+    EXPECT_EQ(GetSQLVariantData(QStringLiteral("select count(*) from meal")).toInt(), 3);
 }
