@@ -80,13 +80,24 @@ struct Figure {
     QString baseline;   // what the baseline does
     double program = 0; // median ms (or MB for memory)
     double raw = 0;
-    double goal = 0; // ratio goal (or MB limit for memory); 0: information only
+    double ratio = 0; // median of the paired ratios (each program run over the baseline run
+                      // next to it); 0: medians' ratio
+    double goal = 0;  // ratio goal (or MB limit for memory); 0: information only
     bool memory = false;
     QString note;
 };
 
 struct SideBySide {
     std::vector<double> program, raw;
+    // Each program run over the baseline run next to it: the machine's load moves both.
+    double pairedRatio() const
+    {
+        std::vector<double> r;
+        for (size_t i = 0; i < program.size() && i < raw.size(); ++i)
+            if (raw[i] > 0)
+                r.push_back(program[i] / raw[i]);
+        return Median(r);
+    }
 };
 
 // Warm-up runs, then `reps` timed runs; the order alternates each repetition. `settle`
@@ -258,7 +269,7 @@ void printTable(const QList<Figure>& figures, const Options& opt)
                         qPrintable(f.baseline), f.goal, f.program <= f.goal ? "yes" : "NO");
             continue;
         }
-        const double ratio = f.raw > 0 ? f.program / f.raw : 0;
+        const double ratio = f.ratio > 0 ? f.ratio : f.raw > 0 ? f.program / f.raw : 0;
         const QString goal = f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'f', 1) : QString();
         const char* met = f.goal > 0 ? (ratio <= f.goal ? "yes" : "NO") : "";
         std::printf("| %s | %s ms | %s: %s ms | %s | %s | %s |\n", qPrintable(f.path),
@@ -266,7 +277,9 @@ void printTable(const QList<Figure>& figures, const Options& opt)
                     f.raw > 0 ? qPrintable(QStringLiteral("%1×").arg(ratio, 0, 'f', 2)) : "",
                     qPrintable(goal), met);
     }
-    std::printf("\nMedians of %d repetitions (after warm-up); database %s on %s:%d.\n", opt.reps,
+    std::printf("\nMedians of %d repetitions (after warm-up); the ratio is the median of the "
+                "ratios of neighbouring runs; database %s on %s:%d.\n",
+                opt.reps,
                 qPrintable(opt.db.database), qPrintable(opt.db.host), opt.db.port);
     for (const Figure& f : figures)
         if (!f.note.isEmpty())
@@ -476,6 +489,7 @@ int RunAll(const Options& opt, const QString& selfPath)
                              .arg(replay.statementCount());
             f.program = Median(prog);
             f.raw = Median(base);
+            f.ratio = SideBySide{prog, base}.pairedRatio();
             f.goal = 1.5;
             f.note = QStringLiteral("the same %1 statements on %2 connections as the program sent "
                                     "(from the server's query log); the program's time includes "
@@ -534,6 +548,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         f.baseline = QStringLiteral("raw client, same statements");
         f.program = Median(s.program);
         f.raw = Median(s.raw);
+        f.ratio = s.pairedRatio();
         f.goal = 1.2;
         f.note = QStringLiteral("meal_selectPropertiesChange with the window shown: the message "
                                 "pump before each statement and the labels it repaints");
@@ -569,6 +584,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.baseline = QStringLiteral("raw client fetch");
             f.program = Median(s.program);
             f.raw = Median(s.raw);
+            f.ratio = s.pairedRatio();
             f.goal = 1.2;
             f.note = QStringLiteral("GetSQLData into ipt_show_cds and the model's reset (footer "
                                     "recount); the grid's repaint that follows is the next row");
@@ -588,6 +604,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             g.baseline = QStringLiteral("raw client fetch");
             g.program = Median(p.program);
             g.raw = Median(p.raw);
+            g.ratio = p.pairedRatio();
             figures << g;
         }
         if (wanted(opt, "ward")) {
@@ -601,6 +618,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.baseline = QStringLiteral("raw client, same statements");
             f.program = Median(s.program);
             f.raw = Median(s.raw);
+            f.ratio = s.pairedRatio();
             f.note = QStringLiteral("ward_selectPropertiesChange: weekday, board, meal list, counts");
             figures << f;
         }
@@ -636,6 +654,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         f.baseline = QStringLiteral("bare QPdfWriter loop");
         f.program = Median(s.program);
         f.raw = Median(s.raw);
+        f.ratio = s.pairedRatio();
         f.goal = 1.5;
         f.note = QStringLiteral("layout: %1; paginate %2 ms + write PDF %3 ms; PDF %4 kB vs %5 kB")
                      .arg(in.source, fmtMs(Median(paginate)), fmtMs(Median(paint)))

@@ -17,7 +17,7 @@ namespace bench {
 
 struct Options {
     DbSettings db;
-    int reps = 15;
+    int reps = 25;
     QString explainFile;
     QStringList only; // names of the figures to run (all when empty)
     bool memoryChild = false;
