@@ -285,7 +285,10 @@ int ScriptEngine::compile(const QString& expression, const QString& where)
 
 QJSValue ScriptEngine::evaluate(int compiled)
 {
-    const auto& [fn, where] = m_compiled.at(compiled);
+    // Plain references, not a structured binding: clang before 16 (the fuzz build) cannot
+    // capture a binding in the lambda below.
+    const QJSValue& fn = m_compiled.at(compiled).first;
+    const QString& where = m_compiled.at(compiled).second;
     const QJSValue outcome =
         guarded([&] { return m_js->globalObject().property(kInvoke).call({fn}); }, where);
     if (outcome.isError())
