@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -144,15 +145,32 @@ double FittingFontSize(const QString& text, const FontSpec& spec, const QSizeF& 
     if (const auto it = fitted.constFind(key); it != fitted.cend())
         return *it;
     FontSpec f = spec;
-    const auto fits = [&] {
+    const auto fits = [&](double size) {
+        f.size = size;
         if (TextHeightMm(text, f, boxMm.width(), wordWrap) > boxMm.height() + 0.01)
             return false;
         return wordWrap || TextWidthMm(text, f) <= boxMm.width() + 0.01;
     };
-    while (f.size > 4 && !fits())
-        f.size = qMax(4.0, f.size - 0.5);
-    fitted.insert(key, f.size);
-    return f.size;
+    // The largest of spec.size, spec.size - 0.5, spec.size - 1, ... (above 4) that fits,
+    // else 4. A smaller size never needs more room, so the steps are halved rather than
+    // walked: a layout's huge font size (a typo) costs a dozen measurements, not
+    // thousands per text.
+    double result = spec.size;
+    if (spec.size > 4 && !fits(spec.size)) {
+        const int last = int(std::ceil((spec.size - 4) / 0.5)); // step that reaches 4
+        const auto sizeAt = [&](int step) { return qMax(4.0, spec.size - 0.5 * step); };
+        int lo = 1, hi = last; // the answer lies in [lo, hi]; the last step always counts
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (fits(sizeAt(mid)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        result = sizeAt(lo);
+    }
+    fitted.insert(key, result);
+    return result;
 }
 
 } // namespace galloran

@@ -36,7 +36,7 @@ TEST(FuzzReplay, EveryKeptInputRunsThroughItsTarget)
             }
         }
     }
-    std::printf("fuzz replay: %d inputs (%d kept crashing inputs) through %d targets\n", inputs,
+    std::printf("fuzz replay: %d inputs (%d kept failing inputs) through %d targets\n", inputs,
                 regressions, int(fuzztargets::targets().size()));
     EXPECT_GT(inputs, 0);
 }
