@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <stdexcept>
@@ -16,7 +17,13 @@ QString TestDb::defaultName()
 {
     QString n = envOr("GALLORAN_TEST_NAME", QStringLiteral("adhoc"));
     n.replace(u'-', u'_');
-    return QStringLiteral("t_") + n;
+    // Two build folders may run the same test at the same time against the one server:
+    // the build folder is part of the name, so they never share a database.
+    const QByteArray build =
+        QCryptographicHash::hash(QByteArrayLiteral(GALLORAN_BINARY_DIR), QCryptographicHash::Md5)
+            .toHex()
+            .left(6);
+    return QStringLiteral("t_") + n + u'_' + QString::fromLatin1(build);
 }
 
 void TestDb::load(const QString& name, const QString& kind)

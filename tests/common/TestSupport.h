@@ -29,7 +29,8 @@ struct DbSettings {
 
 class TestDb {
 public:
-    // Database name: "t_" + the test's name (GALLORAN_TEST_NAME) or the given suffix.
+    // Database name: "t_" + the test's name (GALLORAN_TEST_NAME) + a short tag of the
+    // build folder.
     static QString defaultName();
     // Drops and re-creates `name` from schema + demo data (or "scale").
     static void load(const QString& name, const QString& kind = QStringLiteral("demo"));
