@@ -806,6 +806,42 @@ TEST_F(HostileInput, ReportPrintByName)
     SetPrintOutput(previous);
 }
 
+TEST_F(HostileInput, ReportPrintPerComputerVariant)
+{
+    QStringList printed;
+    const PrintOutput previous = SetPrintOutput([&](const PageModel& pages) {
+        for (const Page& p : pages.pages)
+            printed << p.text();
+    });
+    const QString report = QStringLiteral("ward list");
+    insertTemplate(*s_side, report);
+    EntryPoint ep;
+    ep.name = QStringLiteral("report print: computer name (per-computer variant)");
+    ep.adapt = [](const QString& v) { return fitUtf8(v, 64); };
+    ep.prepare = [&](const QString& v) {
+        // This computer's own variant of the report prints the meal's code instead.
+        s_side->exec(QStringLiteral("insert into reporttemplate (name,template,sqltext,sqlparam) "
+                                    "values (?,?,?,?)"),
+                     {report + QStringLiteral("--") + v, QByteArray(kListLayout),
+                      QStringLiteral("select meal as name from meal where meal=\"2\""),
+                      QStringLiteral("meal^42-1^2")});
+        fakeHostName() = v.toStdString();
+        printed.clear();
+    };
+    ep.run = [&](const QString&) {
+        PrintReportWithParam(report, QStringLiteral("3"));
+        return QStringLiteral("printed: ") + printed.join(QStringLiteral(" / "));
+    };
+    ep.cleanup = [&](const QString& v) {
+        fakeHostName().clear();
+        s_side->exec(QStringLiteral("delete from reporttemplate where name=?"),
+                     {report + QStringLiteral("--") + v});
+    };
+    ep.expect = [](const QString&) { return QStringLiteral("printed: 3"); };
+    check(ep);
+    SetPrintOutput(previous);
+}
+
 // --- the comparison itself ----------------------------------------------------------------
 
 TEST_F(HostileInput, TheComparisonCatchesAValueWrittenIntoAStatementUnescaped)
