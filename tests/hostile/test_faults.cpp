@@ -229,13 +229,18 @@ protected:
     {
         const qint64 id = programConnectionId();
         EXPECT_GT(id, 0);
+        const qint64 sideId = m_side->one(QStringLiteral("select connection_id()")).toLongLong();
         m_side->exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(table));
         testsupport::clearShownMessages();
         FaultWatcher watcher(server().settings(dbName()), id, [&](QSqlDatabase& db) {
-            if (fault == Fault::KillConnection)
+            if (fault == Fault::KillConnection) {
                 QSqlQuery(db).exec(QStringLiteral("KILL %1").arg(id));
-            else
+                // The lock goes with its connection, so the program's later statements
+                // of the same action do not wait for it.
+                QSqlQuery(db).exec(QStringLiteral("KILL %1").arg(sideId));
+            } else {
                 server().crash();
+            }
         });
         bool finished = false;
         QTimer::singleShot(0, m_window.get(), [&] {
@@ -254,13 +259,10 @@ protected:
         QCoreApplication::processEvents();
         const QStringList shown = testsupport::shownMessages();
 
-        if (fault == Fault::CrashServer) {
-            m_side.reset();
+        m_side.reset();
+        if (fault == Fault::CrashServer)
             server().restart();
-            m_side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
-        } else {
-            m_side->exec(QStringLiteral("UNLOCK TABLES"));
-        }
+        m_side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
         testsupport::clearShownMessages();
         ClearModalResponders();
         return shown;
@@ -380,6 +382,28 @@ INSTANTIATE_TEST_SUITE_P(Faults, DatabaseFaults,
                              return i.param == Fault::KillConnection ? std::string("KillConnection")
                                                                      : std::string("CrashServer");
                          });
+
+TEST_P(DatabaseFaults, DuringTheSnapshotsSystemVariables)
+{
+    // Later in the snapshot: its many system variables, each read on its own. A variable
+    // that cannot be read shows its own message, so a server that stays down costs the
+    // user one box per variable; a dropped connection costs one.
+    const QStringList shown = faultDuring(QStringLiteral("sys_var"), GetParam(),
+                                          [this] { m_window->Timer_startTimer(); });
+    EXPECT_FALSE(shown.isEmpty()) << "no error box";
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Error : Get Variable ")))
+        << shown.first().toStdString();
+    std::printf("  configuration snapshot (system variables), %s: %d message(s), first: %s\n",
+                faultName(GetParam()), int(shown.size()),
+                shown.value(0).left(120).simplified().toUtf8().constData());
+    if (GetParam() == Fault::KillConnection) {
+        EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    }
+    // No variable row is left half-made: every row has its name.
+    EXPECT_EQ(m_side->one(QStringLiteral("select count(*) from sys_var where sys_name=''")),
+              QStringLiteral("0"));
+    nextActionWorks();
+}
 
 TEST_P(DatabaseFaults, WhileIdle)
 {
