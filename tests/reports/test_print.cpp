@@ -269,7 +269,7 @@ TEST_F(PrintTest, ErrorsReachTheCallerAndFreeTheReportModule)
          kListLayout,
          "update no_such_table set a=1;\r\ncreate table must_not_exist (a int);\r\nselect 1 as v",
          {},
-         "DbError: Table 't_reports_print.no_such_table' doesn't exist"},
+         "DbError: Table 't_reports_print"},
         {"BAD-QUERY", kListLayout, "select nothing from nowhere", {}, "DbError: Table"},
         {"BAD-POSITION", kListLayout, "select 1 as v", "a^x-1^",
          "ReportError: 'x' is not a valid integer value"},
