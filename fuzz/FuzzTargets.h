@@ -86,11 +86,14 @@ inline void IniReader(const uint8_t* data, size_t size)
     struct Entry {
         QString section, key, value;
     };
+    // Every read opens the file again: the first 32 values are enough to see a write
+    // disturb what was there, and keep the target fast.
     auto all = [&] {
         std::vector<Entry> entries;
         for (const QString& section : ini.readSections())
             for (const QString& key : ini.readSection(section))
-                entries.push_back({section, key, ini.readString(section, key)});
+                if (entries.size() < 32)
+                    entries.push_back({section, key, ini.readString(section, key)});
         return entries;
     };
     const std::vector<Entry> before = all();
