@@ -3,6 +3,8 @@
 // stores it.
 //
 //   galloran-connection --server H --port P --database D --user U --password W [--file F]
+//   galloran-connection --help | --version
+#include "GalloranVersion.h"
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
 #include "data/Workstation.h"
@@ -17,9 +19,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("galloran-connection"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Writes Galloran's connection settings file."));
+    p.setApplicationDescription(QStringLiteral(
+        "Writes Galloran's connection settings file (section SECURITY of Kitchen-WIN32.INI,\n"
+        "by default in $XDG_CONFIG_HOME/galloran/, else ~/.config/galloran/), with the\n"
+        "password stored protected as the program's connection dialog stores it."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption server({"s", "server"}, "Database server.", "host", "127.0.0.1");
     const QCommandLineOption port({"P", "port"}, "TCP port.", "port", "3306");
     const QCommandLineOption database({"d", "database"}, "Database name.", "name", "hos");
