@@ -44,7 +44,7 @@ foreach(prog IN LISTS GALLORAN_PROGRAMS)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${GALLORAN_BUILD_PACKAGING}/man
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
               ${HELP2MAN} --no-info --no-discard-stderr --section=1
-              "--name=${prog} of the Galloran kitchen workstation"
+              "--name=part of the Galloran kitchen workstation"
               --output=${GALLORAN_BUILD_PACKAGING}/man/${prog}.1 $<TARGET_FILE:${prog}>
       COMMAND gzip -n -9 -f ${GALLORAN_BUILD_PACKAGING}/man/${prog}.1
       DEPENDS ${prog}
