@@ -174,7 +174,7 @@ void printWithParams(const QString& reportName, const QStringList& values)
     SaveTemplateToTempFiles(name);
 
     // 8.-10. The SQL text, its values and its statement lines.
-    form->SqlEdit = ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL"));
+    form->SqlEdit = CrLfLineBreaks(ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL")));
     form->SqlEdit = SpliceReportParams(form->SqlEdit, ReportParamList(), values);
     const SplitSqlText split = SplitStatementLines(form->SqlEdit);
     for (const QString& statement : split.statements)
@@ -327,6 +327,12 @@ QString SpliceReportParams(const QString& sqlText, const QStringList& params,
         text.replace(from, count, j - 1 < values.size() ? values.at(j - 1) : QString());
     }
     return text;
+}
+
+QString CrLfLineBreaks(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    return QString(text).replace(lineBreak, kCrLf);
 }
 
 SplitSqlText SplitStatementLines(const QString& splicedText)

@@ -72,6 +72,11 @@ void SaveTemplateToTempFiles(const QString& ReportName);
 // The report data of the last print ("tempcds"): each print frees and refills it.
 MemoryTable& ReportTempCDS();
 
+// The text with every line break (CR LF, LF alone or CR alone) written as CR LF. The
+// declared positions count a line break as two characters, so a SQL text saved with LF
+// or CR line breaks is brought to CR LF before the values are spliced in.
+QString CrLfLineBreaks(const QString& text);
+
 // Splices the values into the SQL text at the declared positions, last declaration
 // first: entry j of `params` ("description:start-length:default") receives values[j].
 // Throws ReportError when a position is not two integers joined by "-".

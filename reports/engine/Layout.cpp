@@ -1,5 +1,6 @@
 #include "reports/engine/Layout.h"
 
+#include "reports/engine/Barcode.h"
 #include "reports/engine/ReportError.h"
 
 #include <QJsonArray>
@@ -21,6 +22,8 @@ public:
 
     ReportLayout read(const QByteArray& json)
     {
+        if (json.size() > LayoutLimits::maxBytes)
+            tooLarge(QStringLiteral("%1 bytes, at most %2").arg(json.size()).arg(LayoutLimits::maxBytes));
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
         if (parseError.error != QJsonParseError::NoError)
@@ -48,11 +51,20 @@ public:
                 lines << v.toString();
             layout.script = lines.join(u'\n');
         }
+        if (layout.script.size() > LayoutLimits::maxScript)
+            tooLarge(QStringLiteral("a script of %1 characters, at most %2")
+                         .arg(layout.script.size())
+                         .arg(LayoutLimits::maxScript));
         layout.scriptTimeLimitMs = root.value(u"scriptTimeLimitMs").toInt(layout.scriptTimeLimitMs);
         if (layout.scriptTimeLimitMs <= 0)
             fail(QStringLiteral("scriptTimeLimitMs must be positive"));
 
         const QJsonArray bands = root.value(u"bands").toArray();
+        qsizetype items = 0;
+        for (const auto& b : bands)
+            items += b.toObject().value(u"items").toArray().size();
+        if (items > LayoutLimits::maxItems)
+            tooLarge(QStringLiteral("%1 items, at most %2").arg(items).arg(LayoutLimits::maxItems));
         int index = 0;
         for (const auto& b : bands)
             layout.bands.append(readBand(b, ++index, layout.defaultFont));
@@ -64,6 +76,23 @@ private:
     [[noreturn]] void fail(const QString& what) const
     {
         throw ReportError(QStringLiteral("Layout \"%1\": %2").arg(m_name, what));
+    }
+
+    [[noreturn]] void tooLarge(const QString& what) const
+    {
+        fail(QStringLiteral("layout too large (%1)").arg(what));
+    }
+
+    // A text of the layout (fixed text, expression, condition, format), checked for length.
+    QString text(const QJsonObject& o, QStringView key, const QString& where) const
+    {
+        const QString value = o.value(key).toString();
+        if (value.size() > LayoutLimits::maxText)
+            tooLarge(QStringLiteral("%1: \"%2\" has %3 characters, at most %4")
+                         .arg(where, key.toString())
+                         .arg(value.size())
+                         .arg(LayoutLimits::maxText));
+        return value;
     }
 
     double number(const QJsonObject& o, QStringView key, double def, const QString& where,
@@ -261,7 +290,8 @@ private:
             {QStringLiteral("aggregate"), ItemKind::Aggregate},
             {QStringLiteral("line"), ItemKind::Line},
             {QStringLiteral("rect"), ItemKind::Rect},
-            {QStringLiteral("image"), ItemKind::Image}};
+            {QStringLiteral("image"), ItemKind::Image},
+            {QStringLiteral("barcode"), ItemKind::Barcode}};
         const QString type = o.value(u"type").toString();
         if (!kinds.contains(type))
             fail(QStringLiteral("%1: unknown item type \"%2\"").arg(where, type));
@@ -276,18 +306,23 @@ private:
         item.border = readBorder(o.value(u"border"), where);
         item.background = color(o.value(u"background"), QColor(), where);
         item.padding = number(o, u"padding", 0, where);
-        item.text = o.value(u"text").toString();
+        item.text = text(o, u"text", where);
         item.pipeline = o.value(u"pipeline").toString();
         item.field = o.value(u"field").toString();
-        item.format = o.value(u"format").toString();
-        item.expression = o.value(u"expression").toString();
+        item.format = text(o, u"format", where);
+        item.expression = text(o, u"expression", where);
         item.system = o.value(u"value").toString();
         item.function = o.value(u"function").toString();
         item.scope = o.value(u"scope").toString();
         item.lineWidth = number(o, u"lineWidth", item.lineWidth, where);
         item.lineColor = color(o.value(u"color"), item.lineColor, where);
         item.keepAspect = o.value(u"keepAspect").toBool(true);
-        item.visibleIf = o.value(u"visibleIf").toString();
+        item.visibleIf = text(o, u"visibleIf", where);
+        item.symbology = o.value(u"symbology").toString().toLower();
+        item.quietZone = o.contains(u"quietZone") ? int(number(o, u"quietZone", 0, where)) : -1;
+        item.humanReadable = o.value(u"humanReadable").toBool(false);
+        item.errorCorrection = o.value(u"errorCorrection").toString().toUpper();
+        item.moduleSize = number(o, u"moduleSize", 0, where);
 
         switch (item.kind) {
         case ItemKind::Field:
@@ -335,6 +370,19 @@ private:
             }
             break;
         }
+        case ItemKind::Barcode:
+            if (!BarcodeSymbologies().contains(item.symbology))
+                fail(QStringLiteral("%1: symbology must be one of %2")
+                         .arg(where, BarcodeSymbologies().join(QStringLiteral(", "))));
+            if (item.field.isEmpty() && item.expression.trimmed().isEmpty() && item.text.isEmpty())
+                fail(QStringLiteral("%1: a barcode needs \"field\", \"expression\" or \"text\"")
+                         .arg(where));
+            if (!item.errorCorrection.isEmpty() &&
+                !QStringList{"L", "M", "Q", "H"}.contains(item.errorCorrection))
+                fail(QStringLiteral("%1: errorCorrection must be L, M, Q or H").arg(where));
+            if (item.quietZone > 100)
+                fail(QStringLiteral("%1: quietZone is at most 100 modules").arg(where));
+            break;
         default:
             break;
         }
@@ -365,7 +413,7 @@ private:
         band.printOnFirstPage = o.value(u"printOnFirstPage").toBool(true);
         band.stretch = o.value(u"stretch").toBool(false);
         band.pipeline = o.value(u"pipeline").toString();
-        band.visibleIf = o.value(u"visibleIf").toString();
+        band.visibleIf = text(o, u"visibleIf", where);
         if ((band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupFooter) &&
             band.group.isEmpty())
             fail(QStringLiteral("%1: a group band needs \"group\" (a column name)").arg(where));

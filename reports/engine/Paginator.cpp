@@ -1,5 +1,7 @@
 #include "reports/engine/Paginator.h"
 
+#include "reports/engine/Barcode.h"
+
 #include "data/DateTimeFormat.h"
 #include "data/Notify.h"
 #include "reports/engine/ReportError.h"
@@ -100,7 +102,8 @@ private:
             if (!band.visibleIf.trimmed().isEmpty())
                 m_bandVisible.insert(&band, S.compile(band.visibleIf, where(band, nullptr)));
             for (const LayoutItem& item : band.items) {
-                if (item.kind == ItemKind::Expression)
+                if (item.kind == ItemKind::Expression ||
+                    (item.kind == ItemKind::Barcode && !item.expression.trimmed().isEmpty()))
                     m_expressions.insert(&item, S.compile(item.expression, where(band, &item)));
                 if (!item.visibleIf.trimmed().isEmpty())
                     m_itemVisible.insert(&item, S.compile(item.visibleIf, where(band, &item)));
@@ -282,6 +285,17 @@ private:
                 p.kind = Primitive::Kind::Rect;
                 isText = false;
                 break;
+            case ItemKind::Barcode:
+                p.kind = Primitive::Kind::Barcode;
+                isText = false;
+                p.text = barcodeValue(band, item);
+                if (p.text.isEmpty())
+                    continue; // nothing to encode leaves the place empty
+                p.barcode = barcode(band, item, p.text);
+                p.quietZone = item.quietZone >= 0 ? item.quietZone : DefaultQuietZone(item.symbology);
+                p.moduleSize = item.moduleSize;
+                p.humanReadable = item.humanReadable;
+                break;
             case ItemKind::Image:
                 p.kind = Primitive::Kind::Image;
                 p.image = image(band, item);
@@ -337,6 +351,31 @@ private:
         return QStringLiteral("{count}");
     }
 
+    QString barcodeValue(const Band& band, const LayoutItem& item)
+    {
+        if (!item.field.isEmpty())
+            return FormatValue(fieldValue(band, item), item.format);
+        if (!item.expression.trimmed().isEmpty())
+            return ScriptEngine::displayText(S.evaluate(m_expressions.value(&item)));
+        return item.text;
+    }
+
+    BarcodeMatrix barcode(const Band& band, const LayoutItem& item, const QString& value)
+    {
+        // Labels repeat values (a ward, a meal): encode each once per run.
+        const QString key = item.symbology + u'\x1f' + item.errorCorrection + u'\x1f' + value;
+        if (const auto it = m_barcodes.constFind(key); it != m_barcodes.constEnd())
+            return *it;
+        try {
+            const BarcodeMatrix m = EncodeBarcode(item.symbology, value, item.errorCorrection);
+            m_barcodes.insert(key, m);
+            return m;
+        } catch (const ReportError& e) {
+            fail(QStringLiteral("%1: the %2 code cannot hold \"%3\": %4")
+                     .arg(where(band, &item), item.symbology, value.left(80), e.message()));
+        }
+    }
+
     QImage image(const Band& band, const LayoutItem& item)
     {
         if (!item.image.isNull())
@@ -360,6 +399,10 @@ private:
 
     void appendPrimitives(const QList<Primitive>& items, double x, double y)
     {
+        m_primitives += items.size();
+        if (m_primitives > LayoutLimits::maxPrimitives)
+            fail(QStringLiteral("layout too large (more than %1 things to draw in one print)")
+                     .arg(LayoutLimits::maxPrimitives));
         Page& page = m_model.pages.last();
         for (const auto& pending : std::as_const(m_pendingInBand))
             m_pending.append({int(m_model.pages.size()) - 1, int(page.items.size()) + pending.index,
@@ -373,6 +416,9 @@ private:
 
     void startPage()
     {
+        if (m_model.pages.size() >= LayoutLimits::maxPages)
+            fail(QStringLiteral("layout too large (more than %1 pages in one print)")
+                     .arg(LayoutLimits::maxPages));
         ++m_pageNo;
         m_model.pages.append(Page{L.pageSize, {}});
         S.setGlobal(QStringLiteral("PageNo"), QJSValue(m_pageNo));
@@ -656,8 +702,10 @@ private:
     QHash<const void*, int> m_bandVisible;
     QHash<const void*, int> m_itemVisible;
     QHash<const LayoutItem*, int> m_expressions;
+    QHash<QString, BarcodeMatrix> m_barcodes;
 
     PageModel m_model;
+    qsizetype m_primitives = 0;
     int m_pageNo = 0;
     double m_y = 0;
     bool m_bodyPlaced = false;
@@ -694,8 +742,13 @@ PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
         options.prepareScript(script);
     script.run(layout.script);
     script.callEventIfDefined(QStringLiteral("beforeOpenData"));
-    // The event may have refilled pipelines: their script objects start afresh.
+    // The event may have refilled pipelines: their script objects start afresh, each
+    // with its first row current (like a data set just opened), so a band that does not
+    // loop over a link pipeline still reads its first row.
     script.setPipelines(&pipelines);
+    for (const QString& name : pipelines.names())
+        if (const MemoryTable* t = pipelines.find(name); t && t->rowCount() > 0)
+            script.setCurrentRecord(name, 0);
     return Paginate(layout, pipelines, script, options);
 }
 
