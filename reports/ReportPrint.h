@@ -17,10 +17,12 @@
 #include "reports/engine/Paginator.h"
 #include "reports/engine/Pipelines.h"
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace galloran
 {
@@ -96,6 +98,18 @@ SplitSqlText SplitStatementLines(const QString& splicedText);
 // Reads a working text file: UTF-8 or UTF-16 with a byte-order mark, code page 874
 // without one.
 QString ReadWorkingTextFile(const QString& path);
+
+// A printer's calibration: the offset in millimetres (x right, y down, negative
+// allowed) by which every page printed on it is moved. Kept in the program's settings
+// file (DefaultConnectionIniFile()), section "PRINTER-OFFSET", one key per printer name
+// with the value "x y", for example "KitchenLabel=-1.5 0.8". No entry, an empty name
+// (PDF) or a value that is not two numbers gives no offset.
+QPointF PrinterOffsetMm(const QString& printerName);
+bool SetPrinterOffsetMm(const QString& printerName, QPointF offsetMm);
+
+// The "start at label N" question of a label layout's print: the first label to use on
+// the first sheet (1 .. labels on a sheet), starting at `current`; empty when cancelled.
+std::optional<int> AskStartLabel(const LabelGrid& labels, int current);
 
 // --- seams for tests -------------------------------------------------------------------
 

@@ -61,8 +61,11 @@ public:
 
         const QJsonArray bands = root.value(u"bands").toArray();
         qsizetype items = 0;
-        for (const auto& b : bands)
+        for (const auto& b : bands) {
             items += b.toObject().value(u"items").toArray().size();
+            for (const auto& sub : b.toObject().value(u"bands").toArray())
+                items += sub.toObject().value(u"items").toArray().size();
+        }
         if (items > LayoutLimits::maxItems)
             tooLarge(QStringLiteral("%1 items, at most %2").arg(items).arg(LayoutLimits::maxItems));
         int index = 0;
@@ -399,7 +402,8 @@ private:
             {QStringLiteral("detail"), BandKind::Detail},
             {QStringLiteral("groupFooter"), BandKind::GroupFooter},
             {QStringLiteral("summary"), BandKind::Summary},
-            {QStringLiteral("pageFooter"), BandKind::PageFooter}};
+            {QStringLiteral("pageFooter"), BandKind::PageFooter},
+            {QStringLiteral("subReport"), BandKind::SubReport}};
         const QString type = o.value(u"type").toString();
         const QString where = QStringLiteral("band %1 (%2)").arg(index).arg(type);
         if (!kinds.contains(type))
@@ -418,7 +422,7 @@ private:
             band.group.isEmpty())
             fail(QStringLiteral("%1: a group band needs \"group\" (a column name)").arg(where));
         if (!band.pipeline.isEmpty() && band.kind != BandKind::Title &&
-            band.kind != BandKind::Summary)
+            band.kind != BandKind::Summary && band.kind != BandKind::SubReport)
             fail(QStringLiteral("%1: only title and summary bands repeat over a pipeline")
                      .arg(where));
         const FontSpec bandFont =
@@ -426,7 +430,46 @@ private:
         int itemIndex = 0;
         for (const auto& i : o.value(u"items").toArray())
             band.items.append(readItem(i, where, ++itemIndex, bandFont));
+        if (band.kind == BandKind::SubReport)
+            readSubReport(o, band, where, bandFont);
         return band;
+    }
+
+    void readSubReport(const QJsonObject& o, Band& band, const QString& where,
+                       const FontSpec& font) const
+    {
+        band.sql = text(o, u"sql", where);
+        if (band.sql.trimmed().isEmpty())
+            fail(QStringLiteral("%1: a sub-report needs \"sql\"").arg(where));
+        if (band.pipeline.isEmpty())
+            fail(QStringLiteral("%1: a sub-report needs \"pipeline\" (a link pipeline)").arg(where));
+        if (!band.items.isEmpty())
+            fail(QStringLiteral("%1: a sub-report's items belong to its bands").arg(where));
+        static const QHash<QString, BandKind> kinds = {{QStringLiteral("header"), BandKind::SubHeader},
+                                                       {QStringLiteral("detail"), BandKind::SubDetail},
+                                                       {QStringLiteral("footer"), BandKind::SubFooter}};
+        int index = 0;
+        for (const auto& v : o.value(u"bands").toArray()) {
+            const QJsonObject so = v.toObject();
+            const QString type = so.value(u"type").toString();
+            const QString subWhere = QStringLiteral("%1, band %2 (%3)").arg(where).arg(++index).arg(type);
+            if (!kinds.contains(type))
+                fail(QStringLiteral("%1: a sub-report's bands are header, detail and footer").arg(subWhere));
+            if (band.subBand(kinds.value(type)))
+                fail(QStringLiteral("%1: a sub-report has one %2 band").arg(subWhere, type));
+            Band sub;
+            sub.kind = kinds.value(type);
+            sub.height = number(so, u"height", 0, subWhere);
+            sub.stretch = so.value(u"stretch").toBool(false);
+            sub.visibleIf = text(so, u"visibleIf", subWhere);
+            const FontSpec subFont = so.contains(u"font") ? readFont(so.value(u"font"), font, subWhere) : font;
+            int itemIndex = 0;
+            for (const auto& i : so.value(u"items").toArray())
+                sub.items.append(readItem(i, subWhere, ++itemIndex, subFont));
+            band.subBands.push_back(std::move(sub));
+        }
+        if (!band.subBand(BandKind::SubDetail))
+            fail(QStringLiteral("%1: a sub-report needs a detail band").arg(where));
     }
 
     void checkBands(const ReportLayout& layout) const
@@ -448,6 +491,11 @@ private:
                 set.insert(b.group.toLower());
             }
         }
+        for (const Band& b : layout.bands)
+            if (b.kind == BandKind::SubReport &&
+                b.pipeline.compare(layout.mainPipeline, Qt::CaseInsensitive) == 0)
+                fail(QStringLiteral("a sub-report cannot fill the main pipeline \"%1\"")
+                         .arg(layout.mainPipeline));
         double fixed = 0;
         for (const Band& b : layout.bands)
             if (b.kind == BandKind::PageHeader || b.kind == BandKind::PageFooter)
@@ -460,6 +508,14 @@ private:
 };
 
 } // namespace
+
+const Band* Band::subBand(BandKind kind) const
+{
+    for (const Band& b : subBands)
+        if (b.kind == kind)
+            return &b;
+    return nullptr;
+}
 
 const Band* ReportLayout::band(BandKind kind) const
 {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 #include <optional>
+#include <vector>
 
 namespace galloran
 {
@@ -76,7 +77,19 @@ struct LayoutItem {
     QString visibleIf; // JavaScript expression; the item prints when it is true
 };
 
-enum class BandKind { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+enum class BandKind {
+    Title,
+    PageHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    Summary,
+    PageFooter,
+    SubReport, // the rows of a link pipeline for each row of the main pipeline
+    SubHeader, // the bands of a sub-report
+    SubDetail,
+    SubFooter
+};
 
 struct Band {
     BandKind kind = BandKind::Detail;
@@ -86,9 +99,17 @@ struct Band {
     bool reprintOnNewPage = false; // GroupHeader: repeat at the top of a continued page
     bool printOnFirstPage = true;  // PageHeader, PageFooter
     bool stretch = false;          // grows to fit word-wrapped text items
-    QString pipeline;              // Title, Summary: print once per row of this pipeline
+    QString pipeline;              // Title, Summary: print once per row of this pipeline;
+                                   // SubReport: the link pipeline it fills and prints
     QString visibleIf;             // JavaScript expression
     QVector<LayoutItem> items;
+
+    // SubReport: the SQL text that fills its pipeline for each row of the main pipeline,
+    // with {column} places for the main row's values, and its header, detail and footer
+    // bands (SubHeader, SubDetail, SubFooter), each optional but the detail.
+    QString sql;
+    std::vector<Band> subBands;
+    const Band* subBand(BandKind kind) const;
 };
 
 struct LabelGrid {

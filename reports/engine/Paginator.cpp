@@ -4,6 +4,7 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/Notify.h"
+#include "data/QueryHelpers.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
 #include "reports/engine/StandardFunctions.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace galloran
@@ -86,9 +88,14 @@ private:
 
     QString where(const Band& band, const LayoutItem* item) const
     {
-        static const char* names[] = {"title",        "page header", "group header", "detail",
-                                      "group footer", "summary",     "page footer"};
+        static const char* names[] = {"title",      "page header", "group header",
+                                      "detail",     "group footer", "summary",
+                                      "page footer", "sub-report", "sub-report header",
+                                      "sub-report detail", "sub-report footer"};
         QString w = QString::fromLatin1(names[int(band.kind)]);
+        if (band.kind >= BandKind::SubReport)
+            w += QStringLiteral(" \"%1\"").arg(band.kind == BandKind::SubReport ? band.pipeline
+                                                                               : m_subPipeline);
         if (!band.group.isEmpty())
             w += QStringLiteral(" \"%1\"").arg(band.group);
         if (item)
@@ -98,7 +105,16 @@ private:
 
     void compileScripts()
     {
+        QList<const Band*> all;
         for (const Band& band : L.bands) {
+            all << &band;
+            for (const Band& sub : band.subBands)
+                all << &sub;
+        }
+        for (const Band* bandPtr : std::as_const(all)) {
+            const Band& band = *bandPtr;
+            if (band.kind == BandKind::SubReport)
+                m_subPipeline = band.pipeline;
             if (!band.visibleIf.trimmed().isEmpty())
                 m_bandVisible.insert(&band, S.compile(band.visibleIf, where(band, nullptr)));
             for (const LayoutItem& item : band.items) {
@@ -575,6 +591,62 @@ private:
         }
     }
 
+    // The SQL text with every {column} place replaced by the main row's value as a
+    // string literal (NULL as null), so no value can change the statement's shape.
+    QString subReportSql(const Band& band, int row) const
+    {
+        static const QRegularExpression place(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+        QString out;
+        qsizetype pos = 0;
+        auto it = place.globalMatch(band.sql);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            out += band.sql.mid(pos, m.capturedStart() - pos);
+            const int column = m_main ? m_main->columnIndex(m.captured(1)) : -1;
+            if (column < 0)
+                fail(QStringLiteral("%1: the SQL text's place {%2} is not a column of pipeline \"%3\"")
+                         .arg(where(band, nullptr), m.captured(1), L.mainPipeline));
+            const QVariant v = m_main->value(row, column);
+            QString text;
+            if (v.metaType().id() == QMetaType::QDate)
+                text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            else if (v.metaType().id() == QMetaType::QDateTime)
+                text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            else
+                text = v.toString();
+            out += v.isNull() ? QStringLiteral("null")
+                              : QStringLiteral("\"") + SqlText(text) + QStringLiteral("\"");
+            pos = m.capturedEnd();
+        }
+        return out + band.sql.mid(pos);
+    }
+
+    void placeSubReport(const Band& band, int row)
+    {
+        if (!visible(m_bandVisible, &band))
+            return;
+        MemoryTable* t = P.find(band.pipeline);
+        if (!t)
+            fail(QStringLiteral("%1: unknown pipeline \"%2\"").arg(where(band, nullptr), band.pipeline));
+        if (!O.runQuery)
+            fail(QStringLiteral("%1: sub-reports need a database").arg(where(band, nullptr)));
+        m_subPipeline = band.pipeline;
+        t->clear();
+        O.runQuery(subReportSql(band, row), *t);
+        t->clearChanges();
+        const int rows = t->rowCount();
+        S.setCurrentRecord(band.pipeline, rows > 0 ? 0 : -1);
+        if (const Band* header = band.subBand(BandKind::SubHeader))
+            place(*header, Context{header, -1, 0, m_rows});
+        if (const Band* detail = band.subBand(BandKind::SubDetail))
+            for (int r = 0; r < rows; ++r) {
+                S.setCurrentRecord(band.pipeline, r);
+                place(*detail, Context{detail, -1, 0, m_rows});
+            }
+        if (const Band* footer = band.subBand(BandKind::SubFooter))
+            place(*footer, Context{footer, -1, 0, m_rows});
+    }
+
     void runBands()
     {
         startPage();
@@ -606,6 +678,9 @@ private:
                 if (m_pageNo != pageBefore || m_pageFirstRow < 0)
                     m_pageFirstRow = row; // the row printed on this page first
             }
+            for (const Band& b : L.bands)
+                if (b.kind == BandKind::SubReport)
+                    placeSubReport(b, row);
             m_rowsDone = row + 1;
         }
         if (m_rows > 0)
@@ -703,6 +778,7 @@ private:
     QHash<const void*, int> m_itemVisible;
     QHash<const LayoutItem*, int> m_expressions;
     QHash<QString, BarcodeMatrix> m_barcodes;
+    QString m_subPipeline; // the sub-report being printed, for error messages
 
     PageModel m_model;
     qsizetype m_primitives = 0;

@@ -167,7 +167,7 @@ void PaintPage(QPainter& painter, const Page& page, double f)
     painter.restore();
 }
 
-void PaintPages(const PageModel& model, QPagedPaintDevice& device)
+void PaintPages(const PageModel& model, QPagedPaintDevice& device, QPointF offsetMm)
 {
     ApplyPageLayout(model, device);
     QPainter painter;
@@ -178,7 +178,10 @@ void PaintPages(const PageModel& model, QPagedPaintDevice& device)
     for (int i = 0; i < model.pages.size(); ++i) {
         if (i > 0)
             device.newPage();
+        painter.save();
+        painter.translate(offsetMm * f);
         PaintPage(painter, model.pages.at(i), f);
+        painter.restore();
     }
     painter.end();
 }

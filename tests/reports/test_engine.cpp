@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/MemoryTable.h"
 #include "data/Notify.h"
+#include "data/QueryHelpers.h"
 #include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/Paginator.h"
@@ -726,4 +727,72 @@ TEST(Renderer, BarcodesDecodeToTheirValues)
     });
     EXPECT_TRUE(error.startsWith("Layout \"CODES\": detail, item \"hn\": the code128 code cannot hold \"เอชเอ็น\": "))
         << error.toStdString();
+}
+
+// A sub-report prints, under every main row, the rows its SQL text gives for that row:
+// its header, one detail per row and its footer with the sub-report's own sums. The
+// main row's values go into the text as literals, never as SQL.
+TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
+{
+    MemoryTable main = makeTable({"an", "name"}, {{"A1", "ก"}, {"A\"2", "ข"}, {QVariant(), "ค"}});
+    MemoryTable link;
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &main);
+    pipes.set(QStringLiteral("DBPipeLineLink2"), &link);
+    const QHash<QString, QList<QVariantList>> orders = {
+        {"A1", {{"เช้า", 10}, {"กลางวัน", 20}}}, {"A\"2", {{"เย็น", 5}}}};
+    QStringList queries;
+    BuildOptions options;
+    options.runQuery = [&](const QString& sql, MemoryTable& rows) {
+        queries << sql;
+        const QString an = sql.contains("\"A1\"") ? "A1" : sql.contains("= null") ? QString() : "A\"2";
+        rows = makeTable({"meal", "qty"}, orders.value(an));
+    };
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "bands": [
+        {"type": "detail", "height": 6, "items": [{"type": "field", "name": "patient", "field": "name", "width": 40, "height": 6}]},
+        {"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select meal, qty from orders where an = {an} and x = '{not a place}'",
+         "bands": [
+           {"type": "header", "height": 5, "items": [{"type": "expression", "name": "head", "expression": "'orders of ' + DBPipeline.name + ': ' + RecordCount('DBPipeLineLink2')", "width": 60, "height": 5}]},
+           {"type": "detail", "height": 5, "items": [{"type": "field", "name": "order", "pipeline": "DBPipeLineLink2", "field": "meal", "left": 5, "width": 40, "height": 5}]},
+           {"type": "footer", "height": 5, "items": [{"type": "aggregate", "name": "total", "function": "sum", "pipeline": "DBPipeLineLink2", "field": "qty", "format": "รวม 0", "width": 40, "height": 5}]}
+         ]}
+      ]})json"),
+                                        pipes, options);
+    ASSERT_EQ(model.pages.size(), 1);
+    EXPECT_EQ(model.pages.at(0).text().split(u'\n'),
+              (QStringList{"ก", "orders of ก: 2", "เช้า", "กลางวัน", "รวม 30", "ข", "orders of ข: 1", "เย็น",
+                           "รวม 5", "ค", "orders of ค: 0", "รวม 0"}));
+    EXPECT_EQ(queries, (QStringList{"select meal, qty from orders where an = \"A1\" and x = '{not a place}'",
+                                    "select meal, qty from orders where an = \"" + SqlText("A\"2") +
+                                        "\" and x = '{not a place}'",
+                                    "select meal, qty from orders where an = null and x = '{not a place}'"}));
+
+    // A place that names no column, and a sub-report without a database, stop the print.
+    struct Case {
+        const char* json;
+        bool withQuery;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select {nosuch}",
+           "bands": [{"type": "detail", "height": 5}]}]})json",
+         true, "sub-report \"DBPipeLineLink2\": the SQL text's place {nosuch} is not a column of pipeline \"DBPipeline\""},
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select 1",
+           "bands": [{"type": "detail", "height": 5}]}]})json",
+         false, "sub-reports need a database"},
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeline", "sql": "select 1",
+           "bands": [{"type": "detail", "height": 5}]}]})json",
+         true, "a sub-report cannot fill the main pipeline"},
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select 1",
+           "bands": [{"type": "header", "height": 5}]}]})json",
+         true, "a sub-report needs a detail band"},
+    };
+    for (const Case& c : cases) {
+        BuildOptions o;
+        if (c.withQuery)
+            o.runQuery = [](const QString&, MemoryTable&) {};
+        const QString error = reportErrorOf([&] { BuildReport(layoutFrom(c.json, "SUB"), pipes, o); });
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
+    }
 }
