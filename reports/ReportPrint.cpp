@@ -13,13 +13,13 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QSpinBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>

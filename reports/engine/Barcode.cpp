@@ -62,8 +62,8 @@ BarcodeMatrix EncodeBarcode(const QString& symbology, const QString& data,
         symbol->option_1 = level + 1;
     }
     const QByteArray bytes = data.toUtf8();
-    const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                   int(bytes.size()));
+    const int rc = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (rc >= ZINT_ERROR)
         throw ReportError(QString::fromUtf8(symbol->errtxt));
 

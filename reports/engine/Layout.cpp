@@ -23,7 +23,9 @@ public:
     ReportLayout read(const QByteArray& json)
     {
         if (json.size() > LayoutLimits::maxBytes)
-            tooLarge(QStringLiteral("%1 bytes, at most %2").arg(json.size()).arg(LayoutLimits::maxBytes));
+            tooLarge(QStringLiteral("%1 bytes, at most %2")
+                         .arg(json.size())
+                         .arg(LayoutLimits::maxBytes));
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
         if (parseError.error != QJsonParseError::NoError)
@@ -442,19 +444,23 @@ private:
         if (band.sql.trimmed().isEmpty())
             fail(QStringLiteral("%1: a sub-report needs \"sql\"").arg(where));
         if (band.pipeline.isEmpty())
-            fail(QStringLiteral("%1: a sub-report needs \"pipeline\" (a link pipeline)").arg(where));
+            fail(
+                QStringLiteral("%1: a sub-report needs \"pipeline\" (a link pipeline)").arg(where));
         if (!band.items.isEmpty())
             fail(QStringLiteral("%1: a sub-report's items belong to its bands").arg(where));
-        static const QHash<QString, BandKind> kinds = {{QStringLiteral("header"), BandKind::SubHeader},
-                                                       {QStringLiteral("detail"), BandKind::SubDetail},
-                                                       {QStringLiteral("footer"), BandKind::SubFooter}};
+        static const QHash<QString, BandKind> kinds = {
+            {QStringLiteral("header"), BandKind::SubHeader},
+            {QStringLiteral("detail"), BandKind::SubDetail},
+            {QStringLiteral("footer"), BandKind::SubFooter}};
         int index = 0;
         for (const auto& v : o.value(u"bands").toArray()) {
             const QJsonObject so = v.toObject();
             const QString type = so.value(u"type").toString();
-            const QString subWhere = QStringLiteral("%1, band %2 (%3)").arg(where).arg(++index).arg(type);
+            const QString subWhere =
+                QStringLiteral("%1, band %2 (%3)").arg(where).arg(++index).arg(type);
             if (!kinds.contains(type))
-                fail(QStringLiteral("%1: a sub-report's bands are header, detail and footer").arg(subWhere));
+                fail(QStringLiteral("%1: a sub-report's bands are header, detail and footer")
+                         .arg(subWhere));
             if (band.subBand(kinds.value(type)))
                 fail(QStringLiteral("%1: a sub-report has one %2 band").arg(subWhere, type));
             Band sub;
@@ -462,7 +468,8 @@ private:
             sub.height = number(so, u"height", 0, subWhere);
             sub.stretch = so.value(u"stretch").toBool(false);
             sub.visibleIf = text(so, u"visibleIf", subWhere);
-            const FontSpec subFont = so.contains(u"font") ? readFont(so.value(u"font"), font, subWhere) : font;
+            const FontSpec subFont =
+                so.contains(u"font") ? readFont(so.value(u"font"), font, subWhere) : font;
             int itemIndex = 0;
             for (const auto& i : so.value(u"items").toArray())
                 sub.items.append(readItem(i, subWhere, ++itemIndex, subFont));

@@ -68,11 +68,11 @@ struct LayoutItem {
     bool keepAspect = true;
 
     // Barcode: the value comes from `field` (and `pipeline`), `expression` or `text`.
-    QString symbology;       // "code128", "qr", "datamatrix"
-    int quietZone = -1;      // modules of white on each side; -1: the symbology's own
+    QString symbology;          // "code128", "qr", "datamatrix"
+    int quietZone = -1;         // modules of white on each side; -1: the symbology's own
     bool humanReadable = false; // the value printed under the symbol
-    QString errorCorrection; // QR: "L", "M", "Q", "H"
-    double moduleSize = 0;   // mm per module; 0: the largest that fits the box
+    QString errorCorrection;    // QR: "L", "M", "Q", "H"
+    double moduleSize = 0;      // mm per module; 0: the largest that fits the box
 
     QString visibleIf; // JavaScript expression; the item prints when it is true
 };
@@ -129,11 +129,11 @@ struct LabelGrid {
 // Real layouts stay far below them (a sticker has a dozen items, a list a few dozen).
 struct LayoutLimits {
     static constexpr qsizetype maxBytes = 8 * 1024 * 1024; // the stored layout, pictures included
-    static constexpr qsizetype maxText = 20000;      // characters of one text or expression
-    static constexpr qsizetype maxScript = 1000000;  // characters of the layout's script
-    static constexpr int maxItems = 5000;            // items of all bands together
-    static constexpr int maxPages = 2000;            // pages of one print
-    static constexpr qsizetype maxPrimitives = 1000000; // things drawn in one print
+    static constexpr qsizetype maxText = 20000;            // characters of one text or expression
+    static constexpr qsizetype maxScript = 1000000;        // characters of the layout's script
+    static constexpr int maxItems = 5000;                  // items of all bands together
+    static constexpr int maxPages = 2000;                  // pages of one print
+    static constexpr qsizetype maxPrimitives = 1000000;    // things drawn in one print
 };
 
 struct ReportLayout {

@@ -88,14 +88,21 @@ private:
 
     QString where(const Band& band, const LayoutItem* item) const
     {
-        static const char* names[] = {"title",      "page header", "group header",
-                                      "detail",     "group footer", "summary",
-                                      "page footer", "sub-report", "sub-report header",
-                                      "sub-report detail", "sub-report footer"};
+        static const char* names[] = {"title",
+                                      "page header",
+                                      "group header",
+                                      "detail",
+                                      "group footer",
+                                      "summary",
+                                      "page footer",
+                                      "sub-report",
+                                      "sub-report header",
+                                      "sub-report detail",
+                                      "sub-report footer"};
         QString w = QString::fromLatin1(names[int(band.kind)]);
         if (band.kind >= BandKind::SubReport)
             w += QStringLiteral(" \"%1\"").arg(band.kind == BandKind::SubReport ? band.pipeline
-                                                                               : m_subPipeline);
+                                                                                : m_subPipeline);
         if (!band.group.isEmpty())
             w += QStringLiteral(" \"%1\"").arg(band.group);
         if (item)
@@ -308,7 +315,8 @@ private:
                 if (p.text.isEmpty())
                     continue; // nothing to encode leaves the place empty
                 p.barcode = barcode(band, item, p.text);
-                p.quietZone = item.quietZone >= 0 ? item.quietZone : DefaultQuietZone(item.symbology);
+                p.quietZone =
+                    item.quietZone >= 0 ? item.quietZone : DefaultQuietZone(item.symbology);
                 p.moduleSize = item.moduleSize;
                 p.humanReadable = item.humanReadable;
                 break;
@@ -604,7 +612,8 @@ private:
             out += band.sql.mid(pos, m.capturedStart() - pos);
             const int column = m_main ? m_main->columnIndex(m.captured(1)) : -1;
             if (column < 0)
-                fail(QStringLiteral("%1: the SQL text's place {%2} is not a column of pipeline \"%3\"")
+                fail(QStringLiteral(
+                         "%1: the SQL text's place {%2} is not a column of pipeline \"%3\"")
                          .arg(where(band, nullptr), m.captured(1), L.mainPipeline));
             const QVariant v = m_main->value(row, column);
             QString text;
@@ -627,7 +636,8 @@ private:
             return;
         MemoryTable* t = P.find(band.pipeline);
         if (!t)
-            fail(QStringLiteral("%1: unknown pipeline \"%2\"").arg(where(band, nullptr), band.pipeline));
+            fail(QStringLiteral("%1: unknown pipeline \"%2\"")
+                     .arg(where(band, nullptr), band.pipeline));
         if (!O.runQuery)
             fail(QStringLiteral("%1: sub-reports need a database").arg(where(band, nullptr)));
         m_subPipeline = band.pipeline;

@@ -60,8 +60,8 @@ void paintBarcode(QPainter& painter, const Primitive& p, double f)
         return;
     QRectF box = toPx(p.rect, f);
     if (p.humanReadable) {
-        const double textPx = qMin(box.height() / 2,
-                                   TextHeightMm(p.text, p.font, p.rect.width(), false) * f);
+        const double textPx =
+            qMin(box.height() / 2, TextHeightMm(p.text, p.font, p.rect.width(), false) * f);
         DrawTextBox(painter, QRectF(box.left(), box.bottom() - textPx, box.width(), textPx), p.text,
                     p.font, Qt::AlignHCenter | Qt::AlignVCenter, false);
         box.setBottom(box.bottom() - textPx);

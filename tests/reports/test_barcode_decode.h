@@ -24,19 +24,22 @@ inline QStringList DecodePdfPage(const QString& pdf, int page, bool dataMatrix, 
     const QString stem = QDir(dir.path()).filePath(QStringLiteral("page"));
     QProcess render;
     render.start(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-                  QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                  QStringLiteral("-png"), pdf, stem});
+                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                  QString::number(page), QStringLiteral("-l"), QString::number(page),
+                  QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem});
     if (!render.waitForFinished(60000) || render.exitCode() != 0)
         return {QStringLiteral("<pdftoppm failed>")};
     QProcess decode;
     if (dataMatrix)
-        decode.start(QStringLiteral("dmtxread"), {QStringLiteral("-N"), QStringLiteral("10"), stem + QStringLiteral(".png")});
+        decode.start(QStringLiteral("dmtxread"),
+                     {QStringLiteral("-N"), QStringLiteral("10"), stem + QStringLiteral(".png")});
     else
-        decode.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), stem + QStringLiteral(".png")});
+        decode.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                                                 stem + QStringLiteral(".png")});
     if (!decode.waitForFinished(60000))
         return {QStringLiteral("<decoder hung>")};
-    QStringList found = QString::fromUtf8(decode.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList found =
+        QString::fromUtf8(decode.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     found.sort();
     return found;
 }

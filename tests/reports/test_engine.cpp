@@ -632,9 +632,11 @@ TEST(ReportLayout, OversizedLayoutsStopWithLayoutTooLarge)
     const auto withItems = [](int n, const QString& text) {
         QJsonArray items;
         for (int i = 0; i < n; ++i)
-            items.append(QJsonObject{{"type", "text"}, {"text", text}, {"width", 10}, {"height", 5}});
-        return QJsonDocument(QJsonObject{{"bands", QJsonArray{QJsonObject{
-                                                       {"type", "detail"}, {"height", 5}, {"items", items}}}}})
+            items.append(
+                QJsonObject{{"type", "text"}, {"text", text}, {"width", 10}, {"height", 5}});
+        return QJsonDocument(QJsonObject{{"bands", QJsonArray{QJsonObject{{"type", "detail"},
+                                                                          {"height", 5},
+                                                                          {"items", items}}}}})
             .toJson(QJsonDocument::Compact);
     };
     struct Case {
@@ -644,17 +646,22 @@ TEST(ReportLayout, OversizedLayoutsStopWithLayoutTooLarge)
     };
     const QList<Case> cases = {
         {"a 10 MB text", withItems(1, QString(10 * 1024 * 1024, u'x')), "layout too large (10485"},
-        {"one text just over the text limit", withItems(1, QString(LayoutLimits::maxText + 1, u'x')),
+        {"one text just over the text limit",
+         withItems(1, QString(LayoutLimits::maxText + 1, u'x')),
          "item 1: \"text\" has 20001 characters"},
         {"100,000 items", withItems(100000, "x"), "layout too large (100000 items, at most 5000)"},
     };
     for (const Case& c : cases) {
         const QString error = reportErrorOf([&] { ReportLayout::fromJson(c.json, "BIG"); });
-        EXPECT_TRUE(error.startsWith("Layout \"BIG\": layout too large")) << c.what << ": " << error.toStdString();
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.startsWith("Layout \"BIG\": layout too large"))
+            << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected)))
+            << c.what << ": " << error.toStdString();
     }
     // At the limits the layout is read.
-    EXPECT_EQ(ReportLayout::fromJson(withItems(LayoutLimits::maxItems, "x"), "OK").bands.first().items.size(),
+    EXPECT_EQ(ReportLayout::fromJson(withItems(LayoutLimits::maxItems, "x"), "OK")
+                  .bands.first()
+                  .items.size(),
               LayoutLimits::maxItems);
     EXPECT_EQ(ReportLayout::fromJson(withItems(1, QString(LayoutLimits::maxText, u'x')), "OK")
                   .bands.first()
@@ -725,7 +732,8 @@ TEST(Renderer, BarcodesDecodeToTheirValues)
                                "CODES"),
                     pipes);
     });
-    EXPECT_TRUE(error.startsWith("Layout \"CODES\": detail, item \"hn\": the code128 code cannot hold \"เอชเอ็น\": "))
+    EXPECT_TRUE(error.startsWith(
+        "Layout \"CODES\": detail, item \"hn\": the code128 code cannot hold \"เอชเอ็น\": "))
         << error.toStdString();
 }
 
@@ -739,13 +747,15 @@ TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
     PipelineSet pipes;
     pipes.set(QStringLiteral("DBPipeline"), &main);
     pipes.set(QStringLiteral("DBPipeLineLink2"), &link);
-    const QHash<QString, QList<QVariantList>> orders = {
-        {"A1", {{"เช้า", 10}, {"กลางวัน", 20}}}, {"A\"2", {{"เย็น", 5}}}};
+    const QHash<QString, QList<QVariantList>> orders = {{"A1", {{"เช้า", 10}, {"กลางวัน", 20}}},
+                                                        {"A\"2", {{"เย็น", 5}}}};
     QStringList queries;
     BuildOptions options;
     options.runQuery = [&](const QString& sql, MemoryTable& rows) {
         queries << sql;
-        const QString an = sql.contains("\"A1\"") ? "A1" : sql.contains("= null") ? QString() : "A\"2";
+        const QString an = sql.contains("\"A1\"")   ? "A1"
+                           : sql.contains("= null") ? QString()
+                                                    : "A\"2";
         rows = makeTable({"meal", "qty"}, orders.value(an));
     };
     const PageModel model = BuildReport(layoutFrom(R"json({
@@ -761,12 +771,14 @@ TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
                                         pipes, options);
     ASSERT_EQ(model.pages.size(), 1);
     EXPECT_EQ(model.pages.at(0).text().split(u'\n'),
-              (QStringList{"ก", "orders of ก: 2", "เช้า", "กลางวัน", "รวม 30", "ข", "orders of ข: 1", "เย็น",
-                           "รวม 5", "ค", "orders of ค: 0", "รวม 0"}));
-    EXPECT_EQ(queries, (QStringList{"select meal, qty from orders where an = \"A1\" and x = '{not a place}'",
-                                    "select meal, qty from orders where an = \"" + SqlText("A\"2") +
-                                        "\" and x = '{not a place}'",
-                                    "select meal, qty from orders where an = null and x = '{not a place}'"}));
+              (QStringList{"ก", "orders of ก: 2", "เช้า", "กลางวัน", "รวม 30", "ข", "orders of ข: 1",
+                           "เย็น", "รวม 5", "ค", "orders of ค: 0", "รวม 0"}));
+    EXPECT_EQ(
+        queries,
+        (QStringList{"select meal, qty from orders where an = \"A1\" and x = '{not a place}'",
+                     "select meal, qty from orders where an = \"" + SqlText("A\"2") +
+                         "\" and x = '{not a place}'",
+                     "select meal, qty from orders where an = null and x = '{not a place}'"}));
 
     // A place that names no column, and a sub-report without a database, stop the print.
     struct Case {
@@ -777,7 +789,9 @@ TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
     const Case cases[] = {
         {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select {nosuch}",
            "bands": [{"type": "detail", "height": 5}]}]})json",
-         true, "sub-report \"DBPipeLineLink2\": the SQL text's place {nosuch} is not a column of pipeline \"DBPipeline\""},
+         true,
+         "sub-report \"DBPipeLineLink2\": the SQL text's place {nosuch} is not a column of "
+         "pipeline \"DBPipeline\""},
         {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select 1",
            "bands": [{"type": "detail", "height": 5}]}]})json",
          false, "sub-reports need a database"},
@@ -792,7 +806,8 @@ TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
         BuildOptions o;
         if (c.withQuery)
             o.runQuery = [](const QString&, MemoryTable&) {};
-        const QString error = reportErrorOf([&] { BuildReport(layoutFrom(c.json, "SUB"), pipes, o); });
+        const QString error =
+            reportErrorOf([&] { BuildReport(layoutFrom(c.json, "SUB"), pipes, o); });
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
     }
 }

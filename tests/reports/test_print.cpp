@@ -17,9 +17,9 @@
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -381,7 +381,9 @@ TEST(PrinterOffset, SettingsOffsetMovesThePageContent)
     ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << "pdftoppm failed";
     const QImage image(config.filePath("offset.png")); // 10 pixels a millimetre
     ASSERT_NEAR(image.width(), 500, 1);
-    const auto dark = [&](double xMm, double yMm) { return qGray(image.pixel(int(xMm * 10), int(yMm * 10))) < 128; };
+    const auto dark = [&](double xMm, double yMm) {
+        return qGray(image.pixel(int(xMm * 10), int(yMm * 10))) < 128;
+    };
     // Now from (13, 8) to (23, 18).
     EXPECT_TRUE(dark(13.3, 8.3));
     EXPECT_TRUE(dark(22.7, 17.7));

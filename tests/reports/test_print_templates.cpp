@@ -10,8 +10,8 @@
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"
-#include "reports/functions/ReportFunctions.h"
 #include "reports/engine/Renderer.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -339,15 +339,19 @@ TEST_F(KitchenTemplates, SqlTextWithLfOrCrLineBreaksPrintsTheSamePages)
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     MemoryTable row;
-    GetSQLData("select template, sqltext, sqlparam from reporttemplate where name=\"" + kSticker + "\"", row);
+    GetSQLData("select template, sqltext, sqlparam from reporttemplate where name=\"" + kSticker +
+                   "\"",
+               row);
     ASSERT_EQ(row.rowCount(), 1);
     const QString crlf = row.text(0, "sqltext");
     ASSERT_TRUE(crlf.contains("\r\n"));
     QStringList pdfTexts;
-    for (const QString& lineBreak : {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")}) {
-        const QString name = "STICKER-BREAKS-" + QString::number(lineBreak.size()) + lineBreak.at(0).unicode();
+    for (const QString& lineBreak :
+         {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")}) {
+        const QString name =
+            "STICKER-BREAKS-" + QString::number(lineBreak.size()) + lineBreak.at(0).unicode();
         runSql("insert into reporttemplate (name, template, sqltext, sqlparam) values (?, ?, ?, ?)",
-             {name, row.value(0, 0), QString(crlf).replace("\r\n", lineBreak), row.value(0, 2)});
+               {name, row.value(0, 0), QString(crlf).replace("\r\n", lineBreak), row.value(0, 2)});
         const QString pdf = m_temp.filePath(QString::number(pdfTexts.size()) + ".pdf");
         SetPrintOutput(PdfPrintOutput(pdf));
         PrintReportWithParam(name, "1", "1", "03", "2");
@@ -409,8 +413,9 @@ TEST_F(KitchenTemplates, StickerMarksRemarksAndMissingDietsWithTheChosenDateAndA
             const double x = std::floor(p.rect.left() / 70) * 70;
             const double y = std::floor((p.rect.top() - 0.5) / 37) * 37 + 0.5;
             const QRectF safe(x + 4 - 0.001, y + 4 - 0.001, 62.002, 29.002);
-            EXPECT_TRUE(safe.contains(p.rect)) << p.itemName.toStdString() << " " << p.rect.x() << "," << p.rect.y()
-                                               << " " << p.rect.width() << "x" << p.rect.height();
+            EXPECT_TRUE(safe.contains(p.rect))
+                << p.itemName.toStdString() << " " << p.rect.x() << "," << p.rect.y() << " "
+                << p.rect.width() << "x" << p.rect.height();
         }
     }
     EXPECT_EQ(dates.size(), ans.size());
@@ -463,7 +468,8 @@ TEST_F(KitchenTemplates, SubReportPrintsEachPatientsOrdersUnderThePatient)
     // What an independent query expects, patient by patient.
     MemoryTable expected;
     GetSQLData("select i.an, f.meal, n.name as diet from ipt i join ipt_food_menu f on f.an = i.an "
-               "and f.date_id = \"1\" left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id "
+               "and f.date_id = \"1\" left join nutrition_items n on n.nutrition_items_id = "
+               "f.nutrition_items_id "
                "where i.ward = \"03\" and i.dchstts is null order by i.an, f.meal",
                expected);
     QStringList want;
