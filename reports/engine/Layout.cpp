@@ -190,6 +190,10 @@ private:
         g.acrossFirst = order == u"across";
         if (g.columns < 1 || g.rows < 1 || g.width <= 0 || g.height <= 0)
             fail(QStringLiteral("labels: columns, rows, width and height must be positive"));
+        if (qint64(g.columns) * g.rows > LayoutLimits::maxLabels)
+            tooLarge(QStringLiteral("labels: %1 labels on a sheet, at most %2")
+                         .arg(qint64(g.columns) * g.rows)
+                         .arg(LayoutLimits::maxLabels));
         return g;
     }
 

@@ -132,6 +132,7 @@ struct LayoutLimits {
     static constexpr qsizetype maxText = 20000;            // characters of one text or expression
     static constexpr qsizetype maxScript = 1000000;        // characters of the layout's script
     static constexpr int maxItems = 5000;                  // items of all bands together
+    static constexpr int maxLabels = 1000;                 // labels on one sheet
     static constexpr int maxPages = 2000;                  // pages of one print
     static constexpr qsizetype maxPrimitives = 1000000;    // things drawn in one print
 };

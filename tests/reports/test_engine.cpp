@@ -650,6 +650,9 @@ TEST(ReportLayout, OversizedLayoutsStopWithLayoutTooLarge)
          withItems(1, QString(LayoutLimits::maxText + 1, u'x')),
          "item 1: \"text\" has 20001 characters"},
         {"100,000 items", withItems(100000, "x"), "layout too large (100000 items, at most 5000)"},
+        {"a sheet of 100,000 x 100,000 labels",
+         R"json({"labels": {"columns": 100000, "rows": 100000, "width": 1, "height": 1}})json",
+         "labels: 10000000000 labels on a sheet, at most 1000"},
     };
     for (const Case& c : cases) {
         const QString error = reportErrorOf([&] { ReportLayout::fromJson(c.json, "BIG"); });
