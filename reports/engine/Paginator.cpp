@@ -1,10 +1,9 @@
 #include "reports/engine/Paginator.h"
 
-#include "reports/engine/Barcode.h"
-
 #include "data/DateTimeFormat.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
+#include "reports/engine/Barcode.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
 #include "reports/engine/StandardFunctions.h"
