@@ -251,6 +251,18 @@ void bareQPdfWriter(const galloran::PageModel& model, const QString& path)
             case galloran::Primitive::Kind::Image:
                 painter.drawImage(px(p.rect), p.image);
                 break;
+            case galloran::Primitive::Kind::Barcode: {
+                // Every dark module as its own square across the box.
+                const galloran::BarcodeMatrix& m = p.barcode;
+                const double w = p.rect.width() * f / qMax(1, m.columns);
+                const double h = p.rect.height() * f / qMax(1, m.rows);
+                for (int r = 0; r < m.rows; ++r)
+                    for (int c = 0; c < m.columns; ++c)
+                        if (m.isSet(r, c))
+                            painter.fillRect(QRectF(p.rect.left() * f + c * w, p.rect.top() * f + r * h, w, h),
+                                             Qt::black);
+                break;
+            }
             }
         }
     }

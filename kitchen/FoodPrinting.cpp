@@ -63,6 +63,13 @@ QString weekdayOf(BoardTab& board)
     return WeekdayNumber(board.date_select->date());
 }
 
+// P6 of every print: the date chosen on the board, which the templates print as the
+// meal's date (templates that do not read it are not affected).
+QString chosenDateOf(BoardTab& board)
+{
+    return board.date_select->date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 } // namespace
 
 void cxButton1Click(BoardTab& board)
@@ -71,7 +78,8 @@ void cxButton1Click(BoardTab& board)
     const QString ward = boardWard(board);
     const QString meal = askMeal();
     const QString bed = askBed();
-    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan"), meal, wd, ward, bed);
+    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan"), meal, wd, ward, bed, QString(),
+                         chosenDateOf(board));
 }
 
 void cxButton4Click(BoardTab& board)
@@ -88,7 +96,8 @@ void cxButton4Click(BoardTab& board)
         if (rows.text(r, QStringLiteral("check_id")) == u"N")
             ans += QStringLiteral(",\"") + SqlText(rows.text(r, QStringLiteral("an"))) + QStringLiteral("\"");
     }
-    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), meal, wd, ward, ans);
+    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), meal, wd, ward, ans, QString(),
+                         chosenDateOf(board));
 }
 
 void cxButton2Click(BoardTab& board)
@@ -99,7 +108,8 @@ void cxButton2Click(BoardTab& board)
         ward = wardOf(ward);
     const QString meal = askMeal();
     const QString bed = askBed();
-    PrintReportWithParam(QStringLiteral("IPD-Nutrition-List-Summary-1-korvan"), ward, meal, wd, ward, bed);
+    PrintReportWithParam(QStringLiteral("IPD-Nutrition-List-Summary-1-korvan"), ward, meal, wd, ward, bed,
+                         chosenDateOf(board));
 }
 
 } // namespace galloran

@@ -12,11 +12,14 @@
 #include "reports/engine/ReportError.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -111,7 +114,7 @@ void showPreview(const PageModel& pages, const QString& title)
         // Exceptions must not cross Qt's event handling: keep the first
         // error and raise it once the preview has closed.
         try {
-            PaintPages(pages, *target);
+            PaintPages(pages, *target, PrinterOffsetMm(target->printerName()));
         } catch (const std::exception& e) {
             if (!paintError)
                 paintError = QString::fromUtf8(e.what());
@@ -174,7 +177,7 @@ void printWithParams(const QString& reportName, const QStringList& values)
     SaveTemplateToTempFiles(name);
 
     // 8.-10. The SQL text, its values and its statement lines.
-    form->SqlEdit = ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL"));
+    form->SqlEdit = CrLfLineBreaks(ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL")));
     form->SqlEdit = SpliceReportParams(form->SqlEdit, ReportParamList(), values);
     const SplitSqlText split = SplitStatementLines(form->SqlEdit);
     for (const QString& statement : split.statements)
@@ -195,6 +198,16 @@ void printWithParams(const QString& reportName, const QStringList& values)
     dm->LoadTemplateFromFile(temp + QStringLiteral("KSK-Report.RTM"), name);
     BuildOptions options;
     options.imageFolder = temp;
+    options.runQuery = [](const QString& sql, MemoryTable& rows) { GetSQLData(sql, rows); };
+    // A part-used sticker sheet: the user chooses the first label before the preview.
+    if (!printOutput() && dm->ppReport().labels) {
+        const int layoutStart = dm->ppReport().labels->startAt;
+        const std::optional<int> start = AskStartLabel(*dm->ppReport().labels, layoutStart);
+        if (!start)
+            return; // cancelled: nothing is printed
+        if (*start != layoutStart)
+            options.startLabel = *start;
+    }
     const PageModel pages = dm->BuildPages(options);
     if (printOutput())
         printOutput()(pages);
@@ -329,6 +342,12 @@ QString SpliceReportParams(const QString& sqlText, const QStringList& params,
     return text;
 }
 
+QString CrLfLineBreaks(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    return QString(text).replace(lineBreak, kCrLf);
+}
+
 SplitSqlText SplitStatementLines(const QString& splicedText)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -360,6 +379,50 @@ QString ReadWorkingTextFile(const QString& path)
         return decoder(bytes);
     }
     return IniFile::fromCodePage874(bytes);
+}
+
+QPointF PrinterOffsetMm(const QString& printerName)
+{
+    if (printerName.isEmpty())
+        return {};
+    const QStringList parts = IniFile(DefaultConnectionIniFile())
+                                  .readString(QStringLiteral("PRINTER-OFFSET"), printerName)
+                                  .simplified()
+                                  .split(u' ', Qt::SkipEmptyParts);
+    bool okX = false, okY = false;
+    const double x = parts.size() == 2 ? parts.at(0).toDouble(&okX) : 0;
+    const double y = parts.size() == 2 ? parts.at(1).toDouble(&okY) : 0;
+    // More than a few centimetres is a typing error, not a calibration.
+    if (!okX || !okY || qAbs(x) > 50 || qAbs(y) > 50)
+        return {};
+    return {x, y};
+}
+
+bool SetPrinterOffsetMm(const QString& printerName, QPointF offsetMm)
+{
+    return IniFile(DefaultConnectionIniFile())
+        .writeString(QStringLiteral("PRINTER-OFFSET"), printerName,
+                     QString::number(offsetMm.x()) + u' ' + QString::number(offsetMm.y()));
+}
+
+std::optional<int> AskStartLabel(const LabelGrid& labels, int current)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("StartLabelDialog"));
+    dialog.setWindowTitle(QStringLiteral("เริ่มพิมพ์ที่ดวงที่"));
+    auto* spin = new QSpinBox(&dialog);
+    spin->setObjectName(QStringLiteral("startLabel"));
+    spin->setRange(1, labels.cellsPerPage());
+    spin->setValue(std::clamp(current, 1, labels.cellsPerPage()));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("เริ่มที่ดวงที่ (1-%1)").arg(labels.cellsPerPage()), spin);
+    form->addRow(buttons);
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return spin->value();
 }
 
 PrintInterceptor SetPrintInterceptor(PrintInterceptor f)

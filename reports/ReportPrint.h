@@ -17,10 +17,12 @@
 #include "reports/engine/Paginator.h"
 #include "reports/engine/Pipelines.h"
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace galloran
 {
@@ -72,6 +74,11 @@ void SaveTemplateToTempFiles(const QString& ReportName);
 // The report data of the last print ("tempcds"): each print frees and refills it.
 MemoryTable& ReportTempCDS();
 
+// The text with every line break (CR LF, LF alone or CR alone) written as CR LF. The
+// declared positions count a line break as two characters, so a SQL text saved with LF
+// or CR line breaks is brought to CR LF before the values are spliced in.
+QString CrLfLineBreaks(const QString& text);
+
 // Splices the values into the SQL text at the declared positions, last declaration
 // first: entry j of `params` ("description:start-length:default") receives values[j].
 // Throws ReportError when a position is not two integers joined by "-".
@@ -91,6 +98,18 @@ SplitSqlText SplitStatementLines(const QString& splicedText);
 // Reads a working text file: UTF-8 or UTF-16 with a byte-order mark, code page 874
 // without one.
 QString ReadWorkingTextFile(const QString& path);
+
+// A printer's calibration: the offset in millimetres (x right, y down, negative
+// allowed) by which every page printed on it is moved. Kept in the program's settings
+// file (DefaultConnectionIniFile()), section "PRINTER-OFFSET", one key per printer name
+// with the value "x y", for example "KitchenLabel=-1.5 0.8". No entry, an empty name
+// (PDF) or a value that is not two numbers gives no offset.
+QPointF PrinterOffsetMm(const QString& printerName);
+bool SetPrinterOffsetMm(const QString& printerName, QPointF offsetMm);
+
+// The "start at label N" question of a label layout's print: the first label to use on
+// the first sheet (1 .. labels on a sheet), starting at `current`; empty when cancelled.
+std::optional<int> AskStartLabel(const LabelGrid& labels, int current);
 
 // --- seams for tests -------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "reports/engine/Layout.h"
 
+#include "reports/engine/Barcode.h"
 #include "reports/engine/ReportError.h"
 
 #include <QJsonArray>
@@ -21,6 +22,10 @@ public:
 
     ReportLayout read(const QByteArray& json)
     {
+        if (json.size() > LayoutLimits::maxBytes)
+            tooLarge(QStringLiteral("%1 bytes, at most %2")
+                         .arg(json.size())
+                         .arg(LayoutLimits::maxBytes));
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
         if (parseError.error != QJsonParseError::NoError)
@@ -48,11 +53,23 @@ public:
                 lines << v.toString();
             layout.script = lines.join(u'\n');
         }
+        if (layout.script.size() > LayoutLimits::maxScript)
+            tooLarge(QStringLiteral("a script of %1 characters, at most %2")
+                         .arg(layout.script.size())
+                         .arg(LayoutLimits::maxScript));
         layout.scriptTimeLimitMs = root.value(u"scriptTimeLimitMs").toInt(layout.scriptTimeLimitMs);
         if (layout.scriptTimeLimitMs <= 0)
             fail(QStringLiteral("scriptTimeLimitMs must be positive"));
 
         const QJsonArray bands = root.value(u"bands").toArray();
+        qsizetype items = 0;
+        for (const auto& b : bands) {
+            items += b.toObject().value(u"items").toArray().size();
+            for (const auto& sub : b.toObject().value(u"bands").toArray())
+                items += sub.toObject().value(u"items").toArray().size();
+        }
+        if (items > LayoutLimits::maxItems)
+            tooLarge(QStringLiteral("%1 items, at most %2").arg(items).arg(LayoutLimits::maxItems));
         int index = 0;
         for (const auto& b : bands)
             layout.bands.append(readBand(b, ++index, layout.defaultFont));
@@ -64,6 +81,23 @@ private:
     [[noreturn]] void fail(const QString& what) const
     {
         throw ReportError(QStringLiteral("Layout \"%1\": %2").arg(m_name, what));
+    }
+
+    [[noreturn]] void tooLarge(const QString& what) const
+    {
+        fail(QStringLiteral("layout too large (%1)").arg(what));
+    }
+
+    // A text of the layout (fixed text, expression, condition, format), checked for length.
+    QString text(const QJsonObject& o, QStringView key, const QString& where) const
+    {
+        const QString value = o.value(key).toString();
+        if (value.size() > LayoutLimits::maxText)
+            tooLarge(QStringLiteral("%1: \"%2\" has %3 characters, at most %4")
+                         .arg(where, key.toString())
+                         .arg(value.size())
+                         .arg(LayoutLimits::maxText));
+        return value;
     }
 
     double number(const QJsonObject& o, QStringView key, double def, const QString& where,
@@ -156,6 +190,10 @@ private:
         g.acrossFirst = order == u"across";
         if (g.columns < 1 || g.rows < 1 || g.width <= 0 || g.height <= 0)
             fail(QStringLiteral("labels: columns, rows, width and height must be positive"));
+        if (qint64(g.columns) * g.rows > LayoutLimits::maxLabels)
+            tooLarge(QStringLiteral("labels: %1 labels on a sheet, at most %2")
+                         .arg(qint64(g.columns) * g.rows)
+                         .arg(LayoutLimits::maxLabels));
         return g;
     }
 
@@ -261,7 +299,8 @@ private:
             {QStringLiteral("aggregate"), ItemKind::Aggregate},
             {QStringLiteral("line"), ItemKind::Line},
             {QStringLiteral("rect"), ItemKind::Rect},
-            {QStringLiteral("image"), ItemKind::Image}};
+            {QStringLiteral("image"), ItemKind::Image},
+            {QStringLiteral("barcode"), ItemKind::Barcode}};
         const QString type = o.value(u"type").toString();
         if (!kinds.contains(type))
             fail(QStringLiteral("%1: unknown item type \"%2\"").arg(where, type));
@@ -276,18 +315,23 @@ private:
         item.border = readBorder(o.value(u"border"), where);
         item.background = color(o.value(u"background"), QColor(), where);
         item.padding = number(o, u"padding", 0, where);
-        item.text = o.value(u"text").toString();
+        item.text = text(o, u"text", where);
         item.pipeline = o.value(u"pipeline").toString();
         item.field = o.value(u"field").toString();
-        item.format = o.value(u"format").toString();
-        item.expression = o.value(u"expression").toString();
+        item.format = text(o, u"format", where);
+        item.expression = text(o, u"expression", where);
         item.system = o.value(u"value").toString();
         item.function = o.value(u"function").toString();
         item.scope = o.value(u"scope").toString();
         item.lineWidth = number(o, u"lineWidth", item.lineWidth, where);
         item.lineColor = color(o.value(u"color"), item.lineColor, where);
         item.keepAspect = o.value(u"keepAspect").toBool(true);
-        item.visibleIf = o.value(u"visibleIf").toString();
+        item.visibleIf = text(o, u"visibleIf", where);
+        item.symbology = o.value(u"symbology").toString().toLower();
+        item.quietZone = o.contains(u"quietZone") ? int(number(o, u"quietZone", 0, where)) : -1;
+        item.humanReadable = o.value(u"humanReadable").toBool(false);
+        item.errorCorrection = o.value(u"errorCorrection").toString().toUpper();
+        item.moduleSize = number(o, u"moduleSize", 0, where);
 
         switch (item.kind) {
         case ItemKind::Field:
@@ -335,6 +379,19 @@ private:
             }
             break;
         }
+        case ItemKind::Barcode:
+            if (!BarcodeSymbologies().contains(item.symbology))
+                fail(QStringLiteral("%1: symbology must be one of %2")
+                         .arg(where, BarcodeSymbologies().join(QStringLiteral(", "))));
+            if (item.field.isEmpty() && item.expression.trimmed().isEmpty() && item.text.isEmpty())
+                fail(QStringLiteral("%1: a barcode needs \"field\", \"expression\" or \"text\"")
+                         .arg(where));
+            if (!item.errorCorrection.isEmpty() &&
+                !QStringList{"L", "M", "Q", "H"}.contains(item.errorCorrection))
+                fail(QStringLiteral("%1: errorCorrection must be L, M, Q or H").arg(where));
+            if (item.quietZone > 100)
+                fail(QStringLiteral("%1: quietZone is at most 100 modules").arg(where));
+            break;
         default:
             break;
         }
@@ -351,7 +408,8 @@ private:
             {QStringLiteral("detail"), BandKind::Detail},
             {QStringLiteral("groupFooter"), BandKind::GroupFooter},
             {QStringLiteral("summary"), BandKind::Summary},
-            {QStringLiteral("pageFooter"), BandKind::PageFooter}};
+            {QStringLiteral("pageFooter"), BandKind::PageFooter},
+            {QStringLiteral("subReport"), BandKind::SubReport}};
         const QString type = o.value(u"type").toString();
         const QString where = QStringLiteral("band %1 (%2)").arg(index).arg(type);
         if (!kinds.contains(type))
@@ -365,12 +423,12 @@ private:
         band.printOnFirstPage = o.value(u"printOnFirstPage").toBool(true);
         band.stretch = o.value(u"stretch").toBool(false);
         band.pipeline = o.value(u"pipeline").toString();
-        band.visibleIf = o.value(u"visibleIf").toString();
+        band.visibleIf = text(o, u"visibleIf", where);
         if ((band.kind == BandKind::GroupHeader || band.kind == BandKind::GroupFooter) &&
             band.group.isEmpty())
             fail(QStringLiteral("%1: a group band needs \"group\" (a column name)").arg(where));
         if (!band.pipeline.isEmpty() && band.kind != BandKind::Title &&
-            band.kind != BandKind::Summary)
+            band.kind != BandKind::Summary && band.kind != BandKind::SubReport)
             fail(QStringLiteral("%1: only title and summary bands repeat over a pipeline")
                      .arg(where));
         const FontSpec bandFont =
@@ -378,7 +436,51 @@ private:
         int itemIndex = 0;
         for (const auto& i : o.value(u"items").toArray())
             band.items.append(readItem(i, where, ++itemIndex, bandFont));
+        if (band.kind == BandKind::SubReport)
+            readSubReport(o, band, where, bandFont);
         return band;
+    }
+
+    void readSubReport(const QJsonObject& o, Band& band, const QString& where,
+                       const FontSpec& font) const
+    {
+        band.sql = text(o, u"sql", where);
+        if (band.sql.trimmed().isEmpty())
+            fail(QStringLiteral("%1: a sub-report needs \"sql\"").arg(where));
+        if (band.pipeline.isEmpty())
+            fail(
+                QStringLiteral("%1: a sub-report needs \"pipeline\" (a link pipeline)").arg(where));
+        if (!band.items.isEmpty())
+            fail(QStringLiteral("%1: a sub-report's items belong to its bands").arg(where));
+        static const QHash<QString, BandKind> kinds = {
+            {QStringLiteral("header"), BandKind::SubHeader},
+            {QStringLiteral("detail"), BandKind::SubDetail},
+            {QStringLiteral("footer"), BandKind::SubFooter}};
+        int index = 0;
+        for (const auto& v : o.value(u"bands").toArray()) {
+            const QJsonObject so = v.toObject();
+            const QString type = so.value(u"type").toString();
+            const QString subWhere =
+                QStringLiteral("%1, band %2 (%3)").arg(where).arg(++index).arg(type);
+            if (!kinds.contains(type))
+                fail(QStringLiteral("%1: a sub-report's bands are header, detail and footer")
+                         .arg(subWhere));
+            if (band.subBand(kinds.value(type)))
+                fail(QStringLiteral("%1: a sub-report has one %2 band").arg(subWhere, type));
+            Band sub;
+            sub.kind = kinds.value(type);
+            sub.height = number(so, u"height", 0, subWhere);
+            sub.stretch = so.value(u"stretch").toBool(false);
+            sub.visibleIf = text(so, u"visibleIf", subWhere);
+            const FontSpec subFont =
+                so.contains(u"font") ? readFont(so.value(u"font"), font, subWhere) : font;
+            int itemIndex = 0;
+            for (const auto& i : so.value(u"items").toArray())
+                sub.items.append(readItem(i, subWhere, ++itemIndex, subFont));
+            band.subBands.push_back(std::move(sub));
+        }
+        if (!band.subBand(BandKind::SubDetail))
+            fail(QStringLiteral("%1: a sub-report needs a detail band").arg(where));
     }
 
     void checkBands(const ReportLayout& layout) const
@@ -400,6 +502,11 @@ private:
                 set.insert(b.group.toLower());
             }
         }
+        for (const Band& b : layout.bands)
+            if (b.kind == BandKind::SubReport &&
+                b.pipeline.compare(layout.mainPipeline, Qt::CaseInsensitive) == 0)
+                fail(QStringLiteral("a sub-report cannot fill the main pipeline \"%1\"")
+                         .arg(layout.mainPipeline));
         double fixed = 0;
         for (const Band& b : layout.bands)
             if (b.kind == BandKind::PageHeader || b.kind == BandKind::PageFooter)
@@ -412,6 +519,14 @@ private:
 };
 
 } // namespace
+
+const Band* Band::subBand(BandKind kind) const
+{
+    for (const Band& b : subBands)
+        if (b.kind == kind)
+            return &b;
+    return nullptr;
+}
 
 const Band* ReportLayout::band(BandKind kind) const
 {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 #include <optional>
+#include <vector>
 
 namespace galloran
 {
@@ -32,7 +33,7 @@ struct BorderSpec {
     bool any() const { return left || top || right || bottom; }
 };
 
-enum class ItemKind { Text, Field, Expression, System, Aggregate, Line, Rect, Image };
+enum class ItemKind { Text, Field, Expression, System, Aggregate, Line, Rect, Image, Barcode };
 
 struct LayoutItem {
     ItemKind kind = ItemKind::Text;
@@ -66,10 +67,29 @@ struct LayoutItem {
     QString imageFile;
     bool keepAspect = true;
 
+    // Barcode: the value comes from `field` (and `pipeline`), `expression` or `text`.
+    QString symbology;          // "code128", "qr", "datamatrix"
+    int quietZone = -1;         // modules of white on each side; -1: the symbology's own
+    bool humanReadable = false; // the value printed under the symbol
+    QString errorCorrection;    // QR: "L", "M", "Q", "H"
+    double moduleSize = 0;      // mm per module; 0: the largest that fits the box
+
     QString visibleIf; // JavaScript expression; the item prints when it is true
 };
 
-enum class BandKind { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+enum class BandKind {
+    Title,
+    PageHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    Summary,
+    PageFooter,
+    SubReport, // the rows of a link pipeline for each row of the main pipeline
+    SubHeader, // the bands of a sub-report
+    SubDetail,
+    SubFooter
+};
 
 struct Band {
     BandKind kind = BandKind::Detail;
@@ -79,9 +99,17 @@ struct Band {
     bool reprintOnNewPage = false; // GroupHeader: repeat at the top of a continued page
     bool printOnFirstPage = true;  // PageHeader, PageFooter
     bool stretch = false;          // grows to fit word-wrapped text items
-    QString pipeline;              // Title, Summary: print once per row of this pipeline
+    QString pipeline;              // Title, Summary: print once per row of this pipeline;
+                                   // SubReport: the link pipeline it fills and prints
     QString visibleIf;             // JavaScript expression
     QVector<LayoutItem> items;
+
+    // SubReport: the SQL text that fills its pipeline for each row of the main pipeline,
+    // with {column} places for the main row's values, and its header, detail and footer
+    // bands (SubHeader, SubDetail, SubFooter), each optional but the detail.
+    QString sql;
+    std::vector<Band> subBands;
+    const Band* subBand(BandKind kind) const;
 };
 
 struct LabelGrid {
@@ -94,6 +122,19 @@ struct LabelGrid {
     int startAt = 1;         // first label used on the first sheet, from 1
     bool acrossFirst = true; // fill a row before the next row ("across") or columns ("down")
     int cellsPerPage() const { return columns * rows; }
+};
+
+// Bounds that keep a malformed or hostile layout from taking the program's memory and
+// time: a layout beyond them stops the print with "layout too large" before any work.
+// Real layouts stay far below them (a sticker has a dozen items, a list a few dozen).
+struct LayoutLimits {
+    static constexpr qsizetype maxBytes = 8 * 1024 * 1024; // the stored layout, pictures included
+    static constexpr qsizetype maxText = 20000;            // characters of one text or expression
+    static constexpr qsizetype maxScript = 1000000;        // characters of the layout's script
+    static constexpr int maxItems = 5000;                  // items of all bands together
+    static constexpr int maxLabels = 1000;                 // labels on one sheet
+    static constexpr int maxPages = 2000;                  // pages of one print
+    static constexpr qsizetype maxPrimitives = 1000000;    // things drawn in one print
 };
 
 struct ReportLayout {

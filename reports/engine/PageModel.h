@@ -1,6 +1,7 @@
 #pragma once
 // The paginator's output: pages of positioned primitives in millimetres, independent of
 // any paint device. The renderer paints them; tests read them.
+#include "reports/engine/Barcode.h"
 #include "reports/engine/Layout.h"
 
 #include <QImage>
@@ -14,7 +15,7 @@ namespace galloran
 {
 
 struct Primitive {
-    enum class Kind { Text, Line, Rect, Image };
+    enum class Kind { Text, Line, Rect, Image, Barcode };
     Kind kind = Kind::Text;
     QString itemName; // the layout item that produced it
     QRectF rect;      // mm from the page's top-left corner (Line: from topLeft to bottomRight)
@@ -35,6 +36,13 @@ struct Primitive {
     // Image
     QImage image;
     bool keepAspect = true;
+
+    // Barcode: the symbol's modules; `text` is its value, printed under it when
+    // `humanReadable` is set (in `font`).
+    BarcodeMatrix barcode;
+    int quietZone = 0;
+    double moduleSize = 0; // mm; 0: fit the box
+    bool humanReadable = false;
 };
 
 struct Page {

@@ -2,6 +2,8 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/Notify.h"
+#include "data/QueryHelpers.h"
+#include "reports/engine/Barcode.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
 #include "reports/engine/StandardFunctions.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace galloran
@@ -84,9 +87,21 @@ private:
 
     QString where(const Band& band, const LayoutItem* item) const
     {
-        static const char* names[] = {"title",        "page header", "group header", "detail",
-                                      "group footer", "summary",     "page footer"};
+        static const char* names[] = {"title",
+                                      "page header",
+                                      "group header",
+                                      "detail",
+                                      "group footer",
+                                      "summary",
+                                      "page footer",
+                                      "sub-report",
+                                      "sub-report header",
+                                      "sub-report detail",
+                                      "sub-report footer"};
         QString w = QString::fromLatin1(names[int(band.kind)]);
+        if (band.kind >= BandKind::SubReport)
+            w += QStringLiteral(" \"%1\"").arg(band.kind == BandKind::SubReport ? band.pipeline
+                                                                                : m_subPipeline);
         if (!band.group.isEmpty())
             w += QStringLiteral(" \"%1\"").arg(band.group);
         if (item)
@@ -96,11 +111,21 @@ private:
 
     void compileScripts()
     {
+        QList<const Band*> all;
         for (const Band& band : L.bands) {
+            all << &band;
+            for (const Band& sub : band.subBands)
+                all << &sub;
+        }
+        for (const Band* bandPtr : std::as_const(all)) {
+            const Band& band = *bandPtr;
+            if (band.kind == BandKind::SubReport)
+                m_subPipeline = band.pipeline;
             if (!band.visibleIf.trimmed().isEmpty())
                 m_bandVisible.insert(&band, S.compile(band.visibleIf, where(band, nullptr)));
             for (const LayoutItem& item : band.items) {
-                if (item.kind == ItemKind::Expression)
+                if (item.kind == ItemKind::Expression ||
+                    (item.kind == ItemKind::Barcode && !item.expression.trimmed().isEmpty()))
                     m_expressions.insert(&item, S.compile(item.expression, where(band, &item)));
                 if (!item.visibleIf.trimmed().isEmpty())
                     m_itemVisible.insert(&item, S.compile(item.visibleIf, where(band, &item)));
@@ -282,6 +307,18 @@ private:
                 p.kind = Primitive::Kind::Rect;
                 isText = false;
                 break;
+            case ItemKind::Barcode:
+                p.kind = Primitive::Kind::Barcode;
+                isText = false;
+                p.text = barcodeValue(band, item);
+                if (p.text.isEmpty())
+                    continue; // nothing to encode leaves the place empty
+                p.barcode = barcode(band, item, p.text);
+                p.quietZone =
+                    item.quietZone >= 0 ? item.quietZone : DefaultQuietZone(item.symbology);
+                p.moduleSize = item.moduleSize;
+                p.humanReadable = item.humanReadable;
+                break;
             case ItemKind::Image:
                 p.kind = Primitive::Kind::Image;
                 p.image = image(band, item);
@@ -337,6 +374,31 @@ private:
         return QStringLiteral("{count}");
     }
 
+    QString barcodeValue(const Band& band, const LayoutItem& item)
+    {
+        if (!item.field.isEmpty())
+            return FormatValue(fieldValue(band, item), item.format);
+        if (!item.expression.trimmed().isEmpty())
+            return ScriptEngine::displayText(S.evaluate(m_expressions.value(&item)));
+        return item.text;
+    }
+
+    BarcodeMatrix barcode(const Band& band, const LayoutItem& item, const QString& value)
+    {
+        // Labels repeat values (a ward, a meal): encode each once per run.
+        const QString key = item.symbology + u'\x1f' + item.errorCorrection + u'\x1f' + value;
+        if (const auto it = m_barcodes.constFind(key); it != m_barcodes.constEnd())
+            return *it;
+        try {
+            const BarcodeMatrix m = EncodeBarcode(item.symbology, value, item.errorCorrection);
+            m_barcodes.insert(key, m);
+            return m;
+        } catch (const ReportError& e) {
+            fail(QStringLiteral("%1: the %2 code cannot hold \"%3\": %4")
+                     .arg(where(band, &item), item.symbology, value.left(80), e.message()));
+        }
+    }
+
     QImage image(const Band& band, const LayoutItem& item)
     {
         if (!item.image.isNull())
@@ -360,6 +422,10 @@ private:
 
     void appendPrimitives(const QList<Primitive>& items, double x, double y)
     {
+        m_primitives += items.size();
+        if (m_primitives > LayoutLimits::maxPrimitives)
+            fail(QStringLiteral("layout too large (more than %1 things to draw in one print)")
+                     .arg(LayoutLimits::maxPrimitives));
         Page& page = m_model.pages.last();
         for (const auto& pending : std::as_const(m_pendingInBand))
             m_pending.append({int(m_model.pages.size()) - 1, int(page.items.size()) + pending.index,
@@ -373,6 +439,9 @@ private:
 
     void startPage()
     {
+        if (m_model.pages.size() >= LayoutLimits::maxPages)
+            fail(QStringLiteral("layout too large (more than %1 pages in one print)")
+                     .arg(LayoutLimits::maxPages));
         ++m_pageNo;
         m_model.pages.append(Page{L.pageSize, {}});
         S.setGlobal(QStringLiteral("PageNo"), QJSValue(m_pageNo));
@@ -529,6 +598,64 @@ private:
         }
     }
 
+    // The SQL text with every {column} place replaced by the main row's value as a
+    // string literal (NULL as null), so no value can change the statement's shape.
+    QString subReportSql(const Band& band, int row) const
+    {
+        static const QRegularExpression place(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+        QString out;
+        qsizetype pos = 0;
+        auto it = place.globalMatch(band.sql);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            out += band.sql.mid(pos, m.capturedStart() - pos);
+            const int column = m_main ? m_main->columnIndex(m.captured(1)) : -1;
+            if (column < 0)
+                fail(QStringLiteral(
+                         "%1: the SQL text's place {%2} is not a column of pipeline \"%3\"")
+                         .arg(where(band, nullptr), m.captured(1), L.mainPipeline));
+            const QVariant v = m_main->value(row, column);
+            QString text;
+            if (v.metaType().id() == QMetaType::QDate)
+                text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+            else if (v.metaType().id() == QMetaType::QDateTime)
+                text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            else
+                text = v.toString();
+            out += v.isNull() ? QStringLiteral("null")
+                              : QStringLiteral("\"") + SqlText(text) + QStringLiteral("\"");
+            pos = m.capturedEnd();
+        }
+        return out + band.sql.mid(pos);
+    }
+
+    void placeSubReport(const Band& band, int row)
+    {
+        if (!visible(m_bandVisible, &band))
+            return;
+        MemoryTable* t = P.find(band.pipeline);
+        if (!t)
+            fail(QStringLiteral("%1: unknown pipeline \"%2\"")
+                     .arg(where(band, nullptr), band.pipeline));
+        if (!O.runQuery)
+            fail(QStringLiteral("%1: sub-reports need a database").arg(where(band, nullptr)));
+        m_subPipeline = band.pipeline;
+        t->clear();
+        O.runQuery(subReportSql(band, row), *t);
+        t->clearChanges();
+        const int rows = t->rowCount();
+        S.setCurrentRecord(band.pipeline, rows > 0 ? 0 : -1);
+        if (const Band* header = band.subBand(BandKind::SubHeader))
+            place(*header, Context{header, -1, 0, m_rows});
+        if (const Band* detail = band.subBand(BandKind::SubDetail))
+            for (int r = 0; r < rows; ++r) {
+                S.setCurrentRecord(band.pipeline, r);
+                place(*detail, Context{detail, -1, 0, m_rows});
+            }
+        if (const Band* footer = band.subBand(BandKind::SubFooter))
+            place(*footer, Context{footer, -1, 0, m_rows});
+    }
+
     void runBands()
     {
         startPage();
@@ -560,6 +687,9 @@ private:
                 if (m_pageNo != pageBefore || m_pageFirstRow < 0)
                     m_pageFirstRow = row; // the row printed on this page first
             }
+            for (const Band& b : L.bands)
+                if (b.kind == BandKind::SubReport)
+                    placeSubReport(b, row);
             m_rowsDone = row + 1;
         }
         if (m_rows > 0)
@@ -656,8 +786,11 @@ private:
     QHash<const void*, int> m_bandVisible;
     QHash<const void*, int> m_itemVisible;
     QHash<const LayoutItem*, int> m_expressions;
+    QHash<QString, BarcodeMatrix> m_barcodes;
+    QString m_subPipeline; // the sub-report being printed, for error messages
 
     PageModel m_model;
+    qsizetype m_primitives = 0;
     int m_pageNo = 0;
     double m_y = 0;
     bool m_bodyPlaced = false;
@@ -694,8 +827,13 @@ PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
         options.prepareScript(script);
     script.run(layout.script);
     script.callEventIfDefined(QStringLiteral("beforeOpenData"));
-    // The event may have refilled pipelines: their script objects start afresh.
+    // The event may have refilled pipelines: their script objects start afresh, each
+    // with its first row current (like a data set just opened), so a band that does not
+    // loop over a link pipeline still reads its first row.
     script.setPipelines(&pipelines);
+    for (const QString& name : pipelines.names())
+        if (const MemoryTable* t = pipelines.find(name); t && t->rowCount() > 0)
+            script.setCurrentRecord(name, 0);
     return Paginate(layout, pipelines, script, options);
 }
 

@@ -7,6 +7,8 @@
 // bands; the page footer sits at the bottom of every page. A band that does not fit
 // above the page footer moves to a new page. With a label grid, each row of the main
 // pipeline fills one label (the detail band) on the sheet, starting at the start label.
+// A sub-report prints after the detail band of every main row: its pipeline is filled by
+// its SQL text with that row's values, then its header, one detail per row, its footer.
 #include "reports/engine/Layout.h"
 #include "reports/engine/PageModel.h"
 #include "reports/engine/Pipelines.h"
@@ -27,6 +29,9 @@ struct BuildOptions {
     std::optional<int> startLabel; // overrides the layout's (and the script's) start label
     // Called once the script engine exists, before the layout script runs.
     std::function<void(ScriptEngine&)> prepareScript;
+    // Runs a sub-report's SQL text (its places already filled) into its pipeline's
+    // table. Without it a layout with a sub-report cannot be printed.
+    std::function<void(const QString& sql, MemoryTable& rows)> runQuery;
 };
 
 // Runs the layout's script, its beforeOpenData() event, then paginates. Throws

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QtMath>
+#include <cmath>
 
 namespace galloran
 {
@@ -46,6 +47,63 @@ void paintText(QPainter& painter, const Primitive& p, double f)
     }
     const double pad = p.padding * f;
     DrawTextBox(painter, box.adjusted(pad, pad, -pad, -pad), p.text, p.font, p.align, p.wordWrap);
+}
+
+// A barcode in its box: the human-readable line (when asked for) at the bottom, the
+// symbol with its quiet zone centred above it. Modules are whole device pixels where the
+// device has them to spare (a 203 dpi label printer) and are drawn without smoothing,
+// so every bar prints as sharp as the printer can.
+void paintBarcode(QPainter& painter, const Primitive& p, double f)
+{
+    const BarcodeMatrix& m = p.barcode;
+    if (m.columns <= 0 || m.rows <= 0)
+        return;
+    QRectF box = toPx(p.rect, f);
+    if (p.humanReadable) {
+        const double textPx =
+            qMin(box.height() / 2, TextHeightMm(p.text, p.font, p.rect.width(), false) * f);
+        DrawTextBox(painter, QRectF(box.left(), box.bottom() - textPx, box.width(), textPx), p.text,
+                    p.font, Qt::AlignHCenter | Qt::AlignVCenter, false);
+        box.setBottom(box.bottom() - textPx);
+    }
+    const int wide = m.columns + 2 * p.quietZone;
+    const int tall = m.rows + 2 * p.quietZone;
+    double module = p.moduleSize > 0 ? p.moduleSize * f : box.width() / wide;
+    if (!m.linear && p.moduleSize <= 0)
+        module = qMin(module, box.height() / tall);
+    if (module >= 1)
+        module = std::floor(module);
+    const double symbolW = m.columns * module;
+    const double left = std::round(box.left() + (box.width() - symbolW) / 2);
+    double top, barH;
+    if (m.linear) {
+        top = std::round(box.top());
+        barH = box.height();
+    } else {
+        const double symbolH = m.rows * module;
+        top = std::round(box.top() + (box.height() - symbolH) / 2);
+        barH = module;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int r = 0; r < m.rows; ++r) {
+        // One rectangle per run of dark modules.
+        int c = 0;
+        while (c < m.columns) {
+            if (!m.isSet(r, c)) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < m.columns && m.isSet(r, end))
+                ++end;
+            painter.drawRect(QRectF(left + c * module, top + r * barH, (end - c) * module, barH));
+            c = end;
+        }
+    }
+    painter.restore();
 }
 
 } // namespace
@@ -90,6 +148,9 @@ void PaintPage(QPainter& painter, const Page& page, double f)
             }
             break;
         }
+        case Primitive::Kind::Barcode:
+            paintBarcode(painter, p, f);
+            break;
         case Primitive::Kind::Image: {
             const QRectF box = toPx(p.rect, f);
             QRectF target = box;
@@ -106,7 +167,7 @@ void PaintPage(QPainter& painter, const Page& page, double f)
     painter.restore();
 }
 
-void PaintPages(const PageModel& model, QPagedPaintDevice& device)
+void PaintPages(const PageModel& model, QPagedPaintDevice& device, QPointF offsetMm)
 {
     ApplyPageLayout(model, device);
     QPainter painter;
@@ -117,7 +178,10 @@ void PaintPages(const PageModel& model, QPagedPaintDevice& device)
     for (int i = 0; i < model.pages.size(); ++i) {
         if (i > 0)
             device.newPage();
+        painter.save();
+        painter.translate(offsetMm * f);
         PaintPage(painter, model.pages.at(i), f);
+        painter.restore();
     }
     painter.end();
 }

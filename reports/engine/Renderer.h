@@ -5,6 +5,7 @@
 #include "reports/engine/PageModel.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QString>
 
 class QPainter;
@@ -21,9 +22,10 @@ void ApplyPageLayout(const PageModel& model, QPagedPaintDevice& device);
 // Paints one page at the painter's origin, `pxPerMm` device pixels per millimetre.
 void PaintPage(QPainter& painter, const Page& page, double pxPerMm);
 
-// Applies the page layout and paints every page, one sheet each. Throws ReportError
-// when the device cannot be painted on.
-void PaintPages(const PageModel& model, QPagedPaintDevice& device);
+// Applies the page layout and paints every page, one sheet each, moved by `offsetMm`
+// (a printer's calibration: right and down are positive). Throws ReportError when the
+// device cannot be painted on.
+void PaintPages(const PageModel& model, QPagedPaintDevice& device, QPointF offsetMm = {});
 
 // Writes the pages to a PDF file (1200 dpi). Throws ReportError on failure.
 void WritePdf(const PageModel& model, const QString& path);

@@ -73,6 +73,7 @@ protected:
         QStringList v(first);
         while (v.size() < 10)
             v << QString();
+        v[5] = QStringLiteral("2024-06-12"); // the date chosen on the board
         return v;
     }
     Tstart_f* window = nullptr;

@@ -1,11 +1,13 @@
 // The report engine without a database: layouts, the paginator's page model, scripts,
 // the function registry and the renderer.
 #include "TestSupport.h"
+#include "test_barcode_decode.h"
 #include "test_print_pdftext.h"
 
 #include "data/DbError.h"
 #include "data/MemoryTable.h"
 #include "data/Notify.h"
+#include "data/QueryHelpers.h"
 #include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/Paginator.h"
@@ -137,6 +139,12 @@ TEST(ReportLayout, RejectsInvalidLayoutsNamingTheLayoutAndPlace)
         {R"json({"labels": {"columns": 0, "rows": 1, "width": 10, "height": 10}})json", "labels:"},
         {R"json({"bands": [{"type": "detail", "items": [{"type": "text", "width": "wide"}]}]})json",
          "\"width\" must be a number"},
+        {R"json({"bands": [{"type": "detail", "items": [{"type": "barcode", "name": "c", "symbology": "pdf417", "text": "1"}]}]})json",
+         "item \"c\": symbology must be one of code128, qr, datamatrix"},
+        {R"json({"bands": [{"type": "detail", "items": [{"type": "barcode", "symbology": "qr"}]}]})json",
+         "a barcode needs \"field\", \"expression\" or \"text\""},
+        {R"json({"bands": [{"type": "detail", "items": [{"type": "barcode", "symbology": "qr", "text": "1", "errorCorrection": "X"}]}]})json",
+         "errorCorrection must be L, M, Q or H"},
     };
     for (const Case& c : cases) {
         const QString error = reportErrorOf([&] { layoutFrom(c.json, QStringLiteral("L1")); });
@@ -380,7 +388,9 @@ TEST(ReportScript, BeforeOpenDataFillsALinkPipelineThroughARegisteredFunction)
       "script": ["var filled = '';", "function beforeOpenData() {", "  filled = TestFillLink(3);", "}"],
       "bands": [
         {"type": "detail", "height": 10, "items": [
-          {"type": "expression", "name": "info", "expression": "'rows ' + RecordCount('DBPipeLineLink1') + ' [' + filled + ']'", "width": 80, "height": 5}]},
+          {"type": "expression", "name": "info", "expression": "'rows ' + RecordCount('DBPipeLineLink1') + ' [' + filled + ']'", "width": 80, "height": 5},
+          {"type": "field", "name": "first", "pipeline": "DBPipeLineLink1", "field": "name", "top": 5, "width": 40, "height": 5},
+          {"type": "expression", "name": "firstqty", "expression": "RecordNo('DBPipeLineLink1') + '/' + DBPipeLineLink1.qty", "left": 40, "top": 5, "width": 40, "height": 5}]},
         {"type": "summary", "height": 6, "pipeline": "DBPipeLineLink1", "items": [
           {"type": "field", "name": "linkname", "pipeline": "DBPipeLineLink1", "field": "name", "width": 40, "height": 5},
           {"type": "expression", "name": "no", "expression": "RecordNo('DBPipeLineLink1') + ':' + DBPipeLineLink1.qty * 2", "left": 40, "width": 40, "height": 5}]}
@@ -388,6 +398,9 @@ TEST(ReportScript, BeforeOpenDataFillsALinkPipelineThroughARegisteredFunction)
                                         pipes);
     const Page& page = model.pages.at(0);
     EXPECT_EQ(texts(page, "info"), QStringList{"rows 3 []"}); // no result stored: empty text
+    // A band that does not loop over the link pipeline reads its first row.
+    EXPECT_EQ(texts(page, "first"), QStringList{"item 1"});
+    EXPECT_EQ(texts(page, "firstqty"), QStringList{"1/1"});
     EXPECT_EQ(texts(page, "linkname"), (QStringList{"item 1", "item 2", "item 3"}));
     EXPECT_EQ(texts(page, "no"), (QStringList{"1:2", "2:4", "3:6"}));
 }
@@ -610,4 +623,194 @@ TEST(Renderer, PdfCarriesThePageTextAndImagesShowWhereItemsAre)
     EXPECT_EQ(img.pixelColor(150, 350), QColor(Qt::black));
     EXPECT_EQ(img.pixelColor(300, 350), QColor(Qt::white));
     EXPECT_EQ(img.pixelColor(150, 480), QColor(Qt::white));
+}
+
+// Oversized layouts end with "layout too large" before the engine spends memory or time
+// on them: a huge text, too many items, too many pages in one print.
+TEST(ReportLayout, OversizedLayoutsStopWithLayoutTooLarge)
+{
+    const auto withItems = [](int n, const QString& text) {
+        QJsonArray items;
+        for (int i = 0; i < n; ++i)
+            items.append(
+                QJsonObject{{"type", "text"}, {"text", text}, {"width", 10}, {"height", 5}});
+        return QJsonDocument(QJsonObject{{"bands", QJsonArray{QJsonObject{{"type", "detail"},
+                                                                          {"height", 5},
+                                                                          {"items", items}}}}})
+            .toJson(QJsonDocument::Compact);
+    };
+    struct Case {
+        const char* what;
+        QByteArray json;
+        const char* expected;
+    };
+    const QList<Case> cases = {
+        {"a 10 MB text", withItems(1, QString(10 * 1024 * 1024, u'x')), "layout too large (10485"},
+        {"one text just over the text limit",
+         withItems(1, QString(LayoutLimits::maxText + 1, u'x')),
+         "item 1: \"text\" has 20001 characters"},
+        {"100,000 items", withItems(100000, "x"), "layout too large (100000 items, at most 5000)"},
+        {"a sheet of 100,000 x 100,000 labels",
+         R"json({"labels": {"columns": 100000, "rows": 100000, "width": 1, "height": 1}})json",
+         "labels: 10000000000 labels on a sheet, at most 1000"},
+    };
+    for (const Case& c : cases) {
+        const QString error = reportErrorOf([&] { ReportLayout::fromJson(c.json, "BIG"); });
+        EXPECT_TRUE(error.startsWith("Layout \"BIG\": layout too large"))
+            << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected)))
+            << c.what << ": " << error.toStdString();
+    }
+    // At the limits the layout is read.
+    EXPECT_EQ(ReportLayout::fromJson(withItems(LayoutLimits::maxItems, "x"), "OK")
+                  .bands.first()
+                  .items.size(),
+              LayoutLimits::maxItems);
+    EXPECT_EQ(ReportLayout::fromJson(withItems(1, QString(LayoutLimits::maxText, u'x')), "OK")
+                  .bands.first()
+                  .items.first()
+                  .text.size(),
+              LayoutLimits::maxText);
+
+    // A print of more pages than the limit stops at the limit, not at the end of the data.
+    QList<QVariantList> rows;
+    for (int i = 0; i < LayoutLimits::maxPages + 500; ++i)
+        rows << QVariantList{i};
+    MemoryTable data = makeTable({"n"}, rows);
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const QString error = reportErrorOf([&] {
+        BuildReport(layoutFrom(R"json({"page": {"size": "A5", "margins": 10},
+          "bands": [{"type": "detail", "height": 150, "items": [{"type": "field", "field": "n", "width": 20, "height": 5}]}]})json",
+                               "PAGES"),
+                    pipes);
+    });
+    EXPECT_EQ(error, "Layout \"PAGES\": layout too large (more than 2000 pages in one print)");
+}
+
+// Each symbology, from a field, an expression and a fixed text, decodes to the value it
+// was given; the human-readable line prints the value under a linear code.
+TEST(Renderer, BarcodesDecodeToTheirValues)
+{
+    if (!BarcodeToolsInstalled() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftoppm, zbarimg, dmtxread or pdftotext is not installed";
+    MemoryTable data = makeTable({"hn", "an"}, {{"0001234", "670000123"}});
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "page": {"size": {"width": 100, "height": 60}, "margins": 5},
+      "bands": [{"type": "detail", "height": 50, "items": [
+        {"type": "barcode", "name": "hn", "symbology": "code128", "field": "hn", "humanReadable": true,
+         "left": 0, "top": 0, "width": 60, "height": 15},
+        {"type": "barcode", "name": "an", "symbology": "qr", "expression": "'AN ' + DBPipeline.an + ' ข้าวต้ม'",
+         "errorCorrection": "M", "left": 0, "top": 20, "width": 25, "height": 25},
+        {"type": "barcode", "name": "empty", "symbology": "qr", "text": "", "expression": "''",
+         "left": 30, "top": 20, "width": 25, "height": 25}]}]})json"),
+                                        pipes);
+    ASSERT_EQ(model.pages.size(), 1);
+    EXPECT_EQ(model.pages.at(0).itemsNamed("empty").size(), 0); // nothing to encode
+    const MemoryTable dm = makeTable({"v"}, {{"WARD-03/BED-12"}});
+    PipelineSet dmPipes;
+    dmPipes.set(QStringLiteral("DBPipeline"), const_cast<MemoryTable*>(&dm));
+    const PageModel dmModel = BuildReport(layoutFrom(R"json({
+      "page": {"size": {"width": 60, "height": 60}, "margins": 5},
+      "bands": [{"type": "detail", "height": 40, "items": [
+        {"type": "barcode", "name": "dm", "symbology": "datamatrix", "field": "v", "moduleSize": 1,
+         "left": 5, "top": 5, "width": 35, "height": 35}]}]})json"),
+                                          dmPipes);
+    QTemporaryDir dir;
+    WritePdf(model, dir.filePath("codes.pdf"));
+    WritePdf(dmModel, dir.filePath("dm.pdf"));
+    EXPECT_EQ(DecodePdfPage(dir.filePath("codes.pdf"), 1, false),
+              (QStringList{"0001234", "AN 670000123 ข้าวต้ม"}));
+    EXPECT_EQ(DecodePdfPage(dir.filePath("dm.pdf"), 1, true), QStringList{"WARD-03/BED-12"});
+    EXPECT_TRUE(PdfHas(PdfText(dir.filePath("codes.pdf")), "0001234"));
+
+    // A value the symbology cannot hold stops the print, naming the item and the value.
+    MemoryTable thai = makeTable({"hn"}, {{"เอชเอ็น"}});
+    pipes.set(QStringLiteral("DBPipeline"), &thai);
+    const QString error = reportErrorOf([&] {
+        BuildReport(layoutFrom(R"json({"bands": [{"type": "detail", "height": 20, "items": [
+          {"type": "barcode", "name": "hn", "symbology": "code128", "field": "hn", "width": 60, "height": 15}]}]})json",
+                               "CODES"),
+                    pipes);
+    });
+    EXPECT_TRUE(error.startsWith(
+        "Layout \"CODES\": detail, item \"hn\": the code128 code cannot hold \"เอชเอ็น\": "))
+        << error.toStdString();
+}
+
+// A sub-report prints, under every main row, the rows its SQL text gives for that row:
+// its header, one detail per row and its footer with the sub-report's own sums. The
+// main row's values go into the text as literals, never as SQL.
+TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
+{
+    MemoryTable main = makeTable({"an", "name"}, {{"A1", "ก"}, {"A\"2", "ข"}, {QVariant(), "ค"}});
+    MemoryTable link;
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &main);
+    pipes.set(QStringLiteral("DBPipeLineLink2"), &link);
+    const QHash<QString, QList<QVariantList>> orders = {{"A1", {{"เช้า", 10}, {"กลางวัน", 20}}},
+                                                        {"A\"2", {{"เย็น", 5}}}};
+    QStringList queries;
+    BuildOptions options;
+    options.runQuery = [&](const QString& sql, MemoryTable& rows) {
+        queries << sql;
+        const QString an = sql.contains("\"A1\"")   ? "A1"
+                           : sql.contains("= null") ? QString()
+                                                    : "A\"2";
+        rows = makeTable({"meal", "qty"}, orders.value(an));
+    };
+    const PageModel model = BuildReport(layoutFrom(R"json({
+      "bands": [
+        {"type": "detail", "height": 6, "items": [{"type": "field", "name": "patient", "field": "name", "width": 40, "height": 6}]},
+        {"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select meal, qty from orders where an = {an} and x = '{not a place}'",
+         "bands": [
+           {"type": "header", "height": 5, "items": [{"type": "expression", "name": "head", "expression": "'orders of ' + DBPipeline.name + ': ' + RecordCount('DBPipeLineLink2')", "width": 60, "height": 5}]},
+           {"type": "detail", "height": 5, "items": [{"type": "field", "name": "order", "pipeline": "DBPipeLineLink2", "field": "meal", "left": 5, "width": 40, "height": 5}]},
+           {"type": "footer", "height": 5, "items": [{"type": "aggregate", "name": "total", "function": "sum", "pipeline": "DBPipeLineLink2", "field": "qty", "format": "รวม 0", "width": 40, "height": 5}]}
+         ]}
+      ]})json"),
+                                        pipes, options);
+    ASSERT_EQ(model.pages.size(), 1);
+    EXPECT_EQ(model.pages.at(0).text().split(u'\n'),
+              (QStringList{"ก", "orders of ก: 2", "เช้า", "กลางวัน", "รวม 30", "ข", "orders of ข: 1",
+                           "เย็น", "รวม 5", "ค", "orders of ค: 0", "รวม 0"}));
+    EXPECT_EQ(
+        queries,
+        (QStringList{"select meal, qty from orders where an = \"A1\" and x = '{not a place}'",
+                     "select meal, qty from orders where an = \"" + SqlText("A\"2") +
+                         "\" and x = '{not a place}'",
+                     "select meal, qty from orders where an = null and x = '{not a place}'"}));
+
+    // A place that names no column, and a sub-report without a database, stop the print.
+    struct Case {
+        const char* json;
+        bool withQuery;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select {nosuch}",
+           "bands": [{"type": "detail", "height": 5}]}]})json",
+         true,
+         "sub-report \"DBPipeLineLink2\": the SQL text's place {nosuch} is not a column of "
+         "pipeline \"DBPipeline\""},
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select 1",
+           "bands": [{"type": "detail", "height": 5}]}]})json",
+         false, "sub-reports need a database"},
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeline", "sql": "select 1",
+           "bands": [{"type": "detail", "height": 5}]}]})json",
+         true, "a sub-report cannot fill the main pipeline"},
+        {R"json({"bands": [{"type": "subReport", "pipeline": "DBPipeLineLink2", "sql": "select 1",
+           "bands": [{"type": "header", "height": 5}]}]})json",
+         true, "a sub-report needs a detail band"},
+    };
+    for (const Case& c : cases) {
+        BuildOptions o;
+        if (c.withQuery)
+            o.runQuery = [](const QString&, MemoryTable&) {};
+        const QString error =
+            reportErrorOf([&] { BuildReport(layoutFrom(c.json, "SUB"), pipes, o); });
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
+    }
 }

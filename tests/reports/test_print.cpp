@@ -10,12 +10,16 @@
 #include "data/Workstation.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
+#include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -340,4 +344,51 @@ TEST_F(PrintTest, WithoutAnOutputThePrintShowsTheModalPreview)
     EXPECT_EQ(title, "LIST");
     EXPECT_EQ(previewPages, 1);
     EXPECT_FALSE(HasQueuedModalResponders());
+}
+
+// A printer's calibration from the settings moves everything printed on it by the set
+// millimetres; entries that are not two plausible numbers give no offset.
+TEST(PrinterOffset, SettingsOffsetMovesThePageContent)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    ASSERT_TRUE(SetPrinterOffsetMm("KitchenLabel", QPointF(3, -2)));
+    IniFile ini(DefaultConnectionIniFile());
+    for (const auto& [printer, value] : {std::pair{"Words", "left up"}, std::pair{"One", "1.5"},
+                                         std::pair{"Far", "0 120"}, std::pair{"Blank", ""}})
+        ASSERT_TRUE(ini.writeString("PRINTER-OFFSET", printer, value));
+    EXPECT_EQ(PrinterOffsetMm("KitchenLabel"), QPointF(3, -2));
+    for (const char* printer : {"Words", "One", "Far", "Blank", "Unknown", ""})
+        EXPECT_EQ(PrinterOffsetMm(printer), QPointF()) << printer;
+
+    // A black 10 mm square at (10, 10) on a 50 mm page, printed with the offset.
+    PageModel model;
+    Primitive square;
+    square.kind = Primitive::Kind::Rect;
+    square.rect = QRectF(10, 10, 10, 10);
+    square.background = Qt::black;
+    square.lineWidth = 0;
+    model.pages.append(Page{QSizeF(50, 50), {square}});
+    const QString pdf = config.filePath("offset.pdf");
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(254);
+        PaintPages(model, writer, PrinterOffsetMm("KitchenLabel"));
+    }
+    QProcess render;
+    render.start("pdftoppm", {"-r", "254", "-singlefile", "-png", pdf, config.filePath("offset")});
+    ASSERT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << "pdftoppm failed";
+    const QImage image(config.filePath("offset.png")); // 10 pixels a millimetre
+    ASSERT_NEAR(image.width(), 500, 1);
+    const auto dark = [&](double xMm, double yMm) {
+        return qGray(image.pixel(int(xMm * 10), int(yMm * 10))) < 128;
+    };
+    // Now from (13, 8) to (23, 18).
+    EXPECT_TRUE(dark(13.3, 8.3));
+    EXPECT_TRUE(dark(22.7, 17.7));
+    EXPECT_FALSE(dark(12.7, 12));
+    EXPECT_FALSE(dark(15, 18.3));
+    EXPECT_FALSE(dark(15, 7.7));
+    qunsetenv("XDG_CONFIG_HOME");
 }

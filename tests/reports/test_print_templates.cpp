@@ -2,6 +2,7 @@
 // demo hospital: parameters as the print buttons pass them, the rows they select, the
 // pages, and the text of the PDF.
 #include "TestSupport.h"
+#include "test_barcode_decode.h"
 #include "test_print_pdftext.h"
 
 #include "data/DSDM.h"
@@ -10,6 +11,7 @@
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/Renderer.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QSet>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -54,6 +59,15 @@ QStringList expectedAns(const QString& where)
     return ans;
 }
 
+void runSql(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(TDSDM::instance()->DSDBConnection());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+}
+
 // With GALLORAN_SCREENSHOT_DIR set, the PDFs and the preview are kept there for looking
 // at them (pdftoppm).
 void keepForLooking(const QString& pdf)
@@ -73,6 +87,7 @@ protected:
     static void SetUpTestSuite()
     {
         testsupport::TestDb::freshAndConnect();
+        RegisterReportFunctions(); // as the program does at start
         QFile file(QStringLiteral(GALLORAN_SOURCE_DIR "/db/templates.sql"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(),
@@ -187,7 +202,7 @@ TEST_F(KitchenTemplates, StickerShowsWhatTheTrayNeedsAndNpoStandsOut)
     EXPECT_EQ(page.itemsNamed("bed").first()->text, "เตียง " + first.text(0, "bedno"));
     EXPECT_EQ(page.itemsNamed("patient").first()->text, first.text(0, "ptname"));
     EXPECT_EQ(page.itemsNamed("ids").first()->text,
-              "HN " + first.text(0, "hn") + "   AN " + first.text(0, "an"));
+              "HN " + first.text(0, "hn") + "  AN " + first.text(0, "an"));
     EXPECT_EQ(page.itemsNamed("meal").first()->text, "มื้อเช้า");
     EXPECT_EQ(page.itemsNamed("date").first()->text, "วันจันทร์ 10 มิ.ย. 67");
     // NPO: white on black instead of the ordinary diet line.
@@ -267,7 +282,7 @@ TEST_F(KitchenTemplates, PrintOpensThePreview)
     SetPrintOutput({});
     int pages = -1;
     const QString shots = qEnvironmentVariable("GALLORAN_SCREENSHOT_DIR");
-    PushModalResponder([&](QDialog* dialog) {
+    const auto previewResponder = [&](QDialog* dialog) {
         auto* preview = qobject_cast<QPrintPreviewDialog*>(dialog);
         if (!preview)
             return int(QDialog::Rejected);
@@ -283,7 +298,200 @@ TEST_F(KitchenTemplates, PrintOpensThePreview)
             preview->grab().save(QDir(shots).filePath("preview.png"));
         }
         return int(QDialog::Rejected);
+    };
+    // Before the preview of a label layout the user chooses the first label of the sheet.
+    int asked = 0;
+    const auto answerStartLabel = [&](int label) {
+        PushModalResponder([&asked, label](QDialog* dialog) {
+            auto* spin = dialog->findChild<QSpinBox*>("startLabel");
+            if (dialog->objectName() != "StartLabelDialog" || !spin)
+                return int(QDialog::Rejected);
+            ++asked;
+            EXPECT_EQ(spin->value(), 1); // the layout's start label
+            EXPECT_EQ(spin->maximum(), 24);
+            spin->setValue(label);
+            return int(QDialog::Accepted);
+        });
+    };
+    answerStartLabel(1);
+    PushModalResponder(previewResponder);
+    PrintReportWithParam(kSticker, "ALL", "1", "03", "%");
+    const int stickers = int(expectedAns("f.date_id = \"1\" and i.ward = \"03\"").size());
+    EXPECT_EQ(pages, (stickers + 23) / 24);
+    // Starting at label 23 of a part-used sheet: the first sheet holds two stickers.
+    answerStartLabel(23);
+    PushModalResponder(previewResponder);
+    PrintReportWithParam(kSticker, "ALL", "1", "03", "%");
+    EXPECT_EQ(pages, 1 + (stickers - 2 + 23) / 24);
+    EXPECT_EQ(asked, 2);
+    // Cancelling the question prints nothing.
+    pages = -1;
+    PushModalResponder([](QDialog*) { return int(QDialog::Rejected); });
+    PrintReportWithParam(kSticker, "ALL", "1", "03", "%");
+    EXPECT_EQ(pages, -1);
+    EXPECT_FALSE(HasQueuedModalResponders());
+}
+
+// The same template with its SQL text saved with LF or CR line breaks instead of CR LF
+// (the declared positions count two characters a line break) prints the same pages.
+TEST_F(KitchenTemplates, SqlTextWithLfOrCrLineBreaksPrintsTheSamePages)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    MemoryTable row;
+    GetSQLData("select template, sqltext, sqlparam from reporttemplate where name=\"" + kSticker +
+                   "\"",
+               row);
+    ASSERT_EQ(row.rowCount(), 1);
+    const QString crlf = row.text(0, "sqltext");
+    ASSERT_TRUE(crlf.contains("\r\n"));
+    QStringList pdfTexts;
+    for (const QString& lineBreak :
+         {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r")}) {
+        const QString name =
+            "STICKER-BREAKS-" + QString::number(lineBreak.size()) + lineBreak.at(0).unicode();
+        runSql("insert into reporttemplate (name, template, sqltext, sqlparam) values (?, ?, ?, ?)",
+               {name, row.value(0, 0), QString(crlf).replace("\r\n", lineBreak), row.value(0, 2)});
+        const QString pdf = m_temp.filePath(QString::number(pdfTexts.size()) + ".pdf");
+        SetPrintOutput(PdfPrintOutput(pdf));
+        PrintReportWithParam(name, "1", "1", "03", "2");
+        pdfTexts << PdfText(pdf);
+    }
+    ASSERT_TRUE(PdfHas(pdfTexts.at(0), "หอผู้ป่วยศัลยกรรม")) << pdfTexts.at(0).toStdString();
+    EXPECT_EQ(pdfTexts.at(1), pdfTexts.at(0)); // LF
+    EXPECT_EQ(pdfTexts.at(2), pdfTexts.at(0)); // CR
+}
+
+// What the tray needs on a sticker, printed for the date chosen on the board: a remark
+// as large as the HN line, boxed and wrapped; "ยังไม่ได้สั่งอาหาร" where no diet was
+// ordered; the chosen date; a QR code of the AN; every text 4 mm inside the label.
+TEST_F(KitchenTemplates, StickerMarksRemarksAndMissingDietsWithTheChosenDateAndAnQr)
+{
+    if (!BarcodeToolsInstalled() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftoppm, zbarimg, dmtxread or pdftotext is not installed";
+    // Ward "02", supper, Monday: one order (670001037) has no diet item.
+    const QStringList ans = expectedAns("f.date_id = \"1\" and f.meal = \"3\" and i.ward = \"02\"");
+    ASSERT_TRUE(ans.contains("670001037"));
+    const QString remarkAn = ans.first() == "670001037" ? ans.at(1) : ans.first();
+    const QString remark = "แพ้อาหารทะเล กุ้ง หอย ปู ห้ามใส่ผงชูรส ไม่เผ็ด ให้ข้าวต้มแทนข้าวสวยทุกมื้อ";
+    ASSERT_GE(remark.size(), 65);
+    runSql("update ipt_food_menu set food_remark = ? where an = ? and meal = '3' and date_id = '1'",
+           {remark, remarkAn});
+
+    // A reprint on Monday 10 June for the Monday before.
+    const QString pdf = m_temp.filePath("chosen.pdf");
+    SetPrintOutput([&](const PageModel& pages) {
+        m_pages.append(pages);
+        WritePdf(pages, pdf);
     });
-    PrintReportWithParam(kSticker, "1", "1", "03", "%");
-    EXPECT_EQ(pages, 2);
+    PrintReportWithParam(kSticker, "3", "1", "02", "%", "", "2024-06-03");
+    runSql("update ipt_food_menu set food_remark = null where an = ?", {remarkAn});
+    ASSERT_EQ(stickerAns(), ans);
+
+    const PageModel& model = m_pages.last();
+    QStringList dates, noDiet, remarks;
+    for (const Page& page : model.pages) {
+        for (const Primitive* p : page.itemsNamed("date"))
+            dates << p->text;
+        for (const Primitive* p : page.itemsNamed("nodiet")) {
+            noDiet << p->text;
+            EXPECT_TRUE(p->border.any());
+        }
+        for (const Primitive* p : page.itemsNamed("remark")) {
+            remarks << p->text;
+            EXPECT_TRUE(p->border.any());
+            EXPECT_TRUE(p->wordWrap);
+            // At least the size of the HN line printed beside it.
+            const Primitive* ids = page.itemsNamed("ids").first();
+            EXPECT_GE(p->font.size, ids->font.size);
+        }
+        // Every text and code at least 4 mm inside its label (70 x 37 mm, 3 across, the
+        // sheet's top margin 0.5 mm).
+        for (const Primitive& p : page.items) {
+            if (p.kind != Primitive::Kind::Text && p.kind != Primitive::Kind::Barcode)
+                continue;
+            const double x = std::floor(p.rect.left() / 70) * 70;
+            const double y = std::floor((p.rect.top() - 0.5) / 37) * 37 + 0.5;
+            const QRectF safe(x + 4 - 0.001, y + 4 - 0.001, 62.002, 29.002);
+            EXPECT_TRUE(safe.contains(p.rect))
+                << p.itemName.toStdString() << " " << p.rect.x() << "," << p.rect.y() << " "
+                << p.rect.width() << "x" << p.rect.height();
+        }
+    }
+    EXPECT_EQ(dates.size(), ans.size());
+    dates.removeDuplicates();
+    EXPECT_EQ(dates, QStringList{"วันจันทร์ 3 มิ.ย. 67"});
+    EXPECT_EQ(noDiet, QStringList{"ยังไม่ได้สั่งอาหาร"});
+    EXPECT_EQ(remarks, QStringList{remark});
+    EXPECT_EQ(count("diet") + count("npo") + count("nodiet"), ans.size());
+
+    keepForLooking(pdf);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(PdfHas(text, "ยังไม่ได้สั่งอาหาร")) << text.toStdString();
+    EXPECT_TRUE(PdfHas(text, "วันจันทร์ 3 มิ.ย. 67"));
+    EXPECT_TRUE(PdfHas(text, "แพ้อาหารทะเล"));
+    EXPECT_TRUE(PdfHas(text, "ทุกมื้อ")); // the remark's end: wrapped, not cut
+
+    // The QR code of every sticker on the first sheet reads back as its AN.
+    QStringList firstSheet = ans.mid(0, 24);
+    firstSheet.sort();
+    EXPECT_EQ(DecodePdfPage(pdf, 1, false, 400), firstSheet);
+
+    // The food list prints the chosen date and marks the missing diet too.
+    PrintReportWithParam(kFoodList, "02", "3", "1", "02", "%", "2024-06-03");
+    EXPECT_EQ(m_pages.last().pages.first().itemsNamed("heading").first()->text,
+              "หอผู้ป่วยอายุรกรรมหญิง   มื้อเย็น   วันจันทร์ 3 มิถุนายน 2567");
+    EXPECT_EQ(count("nodiet"), 1);
+}
+
+// Master-detail: a ward's list with every patient's orders for all meals of the day under
+// the patient, from a sub-report whose SQL text takes the patient's AN.
+TEST_F(KitchenTemplates, SubReportPrintsEachPatientsOrdersUnderThePatient)
+{
+    const QByteArray layout = R"json({
+      "page": {"size": "A4", "margins": 10},
+      "bands": [
+        {"type": "detail", "height": 7, "items": [
+          {"type": "field", "name": "patient", "field": "an", "width": 40, "height": 7, "font": {"bold": true}}]},
+        {"type": "subReport", "pipeline": "DBPipeLineLink3",
+         "sql": "select f.meal, n.name as diet from ipt_food_menu f left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id where f.an = {an} and f.date_id = \"1\" order by f.meal",
+         "bands": [
+           {"type": "detail", "height": 5, "items": [
+             {"type": "expression", "name": "order", "expression": "DBPipeLineLink3.meal + ' ' + (DBPipeLineLink3.diet || '-')", "left": 10, "width": 80, "height": 5}]},
+           {"type": "footer", "height": 5, "items": [
+             {"type": "aggregate", "name": "orders", "function": "count", "pipeline": "DBPipeLineLink3", "format": "0 มื้อ", "left": 10, "width": 40, "height": 5}]}]}]})json";
+    runSql("insert into reporttemplate (name, template, sqltext) values ('WARD-ORDERS', ?, ?)",
+           {layout, "select an from ipt where ward = \"03\" and dchstts is null order by an"});
+    PrintReportWithParam("WARD-ORDERS");
+    ASSERT_FALSE(m_pages.isEmpty());
+
+    // What an independent query expects, patient by patient.
+    MemoryTable expected;
+    GetSQLData("select i.an, f.meal, n.name as diet from ipt i join ipt_food_menu f on f.an = i.an "
+               "and f.date_id = \"1\" left join nutrition_items n on n.nutrition_items_id = "
+               "f.nutrition_items_id "
+               "where i.ward = \"03\" and i.dchstts is null order by i.an, f.meal",
+               expected);
+    QStringList want;
+    QString an;
+    int n = 0;
+    for (int r = 0; r <= expected.rowCount(); ++r) {
+        if (r == expected.rowCount() || expected.text(r, "an") != an) {
+            if (!an.isEmpty())
+                want << QString::number(n) + " มื้อ";
+            if (r == expected.rowCount())
+                break;
+            an = expected.text(r, "an");
+            want << an;
+            n = 0;
+        }
+        const QString diet = expected.text(r, "diet");
+        want << expected.text(r, "meal") + " " + (diet.isEmpty() ? "-" : diet);
+        ++n;
+    }
+    QStringList got;
+    for (const Page& page : m_pages.last().pages)
+        got << page.text().split(u'\n');
+    ASSERT_GT(expected.rowCount(), 30);
+    EXPECT_EQ(got, want);
 }

@@ -102,6 +102,10 @@ def main():
         f.write("--\n-- Parameters (as the print buttons pass them):\n")
         for name, _, _, sqlparam in rows:
             f.write(f"--   {name}: {sqlparam}\n")
+        f.write("-- The sixth value (P6) of every print is the date chosen on the board, written\n")
+        f.write("-- yyyy-mm-dd. It has no place in the SQL texts; the layouts read it with\n")
+        f.write("-- GetUserParameter(5) and print it as the meal's date. A print without it (an\n")
+        f.write("-- older caller) prints the first day from today with the order's weekday.\n")
         f.write("SET NAMES utf8mb4;\n")
         names = ", ".join(literal(r[0]) for r in rows)
         f.write(f"DELETE FROM reporttemplate WHERE name IN ({names});\n")
