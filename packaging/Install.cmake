@@ -57,6 +57,24 @@ foreach(prog IN LISTS GALLORAN_PROGRAMS)
   list(APPEND GALLORAN_PACKAGING_OUTPUTS ${page_gz})
 endforeach()
 
+# --version and --help answer on a machine without a display: the X11 plugin is asked
+# for and there is no display to open, which would end a program that built its
+# window system first.
+if(GALLORAN_BUILD_TESTS)
+  foreach(prog IN LISTS GALLORAN_PROGRAMS)
+    if(TARGET ${prog})
+      add_test(NAME program_${prog}_version COMMAND ${prog} --version)
+      add_test(NAME program_${prog}_help COMMAND ${prog} --help)
+      set_tests_properties(program_${prog}_version PROPERTIES
+        PASS_REGULAR_EXPRESSION "^${prog} [0-9]+\\.[0-9]+[^ \n]*\n$")
+      set_tests_properties(program_${prog}_help PROPERTIES
+        PASS_REGULAR_EXPRESSION "Usage: [^\n]*${prog} .*--version")
+      set_tests_properties(program_${prog}_version program_${prog}_help PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;DISPLAY=;WAYLAND_DISPLAY=;LANG=C.UTF-8")
+    endif()
+  endforeach()
+endif()
+
 # The icon: the drawing itself and PNGs for menus that want pixels.
 install(FILES ${GALLORAN_SOURCE_PACKAGING}/icons/galloran.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
