@@ -43,23 +43,27 @@ QList<Primitive> separatorItems(const QRectF& cell, const WardEntry& ward, const
     frame.rect = cell.adjusted(1.5, 1.5, -1.5, -1.5);
     frame.lineWidth = 0.8;
 
-    const double lineHeight = std::min(cell.height() / 3, 14.0);
+    // A label carries the name in two lines at most; a page in large type.
+    const bool label = cell.height() < 100;
+    const double nameHeight = label ? cell.height() * 0.5 : 40;
     Primitive name;
     name.kind = Primitive::Kind::Text;
     name.itemName = QStringLiteral("separator_ward");
     name.text = ward.name.isEmpty() ? ward.ward : ward.name;
     name.font.family = QStringLiteral("Garuda");
-    name.font.size = lineHeight * 1.6; // points from mm, leaving room for Thai marks
+    name.font.size = label ? 14 : 30;
     name.font.bold = true;
     name.align = Qt::AlignCenter;
-    name.rect = QRectF(cell.left() + 3, cell.center().y() - lineHeight, cell.width() - 6, lineHeight);
+    name.wordWrap = true;
+    name.rect = QRectF(cell.left() + 3, cell.top() + 3, cell.width() - 6, nameHeight);
 
     Primitive more = name;
     more.itemName = QStringLiteral("separator_detail");
     more.text = QStringLiteral("หอผู้ป่วย ") + ward.ward + QStringLiteral("  ") + detail;
-    more.font.size = lineHeight * 0.9;
+    more.font.size = label ? 10 : 18;
     more.font.bold = false;
-    more.rect = QRectF(cell.left() + 3, cell.center().y() + 1, cell.width() - 6, lineHeight * 0.8);
+    more.wordWrap = false;
+    more.rect = QRectF(cell.left() + 3, name.rect.bottom() + 1, cell.width() - 6, label ? 6 : 12);
     return {frame, name, more};
 }
 
