@@ -1,5 +1,6 @@
 #include "bench/Scenarios.h"
 
+#include "bench/MealRunBench.h"
 #include "bench/StatementLog.h"
 #include "data/DSDM.h"
 #include "data/IniFile.h"
@@ -673,6 +674,24 @@ int RunAll(const Options& opt, const QString& selfPath)
                      .arg(QFileInfo(programPdf).size() / 1024)
                      .arg(QFileInfo(rawPdf).size() / 1024);
         figures << f;
+    }
+
+    if (wanted(opt, "census") || wanted(opt, "meal-run")) {
+        const QString tool = QFileInfo(selfPath).absoluteDir().filePath(QStringLiteral("../galloran-print"));
+        for (const MealRunFigure& m : MealRunFigures(opt, admin, raw, tool, opt.reps, bareQPdfWriter)) {
+            if (!wanted(opt, qPrintable(m.name)))
+                continue;
+            Figure f;
+            f.name = m.name;
+            f.path = m.path;
+            f.baseline = m.baseline;
+            f.program = Median(m.program);
+            f.raw = Median(m.raw);
+            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
+            f.goal = m.goal;
+            f.note = m.note;
+            figures << f;
+        }
     }
 
     if (wanted(opt, "memory")) {

@@ -9,6 +9,7 @@
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
 #include "data/Workstation.h"
+#include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/ConfigSnapshot.h"
 #include "kitchen/SignIn.h"
@@ -107,6 +108,7 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     m_summary = new SummaryTab(&m_data, cxPageControl1);
     cxPageControl1->addTab(m_board, QStringLiteral("พิมพ์สติกเกอร์อาหาร"));
     cxPageControl1->addTab(m_summary, QStringLiteral("สรุปรายงาน"));
+    cxPageControl1->addTab(new AllWardsTab(cxPageControl1), QStringLiteral("ทุกหอผู้ป่วย"));
     cxPageControl1->setCurrentWidget(m_board);
     connect(m_board, &BoardTab::mealListReloaded, m_summary, &SummaryTab::mealListReloaded);
 

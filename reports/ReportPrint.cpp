@@ -135,25 +135,22 @@ void runStatement(const QString& statement)
         throw DbError(DbErrorText(query.lastError()));
 }
 
-void printWithParams(const QString& reportName, const QStringList& values)
+// 1. Pictures of the previous print go first, also when the name has no row.
+// 2. True when a template row has the name.
+bool prepareTemplate(const QString& temp, const QString& reportName)
 {
-    const QString temp = GetTempDir();
-
-    // 1. Pictures of the previous print go first, also when the name has no row.
     for (int k = 1; k <= 10; ++k)
         DeleteMatchingFiles(temp + QStringLiteral("JPG_%1.jpg").arg(k));
-
-    // 2. The template must exist.
     const QVariant count = GetSQLVariantData(
         QStringLiteral("select count(*) as cc from reporttemplate where name=\"") +
         SqlText(reportName) + QStringLiteral("\""));
-    if (count.toInt() == 0) {
-        // The message has two lines; Qt breaks lines at LF (a lone CR shows no break).
-        ShowMessage(QStringLiteral("Report ") + reportName +
-                    QStringLiteral(" Not found !!!!\nPlease contact system administrator"));
-        return;
-    }
+    return count.toInt() != 0;
+}
 
+// Steps 3 to 12 up to the built pages.
+BuiltReport buildPages(const QString& temp, const QString& reportName, const QStringList& values,
+                       const BuildOptions& buildOptions, bool askStartLabel = false)
+{
     // 3. A row for this computer replaces the plain one.
     QString name = reportName;
     const QString variant = reportName + QStringLiteral("--") + GetLocalComputerName();
@@ -196,24 +193,42 @@ void printWithParams(const QString& reportName, const QStringList& values)
     auto dm = std::make_unique<TRBuilderDM>();
     dm->ReportCDS = data;
     dm->LoadTemplateFromFile(temp + QStringLiteral("KSK-Report.RTM"), name);
-    BuildOptions options;
+    BuildOptions options = buildOptions;
     options.imageFolder = temp;
     options.runQuery = [](const QString& sql, MemoryTable& rows) { GetSQLData(sql, rows); };
+    BuiltReport built;
+    built.name = name;
+    built.rows = data.rowCount();
+    built.layout = dm->ppReport();
     // A part-used sticker sheet: the user chooses the first label before the preview.
-    if (!printOutput() && dm->ppReport().labels) {
-        const int layoutStart = dm->ppReport().labels->startAt;
-        const std::optional<int> start = AskStartLabel(*dm->ppReport().labels, layoutStart);
-        if (!start)
-            return; // cancelled: nothing is printed
+    if (askStartLabel && !printOutput() && built.layout.labels) {
+        const int layoutStart = built.layout.labels->startAt;
+        const std::optional<int> start = AskStartLabel(*built.layout.labels, layoutStart);
+        if (!start) {
+            built.cancelled = true; // nothing is printed
+            return built;
+        }
         if (*start != layoutStart)
             options.startLabel = *start;
     }
-    const PageModel pages = dm->BuildPages(options);
-    if (printOutput())
-        printOutput()(pages);
-    else
-        showPreview(pages, name);
-    // 13. The form goes with `form`.
+    built.pages = dm->BuildPages(options);
+    return built;
+}
+
+void printWithParams(const QString& reportName, const QStringList& values)
+{
+    const QString temp = GetTempDir();
+    if (!prepareTemplate(temp, reportName)) {
+        // The message has two lines; Qt breaks lines at LF (a lone CR shows no break).
+        ShowMessage(QStringLiteral("Report ") + reportName +
+                    QStringLiteral(" Not found !!!!\nPlease contact system administrator"));
+        return;
+    }
+    const BuiltReport built = buildPages(temp, reportName, values, {}, /*askStartLabel=*/true);
+    if (built.cancelled)
+        return;
+    ShowReportPages(built.pages, built.name);
+}
 }
 
 } // namespace
@@ -281,6 +296,31 @@ void PrintReportWithParam(const QString& ReportName, const QString& P1, const QS
     } catch (const WorkstationError& e) {
         throw ReportError(e.message());
     }
+}
+
+BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& values,
+                                 const BuildOptions& options)
+{
+    QStringList ten = values.mid(0, 10);
+    while (ten.size() < 10)
+        ten << QString();
+    try {
+        const QString temp = GetTempDir();
+        if (!prepareTemplate(temp, ReportName))
+            throw ReportNotFoundError(QStringLiteral("Report ") + ReportName +
+                                      QStringLiteral(" Not found !!!!"));
+        return buildPages(temp, ReportName, ten, options);
+    } catch (const WorkstationError& e) {
+        throw ReportError(e.message());
+    }
+}
+
+void ShowReportPages(const PageModel& pages, const QString& title)
+{
+    if (printOutput())
+        printOutput()(pages);
+    else
+        showPreview(pages, title);
 }
 
 void SaveTemplateToTempFiles(const QString& ReportName)

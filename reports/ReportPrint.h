@@ -66,6 +66,23 @@ void PrintReportWithParam(const QString& ReportName, const QString& P1 = {}, con
                           const QString& P6 = {}, const QString& P7 = {}, const QString& P8 = {},
                           const QString& P9 = {}, const QString& P10 = {});
 
+// The report of a template built without showing it: steps as PrintReportWithParam up to
+// the pages. Throws ReportNotFoundError (reports/ReportPrintForm.h) when no row has the
+// name; other failures as PrintReportWithParam. `values` are P1..P10 (missing ones empty).
+struct BuiltReport {
+    QString name;        // the row printed (the per-computer variant when there is one)
+    int rows = 0;        // rows of the report data
+    PageModel pages;
+    ReportLayout layout; // the loaded layout
+    bool cancelled = false; // the user cancelled the start-label choice
+};
+BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& values,
+                                 const BuildOptions& options = {});
+
+// Shows built pages in the modal preview from which the user prints (one print job), or
+// hands them to the output set with SetPrintOutput().
+void ShowReportPages(const PageModel& pages, const QString& title);
+
 // Writes the named row's template, sqltext, script and script_dfm to the working files
 // "KSK-Report.RTM", "KSK-Report.SQL", "KSK-Script.pas", "KSK-Script.dfm" and their
 // "o" twins in the temporary folder. Does nothing when no row has the name.

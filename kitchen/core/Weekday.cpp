@@ -1,4 +1,4 @@
-#include "kitchen/Weekday.h"
+#include "kitchen/core/Weekday.h"
 
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"

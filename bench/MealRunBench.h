@@ -1,0 +1,30 @@
+#pragma once
+// The meal run's figures: the whole-hospital sticker run from the command to the PDF, and
+// the census of every ward.
+#include "bench/RawClient.h"
+#include "bench/Scenarios.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace galloran {
+struct PageModel;
+}
+
+namespace bench {
+
+// One measured path, as the table prints it.
+struct MealRunFigure {
+    QString name, path, baseline, note;
+    std::vector<double> program, raw; // neighbouring runs
+    double goal = 0;
+};
+
+// `galloranPrint` is the program to run; `barePdf` the bare QPdfWriter loop of the
+// baseline. Wards "01".."40" of the bench database make the run.
+std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
+                                          const QString& galloranPrint, int reps,
+                                          const std::function<void(const galloran::PageModel&, const QString&)>& barePdf);
+
+} // namespace bench

@@ -1,0 +1,70 @@
+#pragma once
+// The third tab "ทุกหอผู้ป่วย": one meal for the whole hospital. The production census of
+// every ward, the wards to print (all ticked at first), their stickers or food lists in
+// one print job, and the patients who have no order yet for the meal.
+#include "data/MemoryTable.h"
+
+#include <QWidget>
+
+class QDateEdit;
+class QListWidget;
+class QPushButton;
+
+namespace galloran {
+
+class DataGrid;
+class GridModel;
+class LookupComboBox;
+enum class MealRunKind;
+
+class AllWardsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit AllWardsTab(QWidget* parent = nullptr);
+
+    QDateEdit* allwards_date = nullptr;
+    LookupComboBox* allwards_meal = nullptr;
+    QPushButton* allwards_show = nullptr;
+    DataGrid* census_grid = nullptr;
+    QListWidget* ward_list = nullptr;
+    QPushButton* print_stickers = nullptr;
+    QPushButton* print_foodlists = nullptr;
+    QPushButton* print_census = nullptr;
+    DataGrid* noorder_grid = nullptr;
+    QPushButton* print_noorder = nullptr;
+
+    const MemoryTable& census() const { return m_census; }
+    const MemoryTable& noOrder() const { return m_noOrder; }
+
+    // Reloads the meal list (keeping the chosen meal) and the ward list (all ticked).
+    void reloadLists();
+    // Rebuilds the census and the "no order yet" list for the chosen date and meal.
+    void showCensus();
+    // Prints the ticked wards' stickers, food lists, the census or the no-order list.
+    void printRun(MealRunKind kind);
+
+    // The codes of the ticked wards, in list order.
+    QStringList tickedWards() const;
+
+signals:
+    void censusShown();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    // Runs a handler: its failure is shown in the standard error box, never thrown into Qt.
+    template <typename F>
+    void guarded(F&& f);
+    QString weekday() const;
+    QString meal() const;
+
+    MemoryTable m_meals;
+    MemoryTable m_census;
+    MemoryTable m_noOrder;
+    GridModel* m_censusModel = nullptr;
+    GridModel* m_noOrderModel = nullptr;
+    bool m_listsLoaded = false;
+};
+
+} // namespace galloran

@@ -1,0 +1,157 @@
+#include "kitchen/core/KitchenQueries.h"
+
+#include "data/DateTimeFormat.h"
+#include "data/QueryHelpers.h"
+
+namespace galloran {
+
+namespace {
+
+// The inpatient query: every undischarged admission of one ward, oldest first.
+const char* const kBoardHead =
+    "select spclty.ill_visit as check_id,ipt.an,ipt.hn,ipt.regdate,  ipt.regtime,"
+    "substring(concat(spclty.name,\" - \",w.name),1,200) as sname,  iptadm.bedno,"
+    "iptadm.bedtype,roomno.name as roomname,iptadm.roomno,  "
+    "concat(patient.pname,patient.fname,\" \",patient.lname) as pname,  aa.income as income,"
+    "ptt.pcode as rtcode,ptt.name as rtname,dt.name as admdoctor_name ,  aa.admdate,aa.age_y,"
+    "aa.age_m,aa.age_d,aa.paid_money , aa.rcpt_money,  aa.paid_money-aa.rcpt_money as "
+    "wait_paid_money,  aa.rcpt_money as ipt_rcpt_money,di.name as incharge_doctor_name  "
+    "from ipt  left outer join spclty on spclty.spclty=ipt.spclty  left outer join iptadm on "
+    "iptadm.an=ipt.an  left outer join patient on patient.hn=ipt.hn  left outer join doctor dt "
+    "on dt.code = ipt.admdoctor  left outer join roomno on roomno.roomno=iptadm.roomno  left "
+    "outer join iptdiag on iptdiag.an=ipt.an and iptdiag.diagtype=\"1\"  left outer join "
+    "an_stat aa on aa.an=ipt.an  left outer join ward w on w.ward = ipt.ward  left outer join "
+    "doctor di on di.code = ipt.incharge_doctor  left outer join pttype ptt on "
+    "ptt.pttype=ipt.pttype  where  ipt.ward = \"";
+const char* const kBoardTail = "\" and ipt.dchstts is null order by ipt.regdate,ipt.regtime";
+
+std::optional<QString> codeOf(const char* codeColumn, const char* table, const QString& name)
+{
+    const QVariant v = GetSQLVariantData(QStringLiteral("select %1 from %2 where name=\"")
+                                             .arg(QString::fromLatin1(codeColumn), QString::fromLatin1(table)) +
+                                         SqlText(name) + QStringLiteral("\" "));
+    if (v.isNull())
+        return std::nullopt;
+    return v.toString();
+}
+
+QString dateText(const QDate& date)
+{
+    return FormatDateTimeEx(QStringLiteral("yyyy-mm-dd"), date);
+}
+
+} // namespace
+
+QString BoardStatement(const QString& ward)
+{
+    return QString::fromUtf8(kBoardHead) + SqlText(ward) + QString::fromUtf8(kBoardTail);
+}
+
+void LoadBoard(const QString& ward, MemoryTable& board)
+{
+    GetSQLData(BoardStatement(ward), board);
+}
+
+QString WardAdmissionList(const QString& ward)
+{
+    return GetSQLSubQueryData(QStringLiteral("select an from ipt where ward in(\"") +
+                              SqlText(ward) +
+                              QStringLiteral("\") and dchstts is null"));
+}
+
+QStringList DietCountStatements(const QString& ward, const QString& meal, const QString& weekday,
+                                const QString& admissions)
+{
+    const QString& ans = admissions;
+    const QString M = SqlText(meal);
+    const QString W = SqlText(ward);
+    const QString WD = SqlText(weekday);
+    auto statement = [&](bool total, const QString& condition) {
+        return (total ? QStringLiteral("select count(*)as cc ")
+                      : QStringLiteral("select count(m.nutrition_items_id)as cc ")) +
+               QStringLiteral(" from ipt_food_menu  m  left outer join meal l on m.meal = "
+                              "l.meal and m.meal = \"") +
+               M + QStringLiteral("\" ") +
+               QStringLiteral(" left outer join nutrition_items s  on m.nutrition_items_id = "
+                              "s.nutrition_items_id   ") +
+               QStringLiteral(" left outer join ipt i on i.an=m.an ") +
+               QStringLiteral(" where  m.an in(") + ans + QStringLiteral(") and m.meal = \"") + M +
+               QStringLiteral("\" and m.date_id=\"") + WD + QStringLiteral("\"  and i.ward = \"") +
+               W + QStringLiteral("\" ") + condition;
+    };
+    const struct {
+        bool total;
+        const char* condition;
+    } lines[] = {
+        {false, " and m.nutrition_items_id=\"1\""},
+        {false, " and m.nutrition_items_id=\"2\" "},
+        {false,
+         " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
+        {false, " and m.nutrition_items_id=\"29\" "},
+        {false, " and m.nutrition_items_id=\"20\" "},
+        {false, " and m.nutrition_items_id=\"28\" "},
+        {true, "  "},
+    };
+    QStringList out;
+    for (const auto& l : lines)
+        out << statement(l.total, QString::fromUtf8(l.condition));
+    return out;
+}
+
+DietCounts CountDiets(const QString& ward, const QString& meal, const QString& weekday)
+{
+    const QStringList statements =
+        DietCountStatements(ward, meal, weekday, WardAdmissionList(ward));
+    DietCounts counts;
+    for (int i = 0; i < DietCounts::Lines; ++i)
+        counts.values[i] = GetSQLVariantData(statements.at(i)).toString();
+    return counts;
+}
+
+QString SummaryStatement(const SummaryChoice& choice)
+{
+    const QString ward = SqlText(choice.ward);
+
+    QString weekday;
+    if (choice.weekday)
+        weekday = QStringLiteral("and m.date_id=\"") +
+                  SqlText(*choice.weekday) + QStringLiteral("\"");
+
+    QString meal = QStringLiteral(" ");
+    if (choice.meal)
+        meal = QStringLiteral("and m.meal = \"") +
+               SqlText(*choice.meal) + QStringLiteral("\" ");
+
+    QString admission;
+    if (choice.undischargedOnly)
+        admission = ward + QStringLiteral("\" and dchstts is null) ");
+    else
+        admission = ward + QStringLiteral("\" and regdate between \"") + dateText(choice.from) +
+                    QStringLiteral("\" and \"") + dateText(choice.to) + QStringLiteral("\" ) ");
+
+    return QStringLiteral("select s.name,count(m.nutrition_items_id)as cc        from "
+                          "ipt_food_menu  m       left outer join meal l on m.meal = l.meal      "
+                          " left outer join nutrition_items s  on m.nutrition_items_id = "
+                          "s.nutrition_items_id       left outer join ipt i on i.an=m.an       "
+                          "where  m.an in(select an from ipt where ward =\"") +
+           admission + QStringLiteral("      ") + weekday + QStringLiteral("      ") + meal +
+           QStringLiteral("      and i.ward = \"") + ward + QStringLiteral("\" ") +
+           QStringLiteral("      group by s.nutrition_items_id");
+}
+
+std::optional<QString> WardCode(const QString& name)
+{
+    return codeOf("ward", "ward", name);
+}
+
+std::optional<QString> MealCode(const QString& name)
+{
+    return codeOf("meal", "meal", name);
+}
+
+std::optional<QString> BedTypeCode(const QString& name)
+{
+    return codeOf("bedtype", "bedtype", name);
+}
+
+} // namespace galloran

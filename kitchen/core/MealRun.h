@@ -1,0 +1,88 @@
+#pragma once
+// One meal for many wards: the production census, the "no order yet" list, and the
+// stickers, food lists, census sheet and no-order sheet of chosen wards built as one
+// document (one print job). No window code: the all-wards tab and galloran-print use it.
+#include "data/MemoryTable.h"
+#include "reports/engine/PageModel.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+namespace galloran {
+
+// A ward as the runs list it: code and name, in ward-code order.
+struct WardEntry {
+    QString ward;
+    QString name;
+};
+// Every ward, in ward-code order.
+QList<WardEntry> AllWards();
+// The named ward codes in ward-code order; throws MealRunError naming the first code
+// that is no ward.
+QList<WardEntry> WardsByCode(const QStringList& codes);
+
+// The census statement: one row per ward (of `wards`, every ward when empty) with the
+// columns ward, ward_name, diet_1 .. diet_6 (the board's count lines 1..6: line 4 is
+// NPO), no_order (admitted patients with no order for the meal and weekday) and total
+// (the board's total line). The counts follow the board's definitions: the orders of the
+// meal and weekday of the ward's undischarged admissions; a diet item that is null counts
+// in the total only.
+QString CensusStatement(const QString& meal, const QString& weekday, const QStringList& wards = {});
+void LoadCensus(const QString& meal, const QString& weekday, const QStringList& wards,
+                MemoryTable& census);
+
+// Appends the totals row: ward empty, ward_name "รวม", each count column summed.
+void AppendCensusTotals(MemoryTable& census);
+
+// The "no order yet" list: ward, ward_name, bedno, ptname, hn, an of every undischarged
+// admission (of `wards`, every ward when empty) with no order for the meal and weekday,
+// in ward, bed and AN order.
+QString NoOrderStatement(const QString& meal, const QString& weekday, const QStringList& wards = {});
+void LoadNoOrder(const QString& meal, const QString& weekday, const QStringList& wards,
+                 MemoryTable& list);
+
+// A run's failure that is no database or report error (an unknown ward, nothing to print).
+class MealRunError : public std::runtime_error {
+public:
+    explicit MealRunError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    const QString& message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum class MealRunKind { Stickers, FoodList, Census, NoOrder };
+
+// The report templates the runs print.
+QString MealRunTemplate(MealRunKind kind);
+
+struct MealRunRequest {
+    MealRunKind kind = MealRunKind::Stickers;
+    QString meal;    // meal code
+    QString weekday; // "1".."7"
+    QList<WardEntry> wards;
+};
+
+struct MealRunResult {
+    PageModel pages;
+    QStringList printedWards; // codes of the wards with pages, in order
+    QStringList emptyWards;   // codes of the wards without a row (nothing printed for them)
+};
+
+// Builds the run. Stickers and food lists: ward by ward in the given order, each ward
+// starting on a new sheet headed by a separator naming the ward (on a label sheet the
+// first label, otherwise a page of its own); a ward without a row is left out. Census and
+// no-order: one sheet for all the given wards. `progress` receives one line per ward.
+// Throws DbError, ReportError, ReportNotFoundError, MealRunError.
+using MealRunProgress = std::function<void(const QString& line)>;
+MealRunResult BuildMealRun(const MealRunRequest& request, const MealRunProgress& progress = {});
+
+// The quoted ward list ("01","02") of the census and no-order templates.
+QString QuotedWardList(const QList<WardEntry>& wards);
+
+} // namespace galloran

@@ -1,0 +1,42 @@
+#include "kitchen/core/PrintTarget.h"
+
+#include "reports/engine/Renderer.h"
+#include "reports/engine/ReportError.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace galloran {
+
+std::optional<PrintTarget> ParsePrintTarget(const QString& text)
+{
+    if (text.startsWith(u"pdf:") && text.size() > 4)
+        return PrintTarget{PrintTarget::Kind::Pdf, text.mid(4)};
+    if (text == u"printer:default")
+        return PrintTarget{PrintTarget::Kind::Printer, QString()};
+    if (text.startsWith(u"printer:") && text.size() > 8)
+        return PrintTarget{PrintTarget::Kind::Printer, text.mid(8)};
+    return std::nullopt;
+}
+
+void SendPages(const PageModel& pages, const PrintTarget& target, const QString& jobName)
+{
+    if (target.kind == PrintTarget::Kind::Pdf) {
+        WritePdf(pages, target.name);
+        if (QFileInfo(target.name).size() <= 0)
+            throw ReportError(QStringLiteral("cannot write %1").arg(target.name));
+        return;
+    }
+    const QPrinterInfo info = target.name.isEmpty() ? QPrinterInfo::defaultPrinter()
+                                                    : QPrinterInfo::printerInfo(target.name);
+    if (info.isNull())
+        throw ReportError(target.name.isEmpty()
+                              ? QStringLiteral("there is no default printer")
+                              : QStringLiteral("unknown printer \"%1\"").arg(target.name));
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    PaintPages(pages, printer);
+}
+
+} // namespace galloran

@@ -1,0 +1,217 @@
+// galloran-print end to end: the program run as a scheduled job would run it, against
+// the demo hospital, printing to PDF; and its answers to bad input.
+#include "TestSupport.h"
+#include "../reports/test_print_pdftext.h"
+
+#include "data/IniFile.h"
+#include "data/PasswordProtect.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+class PrintTool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::TestDb::load(testsupport::TestDb::defaultName()); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        writeSettings(settings(), testsupport::TestDb::settings(testsupport::TestDb::defaultName()));
+    }
+
+    QString settings() const { return m_temp.path() + QStringLiteral("/Kitchen-WIN32.INI"); }
+    QString pdf() const { return m_temp.path() + QStringLiteral("/run.pdf"); }
+
+    static void writeSettings(const QString& path, const testsupport::DbSettings& s)
+    {
+        galloran::IniFile ini(path);
+        ini.writeString("SECURITY", "DB_SERVER", s.host);
+        ini.writeString("SECURITY", "USERNAME", s.user);
+        ini.writeString("SECURITY", "DB_NAME", s.database);
+        ini.writeString("SECURITY", "PASSWORD", galloran::EncryptPassword(s.password));
+        ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
+    }
+
+    ToolRun run(QStringList args, bool withSettings = true) const
+    {
+        if (withSettings)
+            args << QStringLiteral("--settings") << settings();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_temp.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print"), args);
+        ToolRun r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    static QStringList lunchArgs(const QString& wards, const QString& what, const QString& to)
+    {
+        return {QStringLiteral("--meal"), QStringLiteral("กลางวัน"), QStringLiteral("--date"),
+                QStringLiteral("2024-06-12"), QStringLiteral("--wards"), wards,
+                QStringLiteral("--what"), what, QStringLiteral("--to"), to};
+    }
+
+    static QStringList column(const QString& sql)
+    {
+        const QString out = testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(), sql);
+        QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+        if (!lines.isEmpty())
+            lines.removeFirst(); // the column heading
+        return lines;
+    }
+
+    static QString pageText(const QString& pdf, int page)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), QString::number(page),
+                                             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return NormalizeThaiPdfText(QString::fromUtf8(p.readAllStandardOutput()));
+    }
+
+    static int pageCount(const QString& pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdfinfo"), {pdf});
+        p.waitForFinished(60000);
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+            if (line.startsWith(u"Pages:"))
+                return line.mid(6).trimmed().toInt();
+        return -1;
+    }
+
+    QTemporaryDir m_temp;
+};
+
+TEST_F(PrintTool, LunchStickersOfTwoWardsInOnePdfWardByWard)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    // Ward order, not the order given.
+    const ToolRun r = run(lunchArgs(QStringLiteral("03,01"), QStringLiteral("stickers"), QStringLiteral("pdf:") + pdf()));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"ward 01") && r.err.contains(u"ward 03")) << r.err.toStdString();
+
+    // 01: a separator and 30 stickers on 24-label sheets; 03: a separator and 25.
+    ASSERT_EQ(pageCount(pdf()), 4);
+    const QStringList ans01 = column(QStringLiteral("select an from ipt where ward='01' and dchstts is null"));
+    const QStringList ans03 = column(QStringLiteral("select an from ipt where ward='03' and dchstts is null"));
+    const QStringList others = column(QStringLiteral("select an from ipt where ward not in ('01','03') or dchstts is not null"));
+    ASSERT_EQ(ans01.size(), 30);
+    ASSERT_EQ(ans03.size(), 25);
+    QString sheets01, sheets03;
+    for (int page = 1; page <= 4; ++page) {
+        const QString text = pageText(pdf(), page);
+        const bool has01 = std::any_of(ans01.cbegin(), ans01.cend(), [&](const QString& an) { return text.contains(an); });
+        const bool has03 = std::any_of(ans03.cbegin(), ans03.cend(), [&](const QString& an) { return text.contains(an); });
+        EXPECT_NE(has01, has03) << "page " << page << " holds one ward";
+        EXPECT_EQ(has01, page <= 2) << "page " << page;
+        (has01 ? sheets01 : sheets03) += text;
+        for (const QString& an : others)
+            EXPECT_FALSE(text.contains(an)) << an.toStdString() << " on page " << page;
+    }
+    for (const QString& an : ans01)
+        EXPECT_TRUE(sheets01.contains(an)) << an.toStdString();
+    for (const QString& an : ans03)
+        EXPECT_TRUE(sheets03.contains(an)) << an.toStdString();
+    // Each ward's first sheet starts with the label that names it.
+    EXPECT_TRUE(PdfHas(pageText(pdf(), 1), QStringLiteral("หอผู้ป่วยอายุรกรรมชาย")));
+    EXPECT_TRUE(PdfHas(pageText(pdf(), 3), QStringLiteral("หอผู้ป่วยศัลยกรรม")));
+}
+
+TEST_F(PrintTool, CensusOfAllWardsByMealCode)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    QStringList args = lunchArgs(QStringLiteral("all"), QStringLiteral("census"), QStringLiteral("pdf:") + pdf());
+    args[1] = QStringLiteral("2");
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString text = PdfText(pdf());
+    EXPECT_TRUE(PdfHas(text, QStringLiteral("หอผู้ป่วยพิเศษรวม")));
+    EXPECT_TRUE(PdfHas(text, QStringLiteral("หอผู้ป่วยสูติ-นรีเวชกรรม")));
+}
+
+TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
+{
+    testsupport::DbSettings unreachable = testsupport::TestDb::settings(testsupport::TestDb::defaultName());
+    unreachable.port = 1;
+    const QString badSettings = m_temp.path() + QStringLiteral("/unreachable.INI");
+    writeSettings(badSettings, unreachable);
+    const QString to = QStringLiteral("pdf:") + pdf();
+
+    struct Case {
+        const char* what;
+        QStringList args;
+        int status;
+        QString says;
+    };
+    QStringList noMeal = lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), to).mid(2);
+    QStringList badDate = lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), to);
+    badDate[3] = QStringLiteral("2024-13-01");
+    QStringList unknownMeal = lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), to);
+    unknownMeal[1] = QStringLiteral("มื้อดึก");
+    QStringList otherDb = lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), to);
+    otherDb << QStringLiteral("--settings") << badSettings;
+    const Case cases[] = {
+        {"missing option", noMeal, 2, QStringLiteral("--meal")},
+        {"unknown option", lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), to) << QStringLiteral("--colour"), 2,
+         QStringLiteral("colour")},
+        {"bad date", badDate, 2, QStringLiteral("2024-13-01")},
+        {"bad what", lunchArgs(QStringLiteral("01"), QStringLiteral("soup"), to), 2, QStringLiteral("soup")},
+        {"bad to", lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), QStringLiteral("fax:1")), 2,
+         QStringLiteral("fax:1")},
+        {"unknown meal", unknownMeal, 2, QStringLiteral("มื้อดึก")},
+        {"unknown ward", lunchArgs(QStringLiteral("01,99"), QStringLiteral("stickers"), to), 2, QStringLiteral("99")},
+        {"unknown printer", lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), QStringLiteral("printer:NoSuchQueue")), 1,
+         QStringLiteral("NoSuchQueue")},
+        {"nothing to print", lunchArgs(QStringLiteral("06"), QStringLiteral("stickers"), to), 3, QStringLiteral("nothing")},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err.toStdString();
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << c.what;
+        EXPECT_TRUE(lines.last().startsWith(u"galloran-print: ")) << c.what;
+        EXPECT_TRUE(lines.last().contains(c.says)) << c.what << ": " << lines.last().toStdString();
+    }
+
+    // A server that cannot be reached.
+    ToolRun r = run(otherDb, false);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    // A template missing from the database.
+    testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(),
+                                 QStringLiteral("delete from reporttemplate where name = 'IPD-Meal-No-Order-1-korvan'"));
+    r = run(lunchArgs(QStringLiteral("all"), QStringLiteral("no-order"), to));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(u"IPD-Meal-No-Order-1-korvan")) << r.err.toStdString();
+}
+
+TEST_F(PrintTool, HelpAndVersion)
+{
+    ToolRun r = run({QStringLiteral("--help")}, false);
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--meal", "--date", "--wards", "--what", "--to"})
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(option))) << option;
+    r = run({QStringLiteral("--version")}, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith(u"galloran-print ")) << r.out.toStdString();
+}
+
+} // namespace

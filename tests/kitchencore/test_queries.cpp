@@ -1,0 +1,102 @@
+// The kitchen's statements without a window: the board of a ward, the seven diet counts,
+// the summary and the name->code lookups, against the demo hospital.
+#include "TestSupport.h"
+
+#include "data/QueryHelpers.h"
+#include "kitchen/core/KitchenQueries.h"
+#include "kitchen/core/Weekday.h"
+
+#include <gtest/gtest.h>
+
+using namespace galloran;
+
+namespace {
+
+class KitchenQueries : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::TestDb::freshAndConnect(); }
+};
+
+TEST_F(KitchenQueries, BoardListsTheWardsAdmittedPatientsOldestFirst)
+{
+    MemoryTable board;
+    LoadBoard(QStringLiteral("01"), board);
+    ASSERT_EQ(board.rowCount(), 30); // the 5 discharged admissions are not there
+    EXPECT_EQ(board.text(0, QStringLiteral("an")), u"670001031");
+    EXPECT_EQ(board.text(1, QStringLiteral("an")), u"670001049");
+    EXPECT_EQ(board.text(2, QStringLiteral("an")), u"670001041");
+    EXPECT_EQ(board.text(0, QStringLiteral("check_id")), u"N");
+
+    LoadBoard(QStringLiteral("06"), board);
+    EXPECT_EQ(board.rowCount(), 0);
+    // A ward code with a quote is one value, not a piece of the statement.
+    EXPECT_NO_THROW(LoadBoard(QStringLiteral("0\"1' or '1'='1"), board));
+    EXPECT_EQ(board.rowCount(), 0);
+}
+
+TEST_F(KitchenQueries, CountsPerCategoryMealAndWeekday)
+{
+    const struct {
+        const char* ward;
+        const char* meal;
+        QDate day;
+        QStringList expected; // lines 1..6, total
+    } cases[] = {
+        // Wednesday, weekday "3".
+        {"01", "1", QDate(2024, 6, 12), {"11", "5", "5", "0", "6", "3", "30"}},
+        // An order without a diet item counts in the total only (sum of the lines 29).
+        {"01", "2", QDate(2024, 6, 12), {"10", "5", "5", "0", "6", "3", "30"}},
+        // Sunday: the orders stored with weekday "7".
+        {"01", "1", QDate(2024, 6, 16), {"9", "7", "5", "0", "5", "3", "30"}},
+        // A ward without admitted patients (its discharged patients' orders are ignored).
+        {"06", "1", QDate(2024, 6, 12), {"0", "0", "0", "0", "0", "0", "0"}},
+    };
+    for (const auto& c : cases) {
+        const QString weekday = WeekdayNumber(c.day);
+        const DietCounts counts = CountDiets(QString::fromLatin1(c.ward), QString::fromLatin1(c.meal), weekday);
+        QStringList got(counts.values.begin(), counts.values.end());
+        EXPECT_EQ(got, c.expected) << c.ward << " meal " << c.meal << " weekday " << weekday.toStdString();
+    }
+}
+
+TEST_F(KitchenQueries, WeekdayNumbers)
+{
+    EXPECT_EQ(WeekdayNumber(QDate(2024, 6, 10)), u"1"); // Monday
+    EXPECT_EQ(WeekdayNumber(QDate(2024, 6, 15)), u"6"); // Saturday
+    EXPECT_EQ(WeekdayNumber(QDate(2024, 6, 16)), u"7"); // Sunday
+}
+
+TEST_F(KitchenQueries, SummaryOfAWard)
+{
+    auto total = [](const SummaryChoice& choice) {
+        MemoryTable t;
+        GetSQLData(SummaryStatement(choice), t);
+        int sum = 0;
+        for (int r = 0; r < t.rowCount(); ++r)
+            sum += t.value(r, QStringLiteral("cc")).toInt();
+        return sum;
+    };
+    SummaryChoice c;
+    c.ward = QStringLiteral("01");
+    c.weekday = QStringLiteral("3");
+    c.meal = QStringLiteral("2");
+    EXPECT_EQ(total(c), 29); // the order without a diet item is not counted
+    c.weekday.reset();
+    c.meal.reset();
+    EXPECT_EQ(total(c), 30 * 21 - 2); // every weekday and meal; two orders lack a diet item
+    c.undischargedOnly = false;       // admitted on no day of this range
+    c.from = QDate(2000, 1, 1);
+    c.to = QDate(2000, 1, 2);
+    EXPECT_EQ(total(c), 0);
+}
+
+TEST_F(KitchenQueries, NameToCodeLookups)
+{
+    EXPECT_EQ(WardCode(QStringLiteral("หอผู้ป่วยอายุรกรรมชาย")), QStringLiteral("01"));
+    EXPECT_EQ(MealCode(QStringLiteral("กลางวัน")), QStringLiteral("2"));
+    EXPECT_EQ(BedTypeCode(QStringLiteral("เตียงพิเศษ")), QStringLiteral("2"));
+    EXPECT_EQ(WardCode(QStringLiteral("ไม่มีหอนี้")), std::nullopt);
+    EXPECT_EQ(MealCode(QStringLiteral("x\" or \"1\"=\"1")), std::nullopt);
+}
+
+} // namespace
