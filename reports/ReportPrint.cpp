@@ -229,7 +229,6 @@ void printWithParams(const QString& reportName, const QStringList& values)
         return;
     ShowReportPages(built.pages, built.name);
 }
-}
 
 } // namespace
 
