@@ -10,6 +10,7 @@
 #include "reports/ReportPrintForm.h"
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -165,6 +166,11 @@ BuiltReport buildPages(const QString& temp, const QString& reportName, const QSt
     for (const QString& v : values)
         paramText += v + kCrLf;
     writeFile(temp + QStringLiteral("KSK-param.txt"), IniFile::toCodePage874(paramText));
+
+    // The layouts call the library's functions (GetUserParameter and the rest): a print
+    // started where the program's start-up did not register them registers them first.
+    if (!functionRegistry().find(QStringLiteral("GetUserParameter")))
+        RegisterReportFunctions();
 
     // 5.-7. Declarations and working files.
     ProcessMessages();
