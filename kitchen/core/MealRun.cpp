@@ -3,6 +3,8 @@
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"
 
+#include <QHash>
+
 namespace galloran {
 
 namespace {
@@ -181,6 +183,70 @@ void AppendCensusTotals(MemoryTable& census)
     }
     census.appendRow(totals);
     census.clearChanges();
+}
+
+void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString& meal,
+                         const QString& weekday)
+{
+    MemoryTable orders;
+    GetSQLData(QStringLiteral("select m.an, s.name, m.nutrition_items_id, m.food_remark from ipt_food_menu m "
+                              "join ipt i on i.an = m.an left join nutrition_items s on "
+                              "s.nutrition_items_id = m.nutrition_items_id where i.ward = \"") +
+                   SqlText(ward) + QStringLiteral("\" and i.dchstts is null and m.meal = \"") + SqlText(meal) +
+                   QStringLiteral("\" and m.date_id = \"") + SqlText(weekday) +
+                   QStringLiteral("\" order by m.an, m.ipt_food_menu_id"),
+               orders);
+    struct Order {
+        QStringList diets, remarks;
+        bool npo = false;
+    };
+    QHash<QString, Order> byAn;
+    for (int r = 0; r < orders.rowCount(); ++r) {
+        Order& o = byAn[orders.text(r, 0)];
+        if (!orders.isNull(r, QStringLiteral("name")))
+            o.diets << orders.text(r, 1);
+        if (orders.text(r, 2) == u"29")
+            o.npo = true;
+        const QString remark = orders.text(r, 3).trimmed();
+        if (!remark.isEmpty() && !o.remarks.contains(remark))
+            o.remarks << remark;
+    }
+
+    static const QStringList added{QStringLiteral("meal_diet"), QStringLiteral("meal_npo"),
+                                   QStringLiteral("meal_remark")};
+    QVector<MemoryColumn> columns;
+    QList<int> kept;
+    for (int c = 0; c < board.columnCount(); ++c) {
+        if (added.contains(board.columns().at(c).name))
+            continue;
+        columns << board.columns().at(c);
+        kept << c;
+    }
+    for (const QString& name : added) {
+        MemoryColumn c;
+        c.name = name;
+        columns << c;
+    }
+    const int an = board.columnIndex(QStringLiteral("an"));
+    QList<QVariantList> rows;
+    for (int r = 0; r < board.rowCount(); ++r) {
+        QVariantList row;
+        for (int c : kept)
+            row << board.value(r, c);
+        const auto it = an < 0 ? byAn.constEnd() : byAn.constFind(board.text(r, an));
+        if (it == byAn.constEnd()) {
+            row << QVariant() << QVariant() << QVariant();
+        } else {
+            row << (it->diets.isEmpty() ? QVariant() : QVariant(it->diets.join(QStringLiteral(" + "))))
+                << (it->npo ? QVariant(QStringLiteral("Y")) : QVariant())
+                << (it->remarks.isEmpty() ? QVariant() : QVariant(it->remarks.join(QStringLiteral("; "))));
+        }
+        rows << row;
+    }
+    board.setColumns(columns);
+    for (const QVariantList& row : rows)
+        board.appendRow(row);
+    board.clearChanges();
 }
 
 QString NoOrderStatement(const QString& meal, const QString& weekday, const QStringList& wards)

@@ -43,6 +43,14 @@ QString NoOrderStatement(const QString& meal, const QString& weekday, const QStr
 void LoadNoOrder(const QString& meal, const QString& weekday, const QStringList& wards,
                  MemoryTable& list);
 
+// Adds each patient's order for one meal and weekday to the board of `ward` (rows keep
+// their order and ticks): meal_diet (the diet item names, several joined by " + "),
+// meal_npo ("Y" when an order is nothing by mouth, item "29" as the counts define it)
+// and meal_remark (the order's remark or allergy note). A patient without an order has
+// NULL there. Columns left from an earlier call are replaced.
+void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString& meal,
+                         const QString& weekday);
+
 // A run's failure that is no database or report error (an unknown ward, nothing to print).
 class MealRunError : public std::runtime_error {
 public:

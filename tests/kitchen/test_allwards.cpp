@@ -4,6 +4,7 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/AllWardsTab.h"
+#include "kitchen/BoardTab.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/widgets/DataGrid.h"
 #include "kitchen/widgets/LookupComboBox.h"
@@ -122,6 +123,38 @@ TEST_F(AllWards, NoOrderListAndNothingTicked)
     QTest::mouseClick(tab->print_foodlists, Qt::LeftButton);
     EXPECT_EQ(jobs, 1);
     EXPECT_EQ(testsupport::shownMessages().last(), u"ไม่ได้เลือกหอผู้ป่วย");
+}
+
+// The first tab shows each patient's order for the chosen meal, NPO white on black.
+TEST_F(AllWards, BoardShowsTheMealOrderWithNpoStandingOut)
+{
+    BoardTab* board = window->board();
+    window->cxPageControl1->setCurrentWidget(board);
+    board->date_select->setDate(QDate(2024, 6, 12));
+    for (int r = 0; r < window->data().ward_cds.rowCount(); ++r)
+        if (window->data().ward_cds.text(r, QStringLiteral("ward")) == u"03")
+            board->ward_select->selectRow(r); // breakfast is the first meal
+    const QAbstractItemModel* model = board->cxGrid1->view()->model();
+    ASSERT_EQ(model->columnCount(), 16);
+    EXPECT_EQ(model->headerData(14, Qt::Horizontal).toString(), u"อาหารมื้อนี้");
+    EXPECT_EQ(model->headerData(15, Qt::Horizontal).toString(), u"หมายเหตุ/แพ้อาหาร");
+    int npoRow = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 1).data().toString() == u"670001044")
+            npoRow = r;
+    ASSERT_GE(npoRow, 0);
+    const QModelIndex npo = model->index(npoRow, 14);
+    EXPECT_EQ(npo.data().toString(), u"งดอาหาร NPO");
+    QTableView* view = board->cxGrid1->view();
+    view->scrollTo(npo);
+    const QRect cell = view->visualRect(npo);
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(cell.left() + 2, cell.top() + 2), QColor(Qt::black));
+    // A diet that is not NPO keeps the grid's colours.
+    const QModelIndex plain = model->index(npoRow == 0 ? 1 : 0, 14);
+    const QRect plainCell = view->visualRect(plain);
+    if (view->viewport()->rect().contains(plainCell))
+        EXPECT_NE(shot.pixelColor(plainCell.left() + 2, plainCell.top() + 2), QColor(Qt::black));
 }
 
 } // namespace

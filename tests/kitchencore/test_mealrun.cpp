@@ -229,4 +229,47 @@ TEST_F(MealRun, CensusAndNoOrderSheetsAndAMissingTemplate)
     EXPECT_THROW(BuildMealRun(r), ReportNotFoundError);
 }
 
+TEST_F(MealRun, BoardGetsEachPatientsOrderForTheMeal)
+{
+    // Ward "03", breakfast on Wednesday: 670001044 is nothing by mouth. One patient gets a
+    // remark and a second order, one loses its order.
+    run(QStringLiteral("update ipt_food_menu set food_remark = \"แพ้กุ้ง\" where an = \"670001064\" and meal = \"1\" and date_id = \"3\""));
+    run(QStringLiteral("insert into ipt_food_menu (an, meal, date_id, nutrition_items_id, food_remark) "
+                       "values (\"670001064\", \"1\", \"3\", \"6\", \" แพ้กุ้ง \")"));
+    run(QStringLiteral("delete from ipt_food_menu where an = \"670001082\" and meal = \"1\" and date_id = \"3\""));
+
+    MemoryTable board;
+    LoadBoard(QStringLiteral("03"), board);
+    const int rows = board.rowCount();
+    QStringList ansBefore, ticksBefore;
+    for (int r = 0; r < rows; ++r) {
+        ansBefore << board.text(r, QStringLiteral("an"));
+        ticksBefore << board.text(r, QStringLiteral("check_id"));
+    }
+    AddMealOrderColumns(board, QStringLiteral("03"), QStringLiteral("1"), QStringLiteral("3"));
+    AddMealOrderColumns(board, QStringLiteral("03"), QStringLiteral("1"), QStringLiteral("3")); // again: replaced
+    ASSERT_EQ(board.rowCount(), rows);
+    EXPECT_FALSE(board.hasChanges());
+    int added = 0;
+    for (const MemoryColumn& c : board.columns())
+        added += c.name.startsWith(u"meal_") ? 1 : 0;
+    EXPECT_EQ(added, 3);
+
+    auto rowOf = [&](const char* an) { return ansBefore.indexOf(QString::fromLatin1(an)); };
+    for (int r = 0; r < rows; ++r) {
+        EXPECT_EQ(board.text(r, QStringLiteral("an")), ansBefore[r]);
+        EXPECT_EQ(board.text(r, QStringLiteral("check_id")), ticksBefore[r]);
+    }
+    const int npo = rowOf("670001044");
+    EXPECT_EQ(board.text(npo, QStringLiteral("meal_diet")), u"งดอาหาร NPO");
+    EXPECT_EQ(board.text(npo, QStringLiteral("meal_npo")), u"Y");
+    const int two = rowOf("670001064");
+    EXPECT_TRUE(board.text(two, QStringLiteral("meal_diet")).endsWith(u" + อาหารจืด"))
+        << board.text(two, QStringLiteral("meal_diet")).toStdString();
+    EXPECT_EQ(board.text(two, QStringLiteral("meal_remark")), u"แพ้กุ้ง");
+    const int none = rowOf("670001082");
+    EXPECT_TRUE(board.isNull(none, QStringLiteral("meal_diet")));
+    EXPECT_TRUE(board.isNull(none, QStringLiteral("meal_npo")));
+}
+
 } // namespace
