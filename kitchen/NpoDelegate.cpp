@@ -2,7 +2,8 @@
 
 #include <QPalette>
 
-namespace galloran {
+namespace galloran
+{
 
 NpoDelegate::NpoDelegate(const MemoryTable* table, QString flagField, QObject* parent)
     : QStyledItemDelegate(parent), m_table(table), m_flagField(std::move(flagField))
@@ -13,7 +14,8 @@ void NpoDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInde
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const int column = m_table->columnIndex(m_flagField);
-    if (column < 0 || index.row() >= m_table->rowCount() || m_table->text(index.row(), column) != u"Y")
+    if (column < 0 || index.row() >= m_table->rowCount() ||
+        m_table->text(index.row(), column) != u"Y")
         return;
     option->backgroundBrush = QBrush(Qt::black);
     option->palette.setColor(QPalette::Text, Qt::white);

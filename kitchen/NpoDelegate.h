@@ -5,9 +5,11 @@
 
 #include <QStyledItemDelegate>
 
-namespace galloran {
+namespace galloran
+{
 
-class NpoDelegate : public QStyledItemDelegate {
+class NpoDelegate : public QStyledItemDelegate
+{
 public:
     // `flagField` of `table` holds "Y" for the rows to mark.
     NpoDelegate(const MemoryTable* table, QString flagField, QObject* parent = nullptr);

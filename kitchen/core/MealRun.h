@@ -10,7 +10,8 @@
 #include <functional>
 #include <stdexcept>
 
-namespace galloran {
+namespace galloran
+{
 
 // A ward as the runs list it: code and name, in ward-code order.
 struct WardEntry {
@@ -39,7 +40,8 @@ void AppendCensusTotals(MemoryTable& census);
 // The "no order yet" list: ward, ward_name, bedno, ptname, hn, an of every undischarged
 // admission (of `wards`, every ward when empty) with no order for the meal and weekday,
 // in ward, bed and AN order.
-QString NoOrderStatement(const QString& meal, const QString& weekday, const QStringList& wards = {});
+QString NoOrderStatement(const QString& meal, const QString& weekday,
+                         const QStringList& wards = {});
 void LoadNoOrder(const QString& meal, const QString& weekday, const QStringList& wards,
                  MemoryTable& list);
 
@@ -52,7 +54,8 @@ void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString&
                          const QString& weekday);
 
 // A run's failure that is no database or report error (an unknown ward, nothing to print).
-class MealRunError : public std::runtime_error {
+class MealRunError : public std::runtime_error
+{
 public:
     explicit MealRunError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message)

@@ -20,9 +20,11 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-class AllWards : public kitchentest::KitchenFixture {
+class AllWards : public kitchentest::KitchenFixture
+{
 protected:
     void SetUp() override
     {
@@ -53,7 +55,8 @@ protected:
         option.initFrom(list->viewport());
         option.rect = list->visualItemRect(list->item(row));
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        const QRect box =
+            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
     }
 
@@ -95,21 +98,25 @@ TEST_F(AllWards, StickersOfTheTickedWardsInOneJob)
         for (const Primitive* p : page.itemsNamed(QStringLiteral("separator_ward")))
             separators << p->text;
     // Ward "06" has nobody to feed: no sheet for it.
-    EXPECT_EQ(separators, (QStringList{"หอผู้ป่วยอายุรกรรมชาย", "หอผู้ป่วยกุมารเวชกรรม", "หอผู้ป่วยสูติ-นรีเวชกรรม"}));
+    EXPECT_EQ(separators,
+              (QStringList{"หอผู้ป่วยอายุรกรรมชาย", "หอผู้ป่วยกุมารเวชกรรม", "หอผู้ป่วยสูติ-นรีเวชกรรม"}));
     const QString all = [&] {
         QString t;
         for (const Page& page : printed.pages)
             t += page.text();
         return t;
     }();
-    for (const QString& an : GetSQLStringList(QStringLiteral("select an from ipt where ward in (\"02\",\"03\")")))
+    for (const QString& an :
+         GetSQLStringList(QStringLiteral("select an from ipt where ward in (\"02\",\"03\")")))
         EXPECT_FALSE(all.contains(an)) << an.toStdString();
 }
 
 TEST_F(AllWards, NoOrderListAndNothingTicked)
 {
-    sql(QStringLiteral("delete from ipt_food_menu where an = '670001031' and meal = '1' and date_id = '3';"));
-    ASSERT_EQ(tab->allwards_meal->value(), QStringLiteral("1")); // the first meal is chosen at first
+    sql(QStringLiteral(
+        "delete from ipt_food_menu where an = '670001031' and meal = '1' and date_id = '3';"));
+    ASSERT_EQ(tab->allwards_meal->value(),
+              QStringLiteral("1")); // the first meal is chosen at first
     QTest::mouseClick(tab->allwards_show, Qt::LeftButton);
     ASSERT_EQ(tab->noOrder().rowCount(), 1);
     EXPECT_EQ(tab->noOrder().text(0, QStringLiteral("an")), u"670001031");
