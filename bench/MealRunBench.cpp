@@ -11,9 +11,11 @@
 #include <QProcess>
 #include <stdexcept>
 
-namespace bench {
+namespace bench
+{
 
-namespace {
+namespace
+{
 
 // The whole hospital: the forty wards of the large database (ward "99" is the bench's
 // copy of every admission, not a ward of the hospital).
@@ -45,12 +47,14 @@ void sideBySide(MealRunFigure& f, int reps, int warm, P program, R raw)
 
 } // namespace
 
-std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
-                                          const QString& galloranPrint, int reps,
-                                          const std::function<void(const galloran::PageModel&, const QString&)>& barePdf)
+std::vector<MealRunFigure>
+MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
+               const QString& galloranPrint, int reps,
+               const std::function<void(const galloran::PageModel&, const QString&)>& barePdf)
 {
     std::vector<MealRunFigure> out;
-    const QString meal = galloran::GetSQLVariantData(QStringLiteral("select min(meal) from meal")).toString();
+    const QString meal =
+        galloran::GetSQLVariantData(QStringLiteral("select min(meal) from meal")).toString();
     const QDate day(2024, 6, 12);
     const QString weekday = galloran::WeekdayNumber(day);
     const QStringList wards = hospitalWards();
@@ -85,16 +89,19 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
             throw std::runtime_error("galloran-print is not built next to the bench");
         const QString programPdf = temp + QStringLiteral("bench-mealrun.pdf");
         const QString rawPdf = temp + QStringLiteral("bench-mealrun-raw.pdf");
-        const QStringList args{QStringLiteral("--meal"), meal, QStringLiteral("--date"), day.toString(Qt::ISODate),
-                               QStringLiteral("--wards"), wards.join(u','), QStringLiteral("--what"),
-                               QStringLiteral("stickers"), QStringLiteral("--to"), QStringLiteral("pdf:") + programPdf,
+        const QStringList args{QStringLiteral("--meal"),     meal,
+                               QStringLiteral("--date"),     day.toString(Qt::ISODate),
+                               QStringLiteral("--wards"),    wards.join(u','),
+                               QStringLiteral("--what"),     QStringLiteral("stickers"),
+                               QStringLiteral("--to"),       QStringLiteral("pdf:") + programPdf,
                                QStringLiteral("--settings"), galloran::DefaultConnectionIniFile()};
         auto command = [&] {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
             p.start(galloranPrint, args);
             if (!p.waitForFinished(600000) || p.exitCode() != 0)
-                throw std::runtime_error("galloran-print failed: " + p.readAllStandardError().toStdString());
+                throw std::runtime_error("galloran-print failed: " +
+                                         p.readAllStandardError().toStdString());
         };
         // The statements the command sends, from the server's log, and the pages it draws.
         const auto log = CaptureStatements(admin, {}, opt.db.database.toUtf8(), command);

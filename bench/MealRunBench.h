@@ -8,11 +8,13 @@
 #include <functional>
 #include <vector>
 
-namespace galloran {
+namespace galloran
+{
 struct PageModel;
 }
 
-namespace bench {
+namespace bench
+{
 
 // One measured path, as the table prints it.
 struct MealRunFigure {
@@ -23,8 +25,9 @@ struct MealRunFigure {
 
 // `galloranPrint` is the program to run; `barePdf` the bare QPdfWriter loop of the
 // baseline. Wards "01".."40" of the bench database make the run.
-std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
-                                          const QString& galloranPrint, int reps,
-                                          const std::function<void(const galloran::PageModel&, const QString&)>& barePdf);
+std::vector<MealRunFigure>
+MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
+               const QString& galloranPrint, int reps,
+               const std::function<void(const galloran::PageModel&, const QString&)>& barePdf);
 
 } // namespace bench

@@ -21,9 +21,11 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 QVector<GridColumn> censusColumns()
 {
@@ -64,8 +66,7 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 
 } // namespace
 
-template <typename F>
-void AllWardsTab::guarded(F&& f)
+template <typename F> void AllWardsTab::guarded(F&& f)
 {
     try {
         f();
@@ -83,7 +84,8 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     allwards_date->setCalendarPopup(true);
     allwards_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     allwards_date->setDate(Today());
-    allwards_meal = new LookupComboBox(&m_meals, QStringLiteral("name"), QStringLiteral("meal"), this);
+    allwards_meal =
+        new LookupComboBox(&m_meals, QStringLiteral("name"), QStringLiteral("meal"), this);
     allwards_meal->setObjectName(QStringLiteral("allwards_meal"));
     allwards_meal->setMinimumContentsLength(10);
     allwards_show = button(QStringLiteral("แสดง"), "allwards_show", this);
@@ -99,12 +101,16 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     top->addStretch(1);
 
     m_censusModel = new GridModel(&m_census, censusColumns(), this);
-    census_grid = new DataGrid(QStringLiteral("census_grid"), QStringLiteral("census_view"), m_censusModel, this);
-    InstallExportMenu(census_grid, QStringLiteral("census_menu"), QStringLiteral("census_excel"), this);
+    census_grid = new DataGrid(QStringLiteral("census_grid"), QStringLiteral("census_view"),
+                               m_censusModel, this);
+    InstallExportMenu(census_grid, QStringLiteral("census_menu"), QStringLiteral("census_excel"),
+                      this);
     m_noOrderModel = new GridModel(&m_noOrder, noOrderColumns(), this);
-    noorder_grid = new DataGrid(QStringLiteral("noorder_grid"), QStringLiteral("noorder_view"), m_noOrderModel, this);
+    noorder_grid = new DataGrid(QStringLiteral("noorder_grid"), QStringLiteral("noorder_view"),
+                                m_noOrderModel, this);
     noorder_grid->setFooterSummary(DataGrid::Summary::Count, QStringLiteral("an"));
-    InstallExportMenu(noorder_grid, QStringLiteral("noorder_menu"), QStringLiteral("noorder_excel"), this);
+    InstallExportMenu(noorder_grid, QStringLiteral("noorder_menu"), QStringLiteral("noorder_excel"),
+                      this);
 
     auto* censusBox = new QGroupBox(QStringLiteral("สรุปจำนวนอาหารทุกหอผู้ป่วย"), this);
     auto* censusLay = new QVBoxLayout(censusBox);
@@ -140,13 +146,21 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     lay->addLayout(top);
     lay->addLayout(body, 1);
 
-    connect(allwards_show, &QPushButton::clicked, this, [this] { guarded([this] { showCensus(); }); });
+    connect(allwards_show, &QPushButton::clicked, this,
+            [this] { guarded([this] { showCensus(); }); });
     connect(allwards_meal, &LookupComboBox::propertiesChange, this, [this] {
         if (allwards_meal->value())
             guarded([this] { showCensus(); });
     });
-    connect(print_stickers, &QPushButton::clicked, this, [this] { printRun(MealRunKind::Stickers); });
-    connect(print_foodlists, &QPushButton::clicked, this, [this] { printRun(MealRunKind::FoodList); });
+    // A new date shows its census once the lists are there (a meal is chosen then).
+    connect(allwards_date, &QDateEdit::dateChanged, this, [this] {
+        if (m_listsLoaded && allwards_meal->value())
+            guarded([this] { showCensus(); });
+    });
+    connect(print_stickers, &QPushButton::clicked, this,
+            [this] { printRun(MealRunKind::Stickers); });
+    connect(print_foodlists, &QPushButton::clicked, this,
+            [this] { printRun(MealRunKind::FoodList); });
     connect(print_census, &QPushButton::clicked, this, [this] { printRun(MealRunKind::Census); });
     connect(print_noorder, &QPushButton::clicked, this, [this] { printRun(MealRunKind::NoOrder); });
 }

@@ -10,14 +10,16 @@ class QDateEdit;
 class QListWidget;
 class QPushButton;
 
-namespace galloran {
+namespace galloran
+{
 
 class DataGrid;
 class GridModel;
 class LookupComboBox;
 enum class MealRunKind;
 
-class AllWardsTab : public QWidget {
+class AllWardsTab : public QWidget
+{
     Q_OBJECT
 public:
     explicit AllWardsTab(QWidget* parent = nullptr);
@@ -54,8 +56,7 @@ protected:
 
 private:
     // Runs a handler: its failure is shown in the standard error box, never thrown into Qt.
-    template <typename F>
-    void guarded(F&& f);
+    template <typename F> void guarded(F&& f);
     QString weekday() const;
     QString meal() const;
 

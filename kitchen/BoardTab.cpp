@@ -3,6 +3,8 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/KitchenErrors.h"
+#include "kitchen/NpoDelegate.h"
+#include "kitchen/core/MealRun.h"
 #include "kitchen/export/GridExport.h"
 #include "kitchen/Weekday.h"
 #include "kitchen/widgets/DataGrid.h"
@@ -60,6 +62,9 @@ QVector<GridColumn> boardColumns()
         {"cxGrid1DBTableView1rtname", "rtname", "", K::Text},
         {"cxGrid1DBTableView1sname", "sname", "แผนก", K::Text},
         {"cxGrid1DBTableView1admdoctor_name", "admdoctor_name", "", K::Text},
+        // The patient's order for the chosen meal (filled by the counts refresh).
+        {"cxGrid1DBTableView1meal_diet", "meal_diet", "อาหารมื้อนี้", K::Text},
+        {"cxGrid1DBTableView1meal_remark", "meal_remark", "หมายเหตุ/แพ้อาหาร", K::Text},
     };
 }
 
@@ -116,7 +121,9 @@ QGroupBox* BoardTab::buildBoard()
     InstallExportMenu(cxGrid1, QStringLiteral("PopupMenu1"), QStringLiteral("Excel1"), this);
     // Widths that keep a 200-patient ward readable without sideways scrolling of the
     // columns the kitchen looks at (tick, bed, name, diet-relevant specialty).
-    cxGrid1->setColumnWidths({48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170});
+    cxGrid1->setColumnWidths({48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170, 170, 200});
+    cxGrid1->view()->setItemDelegateForColumn(
+        14, new NpoDelegate(&m_data->ipt_show_cds, QStringLiteral("meal_npo"), cxGrid1));
     // A click on the tick column toggles it; nothing else on the board is editable.
     connect(cxGrid1->view(), &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.column() != 0)
@@ -266,6 +273,8 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
     const QString ans = GetSQLSubQueryData(QStringLiteral("select an from ipt where ward in(\"") +
                                            SqlText(ward) +
                                            QStringLiteral("\") and dchstts is null"));
+    AddMealOrderColumns(m_data->ipt_show_cds, ward, meal, m_data->time_week);
+    ipt_show_ds->reset();
     const QString M = SqlText(meal);
     const QString W = SqlText(ward);
     const QString WD = SqlText(m_data->time_week);

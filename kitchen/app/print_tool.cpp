@@ -30,7 +30,8 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 enum Exit { Ok = 0, Failed = 1, Usage = 2, Nothing = 3 };
 
@@ -61,7 +62,8 @@ QDate parseDate(const QString& text)
         return Today().addDays(1);
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
-        throw Stop{Usage, QStringLiteral("bad --date \"%1\" (YYYY-MM-DD, today or tomorrow)").arg(text)};
+        throw Stop{Usage,
+                   QStringLiteral("bad --date \"%1\" (YYYY-MM-DD, today or tomorrow)").arg(text)};
     return d;
 }
 
@@ -75,7 +77,9 @@ MealRunKind parseWhat(const QString& text)
         return MealRunKind::Census;
     if (text == u"no-order")
         return MealRunKind::NoOrder;
-    throw Stop{Usage, QStringLiteral("bad --what \"%1\" (stickers, foodlist, census or no-order)").arg(text)};
+    throw Stop{
+        Usage,
+        QStringLiteral("bad --what \"%1\" (stickers, foodlist, census or no-order)").arg(text)};
 }
 
 // A meal code, or a meal name that gives one.
@@ -98,7 +102,8 @@ QList<WardEntry> resolveWards(const QString& text)
     for (const QString& c : text.split(u',', Qt::SkipEmptyParts))
         codes << c.trimmed();
     if (codes.isEmpty())
-        throw Stop{Usage, QStringLiteral("bad --wards \"%1\" (all or codes such as 01,02)").arg(text)};
+        throw Stop{Usage,
+                   QStringLiteral("bad --wards \"%1\" (all or codes such as 01,02)").arg(text)};
     try {
         return WardsByCode(codes);
     } catch (const MealRunError& e) {
@@ -107,19 +112,28 @@ QList<WardEntry> resolveWards(const QString& text)
 }
 
 int run(const QCommandLineParser& p, const QCommandLineOption& meal, const QCommandLineOption& date,
-        const QCommandLineOption& wards, const QCommandLineOption& what, const QCommandLineOption& to,
-        const QCommandLineOption& settings)
+        const QCommandLineOption& wards, const QCommandLineOption& what,
+        const QCommandLineOption& to, const QCommandLineOption& settings)
 {
     for (const QCommandLineOption* o : {&meal, &date, &wards, &what, &to})
         if (!p.isSet(*o))
-            throw Stop{Usage, QStringLiteral("--%1 is required (see --help)").arg(o->names().constLast())};
+            throw Stop{Usage,
+                       QStringLiteral("--%1 is required (see --help)").arg(o->names().constLast())};
     if (!p.positionalArguments().isEmpty())
-        throw Stop{Usage, QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first())};
+        throw Stop{
+            Usage,
+            QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first())};
     const QDate day = parseDate(p.value(date));
     const MealRunKind kind = parseWhat(p.value(what));
     const auto target = ParsePrintTarget(p.value(to));
     if (!target)
-        throw Stop{Usage, QStringLiteral("bad --to \"%1\" (pdf:FILE, printer:NAME or printer:default)").arg(p.value(to))};
+        throw Stop{Usage,
+                   QStringLiteral("bad --to \"%1\" (pdf:FILE, printer:NAME or printer:default)")
+                       .arg(p.value(to))};
+
+    // A printer that is not there fails before any work is done.
+    if (target->kind == PrintTarget::Kind::Printer)
+        CheckPrintTarget(*target);
 
     const QString ini = p.isSet(settings) ? p.value(settings) : DefaultConnectionIniFile();
     if (!QFileInfo::exists(ini))
@@ -139,7 +153,8 @@ int run(const QCommandLineParser& p, const QCommandLineOption& meal, const QComm
 
     const MealRunResult result = BuildMealRun(request, say);
     if (result.pages.pages.isEmpty())
-        throw Stop{Nothing, QStringLiteral("nothing to print: no chosen ward has an order for this meal")};
+        throw Stop{Nothing,
+                   QStringLiteral("nothing to print: no chosen ward has an order for this meal")};
     SendPages(result.pages, *target, MealRunTemplate(kind));
     say(QStringLiteral("%1 pages sent to %2").arg(result.pages.pages.size()).arg(p.value(to)));
     return Ok;
@@ -166,7 +181,8 @@ int main(int argc, char** argv)
         "failure; 2 bad option, unknown meal or ward; 3 nothing to print."));
     p.addHelpOption();
     p.addVersionOption();
-    const QCommandLineOption meal(QStringLiteral("meal"), QStringLiteral("Meal code or name."), QStringLiteral("CODE|NAME"));
+    const QCommandLineOption meal(QStringLiteral("meal"), QStringLiteral("Meal code or name."),
+                                  QStringLiteral("CODE|NAME"));
     const QCommandLineOption date(QStringLiteral("date"), QStringLiteral("Day of the meal."),
                                   QStringLiteral("YYYY-MM-DD|today|tomorrow"));
     const QCommandLineOption wards(QStringLiteral("wards"), QStringLiteral("Wards, in ward order."),
@@ -175,9 +191,10 @@ int main(int argc, char** argv)
                                   QStringLiteral("stickers|foodlist|census|no-order"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Where the job goes."),
                                 QStringLiteral("pdf:FILE|printer:NAME|printer:default"));
-    const QCommandLineOption settings(QStringLiteral("settings"),
-                                      QStringLiteral("Connection settings file (default: the program's)."),
-                                      QStringLiteral("FILE"));
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Connection settings file (default: the program's)."),
+        QStringLiteral("FILE"));
     p.addOptions({meal, date, wards, what, to, settings});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));

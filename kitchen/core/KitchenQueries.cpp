@@ -3,9 +3,11 @@
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 // The inpatient query: every undischarged admission of one ward, oldest first.
 const char* const kBoardHead =
@@ -27,9 +29,10 @@ const char* const kBoardTail = "\" and ipt.dchstts is null order by ipt.regdate,
 
 std::optional<QString> codeOf(const char* codeColumn, const char* table, const QString& name)
 {
-    const QVariant v = GetSQLVariantData(QStringLiteral("select %1 from %2 where name=\"")
-                                             .arg(QString::fromLatin1(codeColumn), QString::fromLatin1(table)) +
-                                         SqlText(name) + QStringLiteral("\" "));
+    const QVariant v =
+        GetSQLVariantData(QStringLiteral("select %1 from %2 where name=\"")
+                              .arg(QString::fromLatin1(codeColumn), QString::fromLatin1(table)) +
+                          SqlText(name) + QStringLiteral("\" "));
     if (v.isNull())
         return std::nullopt;
     return v.toString();
@@ -55,8 +58,7 @@ void LoadBoard(const QString& ward, MemoryTable& board)
 QString WardAdmissionList(const QString& ward)
 {
     return GetSQLSubQueryData(QStringLiteral("select an from ipt where ward in(\"") +
-                              SqlText(ward) +
-                              QStringLiteral("\") and dchstts is null"));
+                              SqlText(ward) + QStringLiteral("\") and dchstts is null"));
 }
 
 QStringList DietCountStatements(const QString& ward, const QString& meal, const QString& weekday,
@@ -85,8 +87,7 @@ QStringList DietCountStatements(const QString& ward, const QString& meal, const 
     } lines[] = {
         {false, " and m.nutrition_items_id=\"1\""},
         {false, " and m.nutrition_items_id=\"2\" "},
-        {false,
-         " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
+        {false, " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
         {false, " and m.nutrition_items_id=\"29\" "},
         {false, " and m.nutrition_items_id=\"20\" "},
         {false, " and m.nutrition_items_id=\"28\" "},
@@ -114,13 +115,12 @@ QString SummaryStatement(const SummaryChoice& choice)
 
     QString weekday;
     if (choice.weekday)
-        weekday = QStringLiteral("and m.date_id=\"") +
-                  SqlText(*choice.weekday) + QStringLiteral("\"");
+        weekday =
+            QStringLiteral("and m.date_id=\"") + SqlText(*choice.weekday) + QStringLiteral("\"");
 
     QString meal = QStringLiteral(" ");
     if (choice.meal)
-        meal = QStringLiteral("and m.meal = \"") +
-               SqlText(*choice.meal) + QStringLiteral("\" ");
+        meal = QStringLiteral("and m.meal = \"") + SqlText(*choice.meal) + QStringLiteral("\" ");
 
     QString admission;
     if (choice.undischargedOnly)

@@ -12,7 +12,8 @@
 #include <array>
 #include <optional>
 
-namespace galloran {
+namespace galloran
+{
 
 // The inpatient query of a ward: every undischarged admission, oldest first.
 QString BoardStatement(const QString& ward);

@@ -3,9 +3,13 @@
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"
 
-namespace galloran {
+#include <QHash>
 
-namespace {
+namespace galloran
+{
+
+namespace
+{
 
 QString wardCondition(const QString& column, const QStringList& wards)
 {
@@ -22,8 +26,8 @@ QString wardCondition(const QString& column, const QStringList& wards)
 QString noOrderCondition(const QString& an, const QString& meal, const QString& weekday)
 {
     return QStringLiteral("not exists (select 1 from ipt_food_menu f where f.an = ") + an +
-           QStringLiteral(" and f.meal = \"") + SqlText(meal) + QStringLiteral("\" and f.date_id = \"") +
-           SqlText(weekday) + QStringLiteral("\")");
+           QStringLiteral(" and f.meal = \"") + SqlText(meal) +
+           QStringLiteral("\" and f.date_id = \"") + SqlText(weekday) + QStringLiteral("\")");
 }
 
 QList<WardEntry> wardsOf(const MemoryTable& t)
@@ -67,7 +71,8 @@ QList<Primitive> separatorItems(const QRectF& cell, const WardEntry& ward, const
     return {frame, name, more};
 }
 
-void addWardPages(PageModel& out, const BuiltReport& built, const WardEntry& ward, const QString& detail)
+void addWardPages(PageModel& out, const BuiltReport& built, const WardEntry& ward,
+                  const QString& detail)
 {
     QList<Page> pages = built.pages.pages;
     if (pages.isEmpty())
@@ -75,14 +80,15 @@ void addWardPages(PageModel& out, const BuiltReport& built, const WardEntry& war
     if (built.layout.labels) {
         // Built from the second label: the first label of the ward's first sheet names it.
         const LabelGrid& g = *built.layout.labels;
-        const QRectF cell(built.layout.margins.left(), built.layout.margins.top(), g.width, g.height);
+        const QRectF cell(built.layout.margins.left(), built.layout.margins.top(), g.width,
+                          g.height);
         pages.first().items.append(separatorItems(cell, ward, detail));
     } else {
         Page separator;
         separator.size = pages.first().size;
         const QRectF sheet(QPointF(0, 0), separator.size);
-        separator.items = separatorItems(sheet.adjusted(15, sheet.height() / 3, -15, -sheet.height() / 3),
-                                         ward, detail);
+        separator.items = separatorItems(
+            sheet.adjusted(15, sheet.height() / 3, -15, -sheet.height() / 3), ward, detail);
         pages.prepend(separator);
     }
     if (out.pages.isEmpty())
@@ -141,7 +147,8 @@ QString CensusStatement(const QString& meal, const QString& weekday, const QStri
                "select w.ward, w.name as ward_name, "
                "count(case when m.nutrition_items_id=\"1\" then 1 end) as diet_1, "
                "count(case when m.nutrition_items_id=\"2\" then 1 end) as diet_2, "
-               "count(case when m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") then 1 end) as diet_3, "
+               "count(case when m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") then "
+               "1 end) as diet_3, "
                "count(case when m.nutrition_items_id=\"29\" then 1 end) as diet_4, "
                "count(case when m.nutrition_items_id=\"20\" then 1 end) as diet_5, "
                "count(case when m.nutrition_items_id=\"28\" then 1 end) as diet_6, "
@@ -152,8 +159,8 @@ QString CensusStatement(const QString& meal, const QString& weekday, const QStri
                           "from ward w "
                           "left join ipt i on i.ward = w.ward and i.dchstts is null "
                           "left join ipt_food_menu m on m.an = i.an and m.meal = \"") +
-           M + QStringLiteral("\" and m.date_id = \"") + WD +
-           QStringLiteral("\" where 1=1") + wardCondition(QStringLiteral("w.ward"), wards) +
+           M + QStringLiteral("\" and m.date_id = \"") + WD + QStringLiteral("\" where 1=1") +
+           wardCondition(QStringLiteral("w.ward"), wards) +
            QStringLiteral(" group by w.ward, w.name order by w.ward");
 }
 
@@ -183,11 +190,79 @@ void AppendCensusTotals(MemoryTable& census)
     census.clearChanges();
 }
 
+void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString& meal,
+                         const QString& weekday)
+{
+    MemoryTable orders;
+    GetSQLData(QStringLiteral(
+                   "select m.an, s.name, m.nutrition_items_id, m.food_remark from ipt_food_menu m "
+                   "join ipt i on i.an = m.an left join nutrition_items s on "
+                   "s.nutrition_items_id = m.nutrition_items_id where i.ward = \"") +
+                   SqlText(ward) + QStringLiteral("\" and i.dchstts is null and m.meal = \"") +
+                   SqlText(meal) + QStringLiteral("\" and m.date_id = \"") + SqlText(weekday) +
+                   QStringLiteral("\" order by m.an, m.ipt_food_menu_id"),
+               orders);
+    struct Order {
+        QStringList diets, remarks;
+        bool npo = false;
+    };
+    QHash<QString, Order> byAn;
+    for (int r = 0; r < orders.rowCount(); ++r) {
+        Order& o = byAn[orders.text(r, 0)];
+        if (!orders.isNull(r, QStringLiteral("name")))
+            o.diets << orders.text(r, 1);
+        if (orders.text(r, 2) == u"29")
+            o.npo = true;
+        const QString remark = orders.text(r, 3).trimmed();
+        if (!remark.isEmpty() && !o.remarks.contains(remark))
+            o.remarks << remark;
+    }
+
+    static const QStringList added{QStringLiteral("meal_diet"), QStringLiteral("meal_npo"),
+                                   QStringLiteral("meal_remark")};
+    QVector<MemoryColumn> columns;
+    QList<int> kept;
+    for (int c = 0; c < board.columnCount(); ++c) {
+        if (added.contains(board.columns().at(c).name))
+            continue;
+        columns << board.columns().at(c);
+        kept << c;
+    }
+    for (const QString& name : added) {
+        MemoryColumn c;
+        c.name = name;
+        columns << c;
+    }
+    const int an = board.columnIndex(QStringLiteral("an"));
+    QList<QVariantList> rows;
+    for (int r = 0; r < board.rowCount(); ++r) {
+        QVariantList row;
+        for (int c : kept)
+            row << board.value(r, c);
+        const auto it = an < 0 ? byAn.constEnd() : byAn.constFind(board.text(r, an));
+        if (it == byAn.constEnd()) {
+            row << QVariant() << QVariant() << QVariant();
+        } else {
+            row << (it->diets.isEmpty() ? QVariant()
+                                        : QVariant(it->diets.join(QStringLiteral(" + "))))
+                << (it->npo ? QVariant(QStringLiteral("Y")) : QVariant())
+                << (it->remarks.isEmpty() ? QVariant()
+                                          : QVariant(it->remarks.join(QStringLiteral("; "))));
+        }
+        rows << row;
+    }
+    board.setColumns(columns);
+    for (const QVariantList& row : rows)
+        board.appendRow(row);
+    board.clearChanges();
+}
+
 QString NoOrderStatement(const QString& meal, const QString& weekday, const QStringList& wards)
 {
     return QStringLiteral(
                "select i.ward, w.name as ward_name, ia.bedno, "
-               "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", coalesce(p.lname, \"\")) as ptname, "
+               "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", coalesce(p.lname, "
+               "\"\")) as ptname, "
                "i.hn, i.an "
                "from ipt i left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
                "left join ward w on w.ward = i.ward "
@@ -243,7 +318,8 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
     if (r.kind == MealRunKind::Census || r.kind == MealRunKind::NoOrder) {
         if (r.wards.isEmpty())
             throw MealRunError(QStringLiteral("no ward chosen"));
-        const BuiltReport built = BuildReportWithParam(name, {meal, weekday, QuotedWardList(r.wards)});
+        const BuiltReport built =
+            BuildReportWithParam(name, {meal, weekday, QuotedWardList(r.wards)});
         result.pages = built.pages;
         for (const WardEntry& w : r.wards)
             result.printedWards << w.ward;
@@ -261,11 +337,13 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
     for (const WardEntry& w : r.wards) {
         ++n;
         const QString ward = SqlText(w.ward);
-        const QStringList values = r.kind == MealRunKind::Stickers
-                                       ? QStringList{meal, weekday, ward, QStringLiteral("%")}
-                                       : QStringList{ward, meal, weekday, ward, QStringLiteral("%")};
+        const QStringList values =
+            r.kind == MealRunKind::Stickers
+                ? QStringList{meal, weekday, ward, QStringLiteral("%")}
+                : QStringList{ward, meal, weekday, ward, QStringLiteral("%")};
         const BuiltReport built = BuildReportWithParam(name, values, options);
-        const QString head = QStringLiteral("[%1/%2] ward %3 %4: ").arg(n).arg(r.wards.size()).arg(w.ward, w.name);
+        const QString head =
+            QStringLiteral("[%1/%2] ward %3 %4: ").arg(n).arg(r.wards.size()).arg(w.ward, w.name);
         if (built.rows == 0) {
             result.emptyWards << w.ward;
             say(head + QStringLiteral("no orders, nothing printed"));
@@ -273,11 +351,14 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
         }
         const int before = int(result.pages.pages.size());
         addWardPages(result.pages, built, w,
-                     QStringLiteral("%1 %2").arg(built.rows).arg(r.kind == MealRunKind::Stickers
-                                                                     ? QStringLiteral("ที่")
-                                                                     : QStringLiteral("รายการ")));
+                     QStringLiteral("%1 %2")
+                         .arg(built.rows)
+                         .arg(r.kind == MealRunKind::Stickers ? QStringLiteral("ที่")
+                                                              : QStringLiteral("รายการ")));
         result.printedWards << w.ward;
-        say(head + QStringLiteral("%1 rows, %2 pages").arg(built.rows).arg(result.pages.pages.size() - before));
+        say(head + QStringLiteral("%1 rows, %2 pages")
+                       .arg(built.rows)
+                       .arg(result.pages.pages.size() - before));
     }
     return result;
 }

@@ -10,7 +10,8 @@
 #include <functional>
 #include <stdexcept>
 
-namespace galloran {
+namespace galloran
+{
 
 // A ward as the runs list it: code and name, in ward-code order.
 struct WardEntry {
@@ -39,12 +40,22 @@ void AppendCensusTotals(MemoryTable& census);
 // The "no order yet" list: ward, ward_name, bedno, ptname, hn, an of every undischarged
 // admission (of `wards`, every ward when empty) with no order for the meal and weekday,
 // in ward, bed and AN order.
-QString NoOrderStatement(const QString& meal, const QString& weekday, const QStringList& wards = {});
+QString NoOrderStatement(const QString& meal, const QString& weekday,
+                         const QStringList& wards = {});
 void LoadNoOrder(const QString& meal, const QString& weekday, const QStringList& wards,
                  MemoryTable& list);
 
+// Adds each patient's order for one meal and weekday to the board of `ward` (rows keep
+// their order and ticks): meal_diet (the diet item names, several joined by " + "),
+// meal_npo ("Y" when an order is nothing by mouth, item "29" as the counts define it)
+// and meal_remark (the order's remark or allergy note). A patient without an order has
+// NULL there. Columns left from an earlier call are replaced.
+void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString& meal,
+                         const QString& weekday);
+
 // A run's failure that is no database or report error (an unknown ward, nothing to print).
-class MealRunError : public std::runtime_error {
+class MealRunError : public std::runtime_error
+{
 public:
     explicit MealRunError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message)

@@ -7,7 +7,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-namespace galloran {
+namespace galloran
+{
 
 std::optional<PrintTarget> ParsePrintTarget(const QString& text)
 {
@@ -20,6 +21,28 @@ std::optional<PrintTarget> ParsePrintTarget(const QString& text)
     return std::nullopt;
 }
 
+namespace
+{
+
+QPrinterInfo printerOf(const PrintTarget& target)
+{
+    const QPrinterInfo info = target.name.isEmpty() ? QPrinterInfo::defaultPrinter()
+                                                    : QPrinterInfo::printerInfo(target.name);
+    if (info.isNull())
+        throw ReportError(target.name.isEmpty()
+                              ? QStringLiteral("there is no default printer")
+                              : QStringLiteral("unknown printer \"%1\"").arg(target.name));
+    return info;
+}
+
+} // namespace
+
+void CheckPrintTarget(const PrintTarget& target)
+{
+    if (target.kind == PrintTarget::Kind::Printer)
+        printerOf(target);
+}
+
 void SendPages(const PageModel& pages, const PrintTarget& target, const QString& jobName)
 {
     if (target.kind == PrintTarget::Kind::Pdf) {
@@ -28,13 +51,7 @@ void SendPages(const PageModel& pages, const PrintTarget& target, const QString&
             throw ReportError(QStringLiteral("cannot write %1").arg(target.name));
         return;
     }
-    const QPrinterInfo info = target.name.isEmpty() ? QPrinterInfo::defaultPrinter()
-                                                    : QPrinterInfo::printerInfo(target.name);
-    if (info.isNull())
-        throw ReportError(target.name.isEmpty()
-                              ? QStringLiteral("there is no default printer")
-                              : QStringLiteral("unknown printer \"%1\"").arg(target.name));
-    QPrinter printer(info, QPrinter::HighResolution);
+    QPrinter printer(printerOf(target), QPrinter::HighResolution);
     printer.setDocName(jobName);
     PaintPages(pages, printer);
 }

@@ -6,7 +6,8 @@
 #include <QString>
 #include <optional>
 
-namespace galloran {
+namespace galloran
+{
 
 struct PrintTarget {
     enum class Kind { Pdf, Printer };
@@ -16,6 +17,9 @@ struct PrintTarget {
 
 // "pdf:FILE", "printer:NAME" or "printer:default"; absent for anything else.
 std::optional<PrintTarget> ParsePrintTarget(const QString& text);
+
+// Throws ReportError when the target printer is unknown (a PDF file is not checked).
+void CheckPrintTarget(const PrintTarget& target);
 
 // Sends every page as one job. Throws ReportError when the printer is unknown or the
 // output cannot be written.

@@ -2,7 +2,8 @@
 #include <QDate>
 #include <QString>
 
-namespace galloran {
+namespace galloran
+{
 
 // The weekday number under which wards store diet orders: "1" Monday .. "7" Sunday,
 // computed by the database ("select dayofweek(...)-1", 0 turned into "7").

@@ -4,6 +4,7 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/AllWardsTab.h"
+#include "kitchen/BoardTab.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/widgets/DataGrid.h"
 #include "kitchen/widgets/LookupComboBox.h"
@@ -19,9 +20,11 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-class AllWards : public kitchentest::KitchenFixture {
+class AllWards : public kitchentest::KitchenFixture
+{
 protected:
     void SetUp() override
     {
@@ -52,7 +55,8 @@ protected:
         option.initFrom(list->viewport());
         option.rect = list->visualItemRect(list->item(row));
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        const QRect box =
+            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
     }
 
@@ -94,21 +98,25 @@ TEST_F(AllWards, StickersOfTheTickedWardsInOneJob)
         for (const Primitive* p : page.itemsNamed(QStringLiteral("separator_ward")))
             separators << p->text;
     // Ward "06" has nobody to feed: no sheet for it.
-    EXPECT_EQ(separators, (QStringList{"หอผู้ป่วยอายุรกรรมชาย", "หอผู้ป่วยกุมารเวชกรรม", "หอผู้ป่วยสูติ-นรีเวชกรรม"}));
+    EXPECT_EQ(separators,
+              (QStringList{"หอผู้ป่วยอายุรกรรมชาย", "หอผู้ป่วยกุมารเวชกรรม", "หอผู้ป่วยสูติ-นรีเวชกรรม"}));
     const QString all = [&] {
         QString t;
         for (const Page& page : printed.pages)
             t += page.text();
         return t;
     }();
-    for (const QString& an : GetSQLStringList(QStringLiteral("select an from ipt where ward in (\"02\",\"03\")")))
+    for (const QString& an :
+         GetSQLStringList(QStringLiteral("select an from ipt where ward in (\"02\",\"03\")")))
         EXPECT_FALSE(all.contains(an)) << an.toStdString();
 }
 
 TEST_F(AllWards, NoOrderListAndNothingTicked)
 {
-    sql(QStringLiteral("delete from ipt_food_menu where an = '670001031' and meal = '1' and date_id = '3';"));
-    ASSERT_EQ(tab->allwards_meal->value(), QStringLiteral("1")); // the first meal is chosen at first
+    sql(QStringLiteral(
+        "delete from ipt_food_menu where an = '670001031' and meal = '1' and date_id = '3';"));
+    ASSERT_EQ(tab->allwards_meal->value(),
+              QStringLiteral("1")); // the first meal is chosen at first
     QTest::mouseClick(tab->allwards_show, Qt::LeftButton);
     ASSERT_EQ(tab->noOrder().rowCount(), 1);
     EXPECT_EQ(tab->noOrder().text(0, QStringLiteral("an")), u"670001031");
@@ -122,6 +130,38 @@ TEST_F(AllWards, NoOrderListAndNothingTicked)
     QTest::mouseClick(tab->print_foodlists, Qt::LeftButton);
     EXPECT_EQ(jobs, 1);
     EXPECT_EQ(testsupport::shownMessages().last(), u"ไม่ได้เลือกหอผู้ป่วย");
+}
+
+// The first tab shows each patient's order for the chosen meal, NPO white on black.
+TEST_F(AllWards, BoardShowsTheMealOrderWithNpoStandingOut)
+{
+    BoardTab* board = window->board();
+    window->cxPageControl1->setCurrentWidget(board);
+    board->date_select->setDate(QDate(2024, 6, 12));
+    for (int r = 0; r < window->data().ward_cds.rowCount(); ++r)
+        if (window->data().ward_cds.text(r, QStringLiteral("ward")) == u"03")
+            board->ward_select->selectRow(r); // breakfast is the first meal
+    const QAbstractItemModel* model = board->cxGrid1->view()->model();
+    ASSERT_EQ(model->columnCount(), 16);
+    EXPECT_EQ(model->headerData(14, Qt::Horizontal).toString(), u"อาหารมื้อนี้");
+    EXPECT_EQ(model->headerData(15, Qt::Horizontal).toString(), u"หมายเหตุ/แพ้อาหาร");
+    int npoRow = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 1).data().toString() == u"670001044")
+            npoRow = r;
+    ASSERT_GE(npoRow, 0);
+    const QModelIndex npo = model->index(npoRow, 14);
+    EXPECT_EQ(npo.data().toString(), u"งดอาหาร NPO");
+    QTableView* view = board->cxGrid1->view();
+    view->scrollTo(npo);
+    const QRect cell = view->visualRect(npo);
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(cell.left() + 2, cell.top() + 2), QColor(Qt::black));
+    // A diet that is not NPO keeps the grid's colours.
+    const QModelIndex plain = model->index(npoRow == 0 ? 1 : 0, 14);
+    const QRect plainCell = view->visualRect(plain);
+    if (view->viewport()->rect().contains(plainCell))
+        EXPECT_NE(shot.pixelColor(plainCell.left() + 2, plainCell.top() + 2), QColor(Qt::black));
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(Board, ListsUndischargedPatientsOfTheWardInAdmissionOrderWithTicks)
 TEST_F(Board, GridColumnsAndCaptions)
 {
     const QStringList captions = {"เลือก", "an", "hn", "วันที่รับเข้า", "เวลารับ", "pname", "อายุ", "เตียง",
-                                  "วันนอน", "ประเภทห้อง", "ค่าใช้จ่าย", "rtname", "แผนก", "admdoctor_name"};
+                                  "วันนอน", "ประเภทห้อง", "ค่าใช้จ่าย", "rtname", "แผนก", "admdoctor_name", "อาหารมื้อนี้", "หมายเหตุ/แพ้อาหาร"};
     ASSERT_EQ(board->ipt_show_ds->columnCount(), captions.size());
     for (int c = 0; c < captions.size(); ++c)
         EXPECT_EQ(board->ipt_show_ds->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions.at(c));

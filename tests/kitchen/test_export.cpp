@@ -195,7 +195,8 @@ TEST_F(Export, BoardGridWritesCaptionsAllRowsAndTypedCells)
         captions << c.value;
     EXPECT_EQ(captions, (QStringList{"เลือก", "an", "วันที่รับเข้า", "เวลารับ", "pname", "อายุ",
                                      "เตียง", "วันนอน", "ประเภทห้อง", "ค่าใช้จ่าย", "rtname",
-                                     "แผนก", "admdoctor_name"}));
+                                     "แผนก", "admdoctor_name", "อาหารมื้อนี้",
+                                     "หมายเหตุ/แพ้อาหาร"}));
 
     // First board row: AN 670001031, admitted 2024-05-03 07:04:00, ticked (spclty "N").
     QSqlQuery q(TDSDM::instance()->DSDBConnection());

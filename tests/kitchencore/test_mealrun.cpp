@@ -12,9 +12,11 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-class MealRun : public ::testing::Test {
+class MealRun : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -40,8 +42,8 @@ protected:
             const DietCounts counts = CountDiets(ward, meal, weekday);
             for (int line = 1; line <= 6; ++line)
                 EXPECT_EQ(census.text(r, QStringLiteral("diet_%1").arg(line)), counts.line(line))
-                    << "ward " << ward.toStdString() << " meal " << meal.toStdString() << " weekday "
-                    << weekday.toStdString() << " line " << line;
+                    << "ward " << ward.toStdString() << " meal " << meal.toStdString()
+                    << " weekday " << weekday.toStdString() << " line " << line;
             EXPECT_EQ(census.text(r, QStringLiteral("total")), counts.total())
                 << "ward " << ward.toStdString() << " meal " << meal.toStdString() << " weekday "
                 << weekday.toStdString();
@@ -62,7 +64,8 @@ protected:
     static QSet<QString> admitted(const QString& ward)
     {
         const QStringList ans = GetSQLStringList(
-            QStringLiteral("select an from ipt where dchstts is null and ward = \"") + ward + QStringLiteral("\""));
+            QStringLiteral("select an from ipt where dchstts is null and ward = \"") + ward +
+            QStringLiteral("\""));
         return QSet<QString>(ans.cbegin(), ans.cend());
     }
 
@@ -83,9 +86,11 @@ TEST_F(MealRun, PatientsWithoutAnOrderAreListedAndCounted)
     const QStringList ans = GetSQLStringList(QStringLiteral(
         "select an from ipt where ward = \"02\" and dchstts is null order by an limit 3"));
     ASSERT_EQ(ans.size(), 3);
-    run(QStringLiteral("delete from ipt_food_menu where meal = \"2\" and date_id = \"3\" and an in (\"%1\", \"%2\")")
+    run(QStringLiteral("delete from ipt_food_menu where meal = \"2\" and date_id = \"3\" and an in "
+                       "(\"%1\", \"%2\")")
             .arg(ans[0], ans[1]));
-    run(QStringLiteral("update ipt_food_menu set nutrition_items_id = null where meal = \"2\" and date_id = \"3\" and an = \"%1\"")
+    run(QStringLiteral("update ipt_food_menu set nutrition_items_id = null where meal = \"2\" and "
+                       "date_id = \"3\" and an = \"%1\"")
             .arg(ans[2]));
 
     MemoryTable census;
@@ -112,7 +117,8 @@ TEST_F(MealRun, PatientsWithoutAnOrderAreListedAndCounted)
     EXPECT_FALSE(list.text(0, QStringLiteral("hn")).isEmpty());
     EXPECT_FALSE(list.text(0, QStringLiteral("bedno")).isEmpty());
     // Limited to other wards, nobody is missing.
-    LoadNoOrder(QStringLiteral("2"), QStringLiteral("3"), {QStringLiteral("01"), QStringLiteral("03")}, list);
+    LoadNoOrder(QStringLiteral("2"), QStringLiteral("3"),
+                {QStringLiteral("01"), QStringLiteral("03")}, list);
     EXPECT_EQ(list.rowCount(), 0);
 }
 
@@ -156,7 +162,8 @@ TEST_F(MealRun, StickersWardByWardEachOnItsOwnSheetsAfterItsSeparator)
         const Page& page = result.pages.pages[i];
         const QSet<QString> ans = ansOn(page, all);
         // One ward per sheet.
-        EXPECT_TRUE(ans.isEmpty() || ans.intersects(ward01) != ans.intersects(ward04)) << "page " << i;
+        EXPECT_TRUE(ans.isEmpty() || ans.intersects(ward01) != ans.intersects(ward04))
+            << "page " << i;
         (i < 2 ? seen01 : seen04) += ans;
         for (const Primitive* p : page.itemsNamed(QStringLiteral("separator_ward")))
             separators << QString::number(i) + u':' + p->text;
@@ -183,7 +190,8 @@ TEST_F(MealRun, FoodListsHaveASeparatorPageBeforeEachWard)
     ASSERT_GE(result.pages.pages.size(), 4);
     const Page& sep02 = result.pages.pages[0];
     ASSERT_EQ(sep02.itemsNamed(QStringLiteral("separator_ward")).size(), 1);
-    EXPECT_EQ(sep02.itemsNamed(QStringLiteral("separator_ward")).first()->text, u"หอผู้ป่วยอายุรกรรมหญิง");
+    EXPECT_EQ(sep02.itemsNamed(QStringLiteral("separator_ward")).first()->text,
+              u"หอผู้ป่วยอายุรกรรมหญิง");
     int separatorPages = 0;
     QString order;
     QString current; // the ward named by the last separator
@@ -198,7 +206,7 @@ TEST_F(MealRun, FoodListsHaveASeparatorPageBeforeEachWard)
         // A list page shows its own ward only.
         EXPECT_TRUE(page.text().contains(current)) << current.toStdString();
         const QString other = current == u"หอผู้ป่วยอายุรกรรมหญิง" ? QStringLiteral("หอผู้ป่วยสูติ-นรีเวชกรรม")
-                                                                  : QStringLiteral("หอผู้ป่วยอายุรกรรมหญิง");
+                                                              : QStringLiteral("หอผู้ป่วยอายุรกรรมหญิง");
         EXPECT_FALSE(page.text().contains(other)) << current.toStdString();
     }
     EXPECT_EQ(separatorPages, 2);
@@ -227,6 +235,53 @@ TEST_F(MealRun, CensusAndNoOrderSheetsAndAMissingTemplate)
     run(QStringLiteral("delete from reporttemplate where name = \"IPD-Meal-Census-1-korvan\""));
     r.kind = MealRunKind::Census;
     EXPECT_THROW(BuildMealRun(r), ReportNotFoundError);
+}
+
+TEST_F(MealRun, BoardGetsEachPatientsOrderForTheMeal)
+{
+    // Ward "03", breakfast on Wednesday: 670001044 is nothing by mouth. One patient gets a
+    // remark and a second order, one loses its order.
+    run(QStringLiteral("update ipt_food_menu set food_remark = \"แพ้กุ้ง\" where an = \"670001064\" "
+                       "and meal = \"1\" and date_id = \"3\""));
+    run(QStringLiteral(
+        "insert into ipt_food_menu (an, meal, date_id, nutrition_items_id, food_remark) "
+        "values (\"670001064\", \"1\", \"3\", \"6\", \" แพ้กุ้ง \")"));
+    run(QStringLiteral(
+        "delete from ipt_food_menu where an = \"670001082\" and meal = \"1\" and date_id = \"3\""));
+
+    MemoryTable board;
+    LoadBoard(QStringLiteral("03"), board);
+    const int rows = board.rowCount();
+    QStringList ansBefore, ticksBefore;
+    for (int r = 0; r < rows; ++r) {
+        ansBefore << board.text(r, QStringLiteral("an"));
+        ticksBefore << board.text(r, QStringLiteral("check_id"));
+    }
+    AddMealOrderColumns(board, QStringLiteral("03"), QStringLiteral("1"), QStringLiteral("3"));
+    AddMealOrderColumns(board, QStringLiteral("03"), QStringLiteral("1"),
+                        QStringLiteral("3")); // again: replaced
+    ASSERT_EQ(board.rowCount(), rows);
+    EXPECT_FALSE(board.hasChanges());
+    int added = 0;
+    for (const MemoryColumn& c : board.columns())
+        added += c.name.startsWith(u"meal_") ? 1 : 0;
+    EXPECT_EQ(added, 3);
+
+    auto rowOf = [&](const char* an) { return ansBefore.indexOf(QString::fromLatin1(an)); };
+    for (int r = 0; r < rows; ++r) {
+        EXPECT_EQ(board.text(r, QStringLiteral("an")), ansBefore[r]);
+        EXPECT_EQ(board.text(r, QStringLiteral("check_id")), ticksBefore[r]);
+    }
+    const int npo = rowOf("670001044");
+    EXPECT_EQ(board.text(npo, QStringLiteral("meal_diet")), u"งดอาหาร NPO");
+    EXPECT_EQ(board.text(npo, QStringLiteral("meal_npo")), u"Y");
+    const int two = rowOf("670001064");
+    EXPECT_TRUE(board.text(two, QStringLiteral("meal_diet")).endsWith(u" + อาหารจืด"))
+        << board.text(two, QStringLiteral("meal_diet")).toStdString();
+    EXPECT_EQ(board.text(two, QStringLiteral("meal_remark")), u"แพ้กุ้ง");
+    const int none = rowOf("670001082");
+    EXPECT_TRUE(board.isNull(none, QStringLiteral("meal_diet")));
+    EXPECT_TRUE(board.isNull(none, QStringLiteral("meal_npo")));
 }
 
 } // namespace

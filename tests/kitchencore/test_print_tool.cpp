@@ -1,7 +1,7 @@
 // galloran-print end to end: the program run as a scheduled job would run it, against
 // the demo hospital, printing to PDF; and its answers to bad input.
-#include "TestSupport.h"
 #include "../reports/test_print_pdftext.h"
+#include "TestSupport.h"
 
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
@@ -11,7 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct ToolRun {
     int status = -1;
@@ -19,14 +20,16 @@ struct ToolRun {
     QString err;
 };
 
-class PrintTool : public ::testing::Test {
+class PrintTool : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { testsupport::TestDb::load(testsupport::TestDb::defaultName()); }
 
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());
-        writeSettings(settings(), testsupport::TestDb::settings(testsupport::TestDb::defaultName()));
+        writeSettings(settings(),
+                      testsupport::TestDb::settings(testsupport::TestDb::defaultName()));
     }
 
     QString settings() const { return m_temp.path() + QStringLiteral("/Kitchen-WIN32.INI"); }
@@ -62,9 +65,11 @@ protected:
 
     static QStringList lunchArgs(const QString& wards, const QString& what, const QString& to)
     {
-        return {QStringLiteral("--meal"), QStringLiteral("กลางวัน"), QStringLiteral("--date"),
-                QStringLiteral("2024-06-12"), QStringLiteral("--wards"), wards,
-                QStringLiteral("--what"), what, QStringLiteral("--to"), to};
+        return {QStringLiteral("--meal"),  QStringLiteral("กลางวัน"),
+                QStringLiteral("--date"),  QStringLiteral("2024-06-12"),
+                QStringLiteral("--wards"), wards,
+                QStringLiteral("--what"),  what,
+                QStringLiteral("--to"),    to};
     }
 
     static QStringList column(const QString& sql)
@@ -79,8 +84,9 @@ protected:
     static QString pageText(const QString& pdf, int page)
     {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-f"), QString::number(page),
-                                             QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+        p.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-raw"), QStringLiteral("-f"), QString::number(page),
+                 QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
         p.waitForFinished(60000);
         return NormalizeThaiPdfText(QString::fromUtf8(p.readAllStandardOutput()));
     }
@@ -104,22 +110,28 @@ TEST_F(PrintTool, LunchStickersOfTwoWardsInOnePdfWardByWard)
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
     // Ward order, not the order given.
-    const ToolRun r = run(lunchArgs(QStringLiteral("03,01"), QStringLiteral("stickers"), QStringLiteral("pdf:") + pdf()));
+    const ToolRun r = run(lunchArgs(QStringLiteral("03,01"), QStringLiteral("stickers"),
+                                    QStringLiteral("pdf:") + pdf()));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(u"ward 01") && r.err.contains(u"ward 03")) << r.err.toStdString();
 
     // 01: a separator and 30 stickers on 24-label sheets; 03: a separator and 25.
     ASSERT_EQ(pageCount(pdf()), 4);
-    const QStringList ans01 = column(QStringLiteral("select an from ipt where ward='01' and dchstts is null"));
-    const QStringList ans03 = column(QStringLiteral("select an from ipt where ward='03' and dchstts is null"));
-    const QStringList others = column(QStringLiteral("select an from ipt where ward not in ('01','03') or dchstts is not null"));
+    const QStringList ans01 =
+        column(QStringLiteral("select an from ipt where ward='01' and dchstts is null"));
+    const QStringList ans03 =
+        column(QStringLiteral("select an from ipt where ward='03' and dchstts is null"));
+    const QStringList others = column(
+        QStringLiteral("select an from ipt where ward not in ('01','03') or dchstts is not null"));
     ASSERT_EQ(ans01.size(), 30);
     ASSERT_EQ(ans03.size(), 25);
     QString sheets01, sheets03;
     for (int page = 1; page <= 4; ++page) {
         const QString text = pageText(pdf(), page);
-        const bool has01 = std::any_of(ans01.cbegin(), ans01.cend(), [&](const QString& an) { return text.contains(an); });
-        const bool has03 = std::any_of(ans03.cbegin(), ans03.cend(), [&](const QString& an) { return text.contains(an); });
+        const bool has01 = std::any_of(ans01.cbegin(), ans01.cend(),
+                                       [&](const QString& an) { return text.contains(an); });
+        const bool has03 = std::any_of(ans03.cbegin(), ans03.cend(),
+                                       [&](const QString& an) { return text.contains(an); });
         EXPECT_NE(has01, has03) << "page " << page << " holds one ward";
         EXPECT_EQ(has01, page <= 2) << "page " << page;
         (has01 ? sheets01 : sheets03) += text;
@@ -139,7 +151,8 @@ TEST_F(PrintTool, CensusOfAllWardsByMealCode)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils are not installed";
-    QStringList args = lunchArgs(QStringLiteral("all"), QStringLiteral("census"), QStringLiteral("pdf:") + pdf());
+    QStringList args =
+        lunchArgs(QStringLiteral("all"), QStringLiteral("census"), QStringLiteral("pdf:") + pdf());
     args[1] = QStringLiteral("2");
     const ToolRun r = run(args);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -150,7 +163,8 @@ TEST_F(PrintTool, CensusOfAllWardsByMealCode)
 
 TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
 {
-    testsupport::DbSettings unreachable = testsupport::TestDb::settings(testsupport::TestDb::defaultName());
+    testsupport::DbSettings unreachable =
+        testsupport::TestDb::settings(testsupport::TestDb::defaultName());
     unreachable.port = 1;
     const QString badSettings = m_temp.path() + QStringLiteral("/unreachable.INI");
     writeSettings(badSettings, unreachable);
@@ -171,17 +185,25 @@ TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
     otherDb << QStringLiteral("--settings") << badSettings;
     const Case cases[] = {
         {"missing option", noMeal, 2, QStringLiteral("--meal")},
-        {"unknown option", lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), to) << QStringLiteral("--colour"), 2,
-         QStringLiteral("colour")},
+        {"unknown option",
+         lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), to)
+             << QStringLiteral("--colour"),
+         2, QStringLiteral("colour")},
         {"bad date", badDate, 2, QStringLiteral("2024-13-01")},
-        {"bad what", lunchArgs(QStringLiteral("01"), QStringLiteral("soup"), to), 2, QStringLiteral("soup")},
-        {"bad to", lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), QStringLiteral("fax:1")), 2,
+        {"bad what", lunchArgs(QStringLiteral("01"), QStringLiteral("soup"), to), 2,
+         QStringLiteral("soup")},
+        {"bad to",
+         lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), QStringLiteral("fax:1")), 2,
          QStringLiteral("fax:1")},
         {"unknown meal", unknownMeal, 2, QStringLiteral("มื้อดึก")},
-        {"unknown ward", lunchArgs(QStringLiteral("01,99"), QStringLiteral("stickers"), to), 2, QStringLiteral("99")},
-        {"unknown printer", lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"), QStringLiteral("printer:NoSuchQueue")), 1,
-         QStringLiteral("NoSuchQueue")},
-        {"nothing to print", lunchArgs(QStringLiteral("06"), QStringLiteral("stickers"), to), 3, QStringLiteral("nothing")},
+        {"unknown ward", lunchArgs(QStringLiteral("01,99"), QStringLiteral("stickers"), to), 2,
+         QStringLiteral("99")},
+        {"unknown printer",
+         lunchArgs(QStringLiteral("01"), QStringLiteral("stickers"),
+                   QStringLiteral("printer:NoSuchQueue")),
+         1, QStringLiteral("NoSuchQueue")},
+        {"nothing to print", lunchArgs(QStringLiteral("06"), QStringLiteral("stickers"), to), 3,
+         QStringLiteral("nothing")},
     };
     for (const Case& c : cases) {
         const ToolRun r = run(c.args);
@@ -196,8 +218,9 @@ TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
     ToolRun r = run(otherDb, false);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     // A template missing from the database.
-    testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(),
-                                 QStringLiteral("delete from reporttemplate where name = 'IPD-Meal-No-Order-1-korvan'"));
+    testsupport::TestDb::rootSql(
+        testsupport::TestDb::defaultName(),
+        QStringLiteral("delete from reporttemplate where name = 'IPD-Meal-No-Order-1-korvan'"));
     r = run(lunchArgs(QStringLiteral("all"), QStringLiteral("no-order"), to));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(u"IPD-Meal-No-Order-1-korvan")) << r.err.toStdString();

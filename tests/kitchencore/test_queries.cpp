@@ -10,9 +10,11 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-class KitchenQueries : public ::testing::Test {
+class KitchenQueries : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { testsupport::TestDb::freshAndConnect(); }
 };
@@ -53,9 +55,11 @@ TEST_F(KitchenQueries, CountsPerCategoryMealAndWeekday)
     };
     for (const auto& c : cases) {
         const QString weekday = WeekdayNumber(c.day);
-        const DietCounts counts = CountDiets(QString::fromLatin1(c.ward), QString::fromLatin1(c.meal), weekday);
+        const DietCounts counts =
+            CountDiets(QString::fromLatin1(c.ward), QString::fromLatin1(c.meal), weekday);
         QStringList got(counts.values.begin(), counts.values.end());
-        EXPECT_EQ(got, c.expected) << c.ward << " meal " << c.meal << " weekday " << weekday.toStdString();
+        EXPECT_EQ(got, c.expected)
+            << c.ward << " meal " << c.meal << " weekday " << weekday.toStdString();
     }
 }
 
