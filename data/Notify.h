@@ -2,7 +2,7 @@
 // Seams between the widget-free layers and the user interface.
 //
 // Code below the windows never opens a message box itself: it calls ShowMessage(),
-// which the application routes to a real message box (see data/ModalSeam.h) and tests
+// which the application routes to a real message box (see ui/ModalSeam.h) and tests
 // route to a recorder. "Today" comes from one clock that tests can fix.
 #include <QDateTime>
 #include <QString>

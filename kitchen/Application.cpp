@@ -1,7 +1,7 @@
 #include "kitchen/Application.h"
 
-#include "data/GuardedApplication.h"
-#include "data/ModalSeam.h"
+#include "ui/GuardedApplication.h"
+#include "ui/ModalSeam.h"
 #include "kitchen/StartForm.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "reports/functions/ReportFunctions.h"

@@ -7,8 +7,8 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/export/GridExport.h"
 #include "kitchen/Weekday.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/LookupComboBox.h"
 
 #include <QDateEdit>
 #include <QFormLayout>

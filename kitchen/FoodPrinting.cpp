@@ -4,8 +4,8 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/KitchenErrors.h"
 #include "kitchen/Weekday.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 
 #include <QDateEdit>

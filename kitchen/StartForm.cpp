@@ -1,10 +1,10 @@
 #include "kitchen/StartForm.h"
 
-#include "data/ConnectingDialog.h"
+#include "ui/ConnectingDialog.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
@@ -14,7 +14,7 @@
 #include "kitchen/ConfigSnapshot.h"
 #include "kitchen/SignIn.h"
 #include "kitchen/SummaryTab.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/export/GridExport.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/LookupComboBox.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -3,7 +3,7 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
@@ -106,6 +106,7 @@ void showPreview(const PageModel& pages, const QString& title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
+    printer.setFullPage(true); // positions are on the sheet, not the printable area
     ApplyPageLayout(pages, printer);
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("ReportPreview"));

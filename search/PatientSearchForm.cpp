@@ -2,7 +2,7 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/DbError.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"

@@ -53,6 +53,7 @@ void SendPages(const PageModel& pages, const PrintTarget& target, const QString&
     }
     QPrinter printer(printerOf(target), QPrinter::HighResolution);
     printer.setDocName(jobName);
+    printer.setFullPage(true); // positions are on the sheet, not the printable area
     PaintPages(pages, printer);
 }
 

@@ -2,7 +2,7 @@
 
 #include "data/Notify.h"
 #include "data/Workstation.h"
-#include "kitchen/widgets/DataGrid.h"
+#include "ui/DataGrid.h"
 
 #include <QAction>
 #include <QDesktopServices>

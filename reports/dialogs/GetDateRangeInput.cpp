@@ -1,6 +1,6 @@
 #include "reports/dialogs/GetDateRangeInput.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "reports/dialogs/HeaderPanel.h"
 

@@ -1,6 +1,6 @@
 #include "reports/dialogs/GetDateTimeRangeInput.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "reports/dialogs/MultipleListQuery.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "reports/dialogs/HeaderPanel.h"
 
 #include <QHBoxLayout>

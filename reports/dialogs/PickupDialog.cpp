@@ -1,6 +1,6 @@
 #include "reports/dialogs/PickupDialog.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "reports/dialogs/HeaderPanel.h"
 
 #include <QApplication>

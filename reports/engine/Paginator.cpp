@@ -6,7 +6,6 @@
 #include "reports/engine/Barcode.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
-#include "reports/engine/StandardFunctions.h"
 #include "reports/engine/TextMetrics.h"
 #include "reports/engine/ValueFormat.h"
 
@@ -815,7 +814,6 @@ PageModel Paginate(const ReportLayout& layout, PipelineSet& pipelines, ScriptEng
 PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
                       const BuildOptions& options)
 {
-    EnsureReportFunctionsRegistered();
     ScriptEngine script(layout.name, layout.scriptTimeLimitMs);
     script.setPipelines(&pipelines);
     script.setGlobal(QStringLiteral("PrintDate"),

@@ -15,8 +15,8 @@ namespace galloran
 {
 
 // Sets the device's paper to the model's page size and orientation with no margins
-// (the layout's own margins are already in the page positions). For a QPrinter the
-// painter then covers the whole sheet.
+// (the layout's own margins are already in the page positions). A QPrinter must be set
+// to full-page mode by its owner so that the painter covers the whole sheet.
 void ApplyPageLayout(const PageModel& model, QPagedPaintDevice& device);
 
 // Paints one page at the painter's origin, `pxPerMm` device pixels per millimetre.

@@ -1,6 +1,6 @@
 #include "reports/functions/DialogFunctions.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/dialogs/ReportDialogs.h"

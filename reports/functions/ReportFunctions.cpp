@@ -2,7 +2,6 @@
 
 #include "reports/dialogs/ReportDialogs.h"
 #include "reports/engine/ReportError.h"
-#include "reports/engine/StandardFunctions.h"
 #include "reports/functions/ContextFunctions.h"
 #include "reports/functions/DialogFunctions.h"
 #include "reports/functions/QueryFunctions.h"
@@ -61,9 +60,6 @@ const QStringList& ReportFunctionOrder()
 
 void RegisterReportFunctions(FunctionRegistry& registry)
 {
-    // The engine registers FormatThaiDate and ThaiMoney once per run before its first
-    // report; doing that now keeps it from replacing this library's versions later.
-    EnsureReportFunctionsRegistered();
     // GetPickupList reaches its dialog through the query helpers' provider.
     InstallReportDialogs();
 

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 
-#include "data/GuardedApplication.h"
+#include "ui/GuardedApplication.h"
 
 #include <QApplication>
 #include <QDialog>

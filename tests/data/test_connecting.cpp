@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "data/ConnectingDialog.h"
+#include "ui/ConnectingDialog.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
 

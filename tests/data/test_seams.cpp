@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 
 #include <QDialog>

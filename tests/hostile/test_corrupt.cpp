@@ -4,11 +4,11 @@
 // clear message, and the program must go on working afterwards.
 #include "tests/kitchen/KitchenFixture.h"
 
-#include "data/ConnectingDialog.h"
+#include "ui/ConnectingDialog.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/TextMetrics.h"

@@ -13,7 +13,7 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
@@ -21,7 +21,7 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/StartForm.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
 

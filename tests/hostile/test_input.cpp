@@ -16,7 +16,7 @@
 
 #include "data/DSDM.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
@@ -27,7 +27,7 @@
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/KitchenData.h"
 #include "kitchen/SignIn.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
 #include "search/PatientSearchForm.h"

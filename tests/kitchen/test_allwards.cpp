@@ -6,8 +6,8 @@
 #include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/MealRun.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 
 #include <QDateEdit>

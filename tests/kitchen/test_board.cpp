@@ -3,9 +3,9 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/GridModel.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/GridModel.h"
+#include "ui/LookupComboBox.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>

@@ -9,8 +9,8 @@
 #include "kitchen/SummaryTab.h"
 #include "kitchen/export/ExcelWorkbook.h"
 #include "kitchen/export/GridExport.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/LookupComboBox.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 // The three print buttons: values handed to the print, captured through the print seam.
 #include "KitchenFixture.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/GridModel.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/GridModel.h"
+#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
 

@@ -3,11 +3,11 @@
 #include "KitchenFixture.h"
 
 #include "../reports/test_print_pdftext.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
 

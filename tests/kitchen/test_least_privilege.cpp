@@ -5,7 +5,7 @@
 // fails here until the README grants it.
 #include "KitchenFixture.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
 #include "reports/ReportPrint.h"

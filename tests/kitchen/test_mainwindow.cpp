@@ -2,12 +2,12 @@
 // connection dialog, the missing-settings path, closing, the standard error box.
 #include "KitchenFixture.h"
 
-#include "data/ConnectingDialog.h"
+#include "ui/ConnectingDialog.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -6,8 +6,8 @@
 #include "data/DSDM.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/SummaryTab.h"
-#include "kitchen/widgets/DataGrid.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/DataGrid.h"
+#include "ui/LookupComboBox.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // that reads it from the report template row.
 #include "TestSupport.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "reports/ReportPrintForm.h"
 #include "reports/dialogs/GetDateRangeInput.h"

@@ -14,7 +14,7 @@
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
-#include "reports/engine/StandardFunctions.h"
+#include "reports/functions/ReportFunctions.h"
 #include "reports/engine/ValueFormat.h"
 
 #include <QJsonArray>
@@ -407,6 +407,8 @@ TEST(ReportScript, BeforeOpenDataFillsALinkPipelineThroughARegisteredFunction)
 
 TEST(ReportScript, ExpressionsSeeFieldsFunctionsAndVisibility)
 {
+    // FormatThaiDate and ThaiMoney come from the report function library, not the engine.
+    RegisterReportFunctions();
     SetClockOverride(QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
     MemoryTable data =
         makeTable({"name", "diet", "admit", "price"},

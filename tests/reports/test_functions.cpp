@@ -5,7 +5,7 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/Session.h"
 #include "data/Workstation.h"

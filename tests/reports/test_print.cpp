@@ -5,7 +5,7 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "reports/ReportPrint.h"

@@ -6,7 +6,7 @@
 #include "test_print_pdftext.h"
 
 #include "data/DSDM.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"

@@ -1,7 +1,7 @@
 // The patient search dialog, typed into as a user would, against the demo hospital data.
 #include "TestSupport.h"
 
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"

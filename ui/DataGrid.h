@@ -1,7 +1,7 @@
 #pragma once
 // A grid: a table view over a GridModel, a footer with one summary (count or sum of a
 // field), and a pop-up menu.
-#include "kitchen/widgets/GridModel.h"
+#include "ui/GridModel.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "data/ConnectingDialog.h"
+#include "ui/ConnectingDialog.h"
 
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 #include "data/PasswordProtect.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "kitchen/widgets/GridModel.h"
+#include "ui/GridModel.h"
 
 #include <QDate>
 #include <QLocale>

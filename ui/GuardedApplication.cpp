@@ -1,7 +1,7 @@
-#include "data/GuardedApplication.h"
+#include "ui/GuardedApplication.h"
 
 #include "data/DbError.h"
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "data/ModalSeam.h"
+#include "ui/ModalSeam.h"
 
 #include "data/Notify.h"
 

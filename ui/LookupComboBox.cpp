@@ -1,4 +1,4 @@
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 
 namespace galloran {
 

@@ -1,4 +1,4 @@
-#include "kitchen/widgets/DataGrid.h"
+#include "ui/DataGrid.h"
 
 #include <QHeaderView>
 #include <QLabel>
