@@ -4,7 +4,7 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/StartForm.h"
 #include "kitchen/SummaryTab.h"
-#include "kitchen/widgets/LookupComboBox.h"
+#include "ui/LookupComboBox.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
