@@ -22,6 +22,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+#include <memory>
 #include <cstdio>
 
 #ifndef GALLORAN_VERSION_STRING
@@ -168,13 +170,17 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // --help and --version draw nothing: they answer on any machine, display or not.
+    // --help and --version draw nothing: they answer on any machine, display or not,
+    // without starting the window system.
+    bool infoOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--help" || a == "-h" || a == "-?" || a == "--version" || a == "-v")
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        infoOnly = infoOnly || a == "--help" || a == "-h" || a == "-?" || a == "--version" ||
+                   a == "-v";
     }
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        infoOnly ? std::make_unique<QCoreApplication>(argc, argv)
+                 : std::make_unique<QGuiApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("galloran-print"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
     // Messages of the layers below go to standard error, never to a dialog.
