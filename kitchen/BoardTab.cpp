@@ -263,7 +263,7 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
         return;
     const QString ward =
         requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
-    const QString ans = GetSQLSubQueryData(QStringLiteral("select an from ipt where ward in(\"") +
+    const QString ans = GetSQLLiteralList(QStringLiteral("select an from ipt where ward in(\"") +
                                            SqlText(ward) +
                                            QStringLiteral("\") and dchstts is null"));
     const QString M = SqlText(meal);
