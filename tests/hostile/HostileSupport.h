@@ -72,8 +72,8 @@ inline const QVector<Value>& values()
         {"thai with caret", QStringLiteral("ข้าว^^ต้ม")},
         // A value's own line would be a statement of its own wherever a text is cut into
         // lines after the values are in (a report's SQL text).
-        {"line breaks", QStringLiteral("\ndrop table t;\n")},
-        {"carriage returns", QStringLiteral("x\r\ndelete from sys_var;\r")},
+        {"line breaks", QStringLiteral("t;\ndrop table t;\n")},
+        {"carriage returns", QStringLiteral("x;\r\ndelete from sys_var;\r")},
         {"10k text", longValue()},
     };
     return v;

@@ -603,6 +603,8 @@ TEST_F(HostileInput, SignInAndRightsWithTheApplicationLoginUser)
     SignIn(*s_dm);
     EntryPoint ep;
     ep.name = QStringLiteral("sign-in + rights: user of AppLogin.INI");
+    // A settings file holds one line per value.
+    ep.adapt = [](QString v) { return v.replace(u'\r', u' ').replace(u'\n', u' '); };
     ep.prepare = [&](const QString& v) {
         s_side->exec(QStringLiteral("delete from onlineuser"));
         s_side->exec(
