@@ -174,12 +174,12 @@ ConnectionSettings TDSDM::ReadConnectionSettings(const QString& iniFile)
     s.connectTimeout = positiveOr(
         ini.readInteger(section, QStringLiteral("CONNECT_TIMEOUT"), defaults.connectTimeout),
         defaults.connectTimeout);
-    s.readTimeout = positiveOr(
-        ini.readInteger(section, QStringLiteral("READ_TIMEOUT"), defaults.readTimeout),
-        defaults.readTimeout);
-    s.writeTimeout = positiveOr(
-        ini.readInteger(section, QStringLiteral("WRITE_TIMEOUT"), defaults.writeTimeout),
-        defaults.writeTimeout);
+    s.readTimeout =
+        positiveOr(ini.readInteger(section, QStringLiteral("READ_TIMEOUT"), defaults.readTimeout),
+                   defaults.readTimeout);
+    s.writeTimeout =
+        positiveOr(ini.readInteger(section, QStringLiteral("WRITE_TIMEOUT"), defaults.writeTimeout),
+                   defaults.writeTimeout);
     return s;
 }
 
@@ -216,7 +216,8 @@ void TDSDM::ConnectWith(const ConnectionSettings& settings)
     if (!openConnection(main, settings, &error))
         ShowMessage(QStringLiteral("Connect Error ") + settings.database + QStringLiteral(" !!!") +
                     u'\n' + error);
-    openConnection(z, settings, nullptr); // ZMySqlQuery1 simply stays without a connection when this fails
+    // ZMySqlQuery1 simply stays without a connection when this fails.
+    openConnection(z, settings, nullptr);
 }
 
 void TDSDM::CheckApplogin()

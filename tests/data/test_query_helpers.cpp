@@ -3,8 +3,8 @@
 #include "data/DbError.h"
 #include "data/QueryHelpers.h"
 
-#include <QTimer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace galloran;
@@ -264,8 +264,7 @@ TEST_F(QueryHelpers, SqlTextValuesReachTheServerUnchanged)
     for (const QString& v : values) {
         ++id;
         const QString literal = SqlText(v);
-        EXPECT_FALSE(literal.contains(QRegularExpression("[\\x00\\n\\r\\x1a]")))
-            << v.toStdString();
+        EXPECT_FALSE(literal.contains(QRegularExpression("[\\x00\\n\\r\\x1a]"))) << v.toStdString();
         EXPECT_EQ(GetSQLVariantData("select \"" + SqlText(v) + "\" as v").toString(), v)
             << v.toStdString();
         GetSQLData("insert into qh_t (id, name) values (" + QString::number(id) + ", \"" +
@@ -330,9 +329,8 @@ TEST_F(QueryHelpers, LiteralListsCarryEveryValueExactly)
     const struct {
         const char* name;
         int listed;
-    } rows[] = {{"a", 1},        {"b'c", 1},      {"trail\\", 1}, {"d^^e", 1},
-                {"x\",\"y", 1},  {"\nl;\n", 1},   {"bc", 0},      {"x", 0},
-                {"y", 0},        {"de", 0},       {"trail", 0}};
+    } rows[] = {{"a", 1},  {"b'c", 1}, {"trail\\", 1}, {"d^^e", 1}, {"x\",\"y", 1}, {"\nl;\n", 1},
+                {"bc", 0}, {"x", 0},   {"y", 0},       {"de", 0},   {"trail", 0}};
     MemoryTable none;
     int id = 0;
     for (const auto& r : rows)

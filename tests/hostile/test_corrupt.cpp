@@ -16,11 +16,10 @@
 #include "reports/functions/ContextFunctions.h"
 #include "reports/functions/ReportFunctions.h"
 
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QFileInfo>
-#include <QFile>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace galloran;
 
@@ -405,9 +405,10 @@ TEST(PlantedLinks, TheExportAndTheReportFilesReplaceTheLinkNotItsTarget)
         const QFileInfo fi(path);
         EXPECT_FALSE(fi.isSymLink()) << path.toStdString();
         EXPECT_GT(fi.size(), 0) << path.toStdString();
-        EXPECT_EQ(fi.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                      QFile::WriteOther),
-                  QFile::Permissions()) << path.toStdString();
+        EXPECT_EQ(fi.permissions() &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions())
+            << path.toStdString();
     }
     // Nothing half-written is left beside them.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);

@@ -452,9 +452,9 @@ namespace
 // Gives the admission `from` the number `to` in every table that has admission numbers.
 void renumberAdmission(hostile::SideConnection& side, const QString& from, const QString& to)
 {
-    const QStringList tables = side.exec(
-        QStringLiteral("select table_name from information_schema.columns where "
-                       "table_schema=database() and column_name='an'"));
+    const QStringList tables =
+        side.exec(QStringLiteral("select table_name from information_schema.columns where "
+                                 "table_schema=database() and column_name='an'"));
     for (const QString& table : tables)
         side.exec(QStringLiteral("update `%1` set an=? where an=?").arg(table), {to, from});
 }
@@ -603,8 +603,8 @@ TEST_F(HostileInput, SignInAndRightsWithTheApplicationLoginUser)
     SignIn(*s_dm);
     EntryPoint ep;
     ep.name = QStringLiteral("sign-in + rights: user of AppLogin.INI");
-    // A settings file holds one line per value.
-    ep.adapt = [](QString v) { return v.replace(u'\r', u' ').replace(u'\n', u' '); };
+    // A settings file holds one line per value, trimmed.
+    ep.adapt = [](QString v) { return v.replace(u'\r', u' ').replace(u'\n', u' ').trimmed(); };
     ep.prepare = [&](const QString& v) {
         s_side->exec(QStringLiteral("delete from onlineuser"));
         s_side->exec(
