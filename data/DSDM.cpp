@@ -8,12 +8,18 @@
 #include "data/Session.h"
 #include "data/Workstation.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
 
 namespace galloran
 {
+
+// MariaDB's default mode without NO_AUTO_CREATE_USER (which MySQL 8 no longer knows):
+// strict writes, so a value too long for its column fails instead of being cut.
+const char* const kSessionSqlMode =
+    "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION";
 
 namespace
 {
@@ -39,25 +45,57 @@ void configure(QSqlDatabase db, const ConnectionSettings& s)
     db.setUserName(s.user);
     db.setPassword(s.password);
     db.setPort(s.port);
-    db.setConnectOptions(kConnectOptions);
+    db.setConnectOptions(kConnectOptions +
+                         QStringLiteral(";MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                                        "MYSQL_OPT_WRITE_TIMEOUT=%3")
+                             .arg(s.connectTimeout)
+                             .arg(s.readTimeout)
+                             .arg(s.writeTimeout));
 }
 
-// Opens the connection; false with the server's message in *error when it fails.
-bool openConnection(QSqlDatabase db, QString* error)
+bool openConnection(QSqlDatabase db, const ConnectionSettings& s, QString* error)
+{
+    return OpenDatabaseConnection(db, s.connectTimeout, error);
+}
+
+int positiveOr(int value, int fallback)
+{
+    return value >= 1 ? value : fallback;
+}
+} // namespace
+
+bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, QString* error)
 {
     if (db.isOpen())
         return true;
+    QElapsedTimer clock;
+    clock.start();
     if (!db.open()) {
-        if (error)
+        if (error) {
             *error = DbErrorText(db.lastError());
+            if (connectTimeoutSeconds > 0 && clock.elapsed() >= connectTimeoutSeconds * 1000 - 250)
+                *error = QStringLiteral("The database server did not answer within %1 s "
+                                        "(connect timeout).\n")
+                             .arg(connectTimeoutSeconds) +
+                         *error;
+        }
         return false;
     }
     // Every text of the program is Unicode; the server must read and answer utf8mb4.
-    QSqlQuery names(db);
-    names.exec(QStringLiteral("SET NAMES utf8mb4"));
+    // The session's mode is the one the statements are written for (kSessionSqlMode):
+    // a connection that cannot set it is not used.
+    QSqlQuery session(db);
+    if (!session.exec(QStringLiteral("SET NAMES utf8mb4")) ||
+        !session.exec(QStringLiteral("SET SESSION sql_mode='") + QLatin1String(kSessionSqlMode) +
+                      u'\'')) {
+        if (error)
+            *error = DbErrorText(session.lastError());
+        session.finish();
+        db.close();
+        return false;
+    }
     return true;
 }
-} // namespace
 
 TDSDM::TDSDM(QObject* parent) : QObject(parent)
 {
@@ -132,6 +170,16 @@ ConnectionSettings TDSDM::ReadConnectionSettings(const QString& iniFile)
     s.user = ini.readString(section, QStringLiteral("USERNAME"), QStringLiteral("sa"));
     s.password = DecryptPassword(ini.readString(section, QStringLiteral("PASSWORD")));
     s.port = ini.readInteger(section, QStringLiteral("DB_PORT"), 3306);
+    const ConnectionSettings defaults;
+    s.connectTimeout = positiveOr(
+        ini.readInteger(section, QStringLiteral("CONNECT_TIMEOUT"), defaults.connectTimeout),
+        defaults.connectTimeout);
+    s.readTimeout =
+        positiveOr(ini.readInteger(section, QStringLiteral("READ_TIMEOUT"), defaults.readTimeout),
+                   defaults.readTimeout);
+    s.writeTimeout =
+        positiveOr(ini.readInteger(section, QStringLiteral("WRITE_TIMEOUT"), defaults.writeTimeout),
+                   defaults.writeTimeout);
     return s;
 }
 
@@ -146,26 +194,30 @@ void TDSDM::ConnectWith(const ConnectionSettings& settings)
     main.close();
     ProcessMessages();
     m_settings = settings;
+    // The main connection takes the new settings first, so that when this connect fails
+    // the next statement tries again with them (not with the old ones).
+    configure(main, settings);
+    m_configured = true;
 
     QString error;
     // The second connection first: a failure here ends the connect with its message.
     QSqlDatabase my = myconnection1();
     configure(my, settings);
-    if (!openConnection(my, &error))
+    if (!openConnection(my, settings, &error))
         throw DbError(error);
 
-    configure(main, settings);
-    if (!openConnection(main, &error))
+    if (!openConnection(main, settings, &error))
         throw DbError(error);
 
     QSqlDatabase z = zconnection1();
     configure(z, settings);
 
-    openConnection(my, nullptr); // again; a failure here is of no consequence
-    if (!openConnection(main, &error))
+    openConnection(my, settings, nullptr); // again; a failure here is of no consequence
+    if (!openConnection(main, settings, &error))
         ShowMessage(QStringLiteral("Connect Error ") + settings.database + QStringLiteral(" !!!") +
-                    u'\r' + error);
-    openConnection(z, nullptr); // ZMySqlQuery1 simply stays without a connection when this fails
+                    u'\n' + error);
+    // ZMySqlQuery1 simply stays without a connection when this fails.
+    openConnection(z, settings, nullptr);
 }
 
 void TDSDM::CheckApplogin()
@@ -179,7 +231,7 @@ void TDSDM::ConnectImageServer(const ConnectionSettings& settings)
     QSqlDatabase db = ImageServerConnection();
     configure(db, settings);
     QString error;
-    if (!openConnection(db, &error))
+    if (!openConnection(db, settings, &error))
         throw DbError(error);
 }
 

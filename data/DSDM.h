@@ -15,7 +15,24 @@ struct ConnectionSettings {
     QString user = QStringLiteral("sa");
     QString password;
     int port = 3306;
+    // Seconds the client waits for the server: to connect, for each read of an answer
+    // and for each write of a statement. A frozen server ends the wait with an error
+    // instead of freezing the window.
+    int connectTimeout = 10;
+    int readTimeout = 60;
+    int writeTimeout = 60;
 };
+
+// The sql_mode every connection of the program sets for its session at each connect
+// and reconnect: the statements are written for backslash escapes in literals, double
+// quotes as string quotes and the server's lenient grouping, whatever the server's
+// global mode says (NO_BACKSLASH_ESCAPES, ANSI_QUOTES, ONLY_FULL_GROUP_BY).
+extern const char* const kSessionSqlMode;
+
+// Opens a configured connection and prepares its session (utf8mb4, kSessionSqlMode).
+// False with the server's message in *error when it fails; a connect that ran into the
+// connect timeout says so. An open connection is left as it is.
+bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, QString* error);
 
 class TDSDM : public QObject {
     Q_OBJECT
@@ -25,6 +42,10 @@ public:
     ~TDSDM() override;
 
     static TDSDM* instance();
+
+    // True once ConnectWith has set up the connections (even when the connect failed):
+    // a closed main connection can then be opened again before the next statement.
+    bool isConfigured() const { return m_configured; }
 
     // Full paths of the connection settings file and the application-login file.
     // connection_ini_file starts as DefaultConnectionIniFile() (data/Workstation.h).
@@ -41,7 +62,9 @@ public:
     // Connects with explicit settings (tests, benchmarks); same steps as CheckConnection.
     void ConnectWith(const ConnectionSettings& settings);
     // The settings CheckConnection uses: section "SECURITY" of the file, each missing
-    // key taking its default (DB_PORT that is not a decimal integer gives 3306).
+    // key taking its default (DB_PORT that is not a decimal integer gives 3306; the
+    // optional CONNECT_TIMEOUT, READ_TIMEOUT and WRITE_TIMEOUT are seconds, defaults
+    // 10, 60 and 60, and a value below 1 takes the default).
     static ConnectionSettings ReadConnectionSettings(const QString& iniFile);
 
     // Reads "AppLogin.INI" [LOGIN] USERNAME into session().AppLoginUser.
@@ -59,6 +82,7 @@ public:
 
 private:
     ConnectionSettings m_settings;
+    bool m_configured = false;
     QString m_mainName, m_myName, m_zName, m_imageName;
 };
 

@@ -1,9 +1,10 @@
 #include "data/IniFile.h"
 
+#include "data/Workstation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -120,21 +121,13 @@ QStringList IniFile::readLines() const
 bool IniFile::writeLines(const QStringList& lines) const
 {
     const QFileInfo fi(m_path);
-    const bool isNew = !fi.exists();
     if (!fi.dir().exists() && !QDir().mkpath(fi.absolutePath()))
-        return false;
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly))
         return false;
     QString text;
     for (const QString& l : lines)
         text += l + QStringLiteral("\r\n");
-    f.write(toCodePage874(text));
-    if (!f.commit())
-        return false;
-    if (isNew)
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    // A new file beside it, renamed over it: a link under the name is never followed.
+    return WriteFileReplacing(m_path, toCodePage874(text));
 }
 
 QString IniFile::readString(const QString& section, const QString& key,

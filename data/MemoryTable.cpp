@@ -1,12 +1,12 @@
 #include "data/MemoryTable.h"
 
 #include "data/DbError.h"
+#include "data/Workstation.h"
 
 #include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -315,13 +315,15 @@ bool MemoryTable::load(QDataStream& in)
 
 bool MemoryTable::saveToFile(const QString& path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&f);
-    out.setVersion(QDataStream::Qt_6_0);
-    save(out);
-    return out.status() == QDataStream::Ok && f.commit();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        save(out);
+        if (out.status() != QDataStream::Ok)
+            return false;
+    }
+    return WriteFileReplacing(path, bytes);
 }
 
 bool MemoryTable::loadFromFile(const QString& path)

@@ -68,6 +68,18 @@ QString DecryptPassword(const QString& stored, const QString& passphrase)
     return IniFile::fromCodePage874(Rc4(keyFor(passphrase), cipher));
 }
 
+bool PasswordFitsCodePage874(const QString& password)
+{
+    return IniFile::fromCodePage874(IniFile::toCodePage874(password)) == password;
+}
+
+QString PasswordCodePageMessage()
+{
+    return QStringLiteral("The password has characters that the settings file cannot store "
+                          "(only English and Thai letters, digits and the usual signs of code "
+                          "page 874). Please choose another password.");
+}
+
 QString EncryptPassword(const QString& password)
 {
     return EncryptPassword(password, PasswordPassphrase());

@@ -14,6 +14,12 @@ namespace galloran
 
 QString PasswordPassphrase();
 
+// False when the password has a character that code page 874 cannot hold (such a
+// password would be stored as "?" and then never match); PasswordCodePageMessage()
+// is the text that says so.
+bool PasswordFitsCodePage874(const QString& password);
+QString PasswordCodePageMessage();
+
 QString EncryptPassword(const QString& password);
 QString DecryptPassword(const QString& stored);
 

@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Notify.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlDriver>
@@ -28,15 +29,6 @@ std::recursive_mutex& sqlLock()
     return m;
 }
 
-// Connections that a statement found dropped by the server (a restart, a KILL, a broken
-// network); they were closed then. The driver keeps reporting a dropped connection as
-// open, so without this every later statement would fail until the program restarts.
-QSet<QString>& droppedConnections()
-{
-    static QSet<QString> names;
-    return names;
-}
-
 // Client errors after which the connection is gone: server has gone away (2006), lost
 // connection during the query (2013, 2055), and the server's own shutdown and kill
 // notices (1053, 1927).
@@ -48,37 +40,56 @@ bool connectionDropped(const QSqlError& e)
     return codes.contains(e.nativeErrorCode());
 }
 
-// The main connection; one that an earlier statement found dropped is connected again
-// here, before the next statement (a failure to connect is thrown with its message and
-// tried again at the next statement).
+// The main connection, opened before the statement when it is closed: a connect that
+// failed at start-up, or one that an earlier statement found dropped (the driver keeps
+// reporting a dropped connection as open, so dropConnection closes it). A failure to
+// connect is thrown with the server's message and tried again at the next statement.
 QSqlDatabase mainConnection()
 {
     TDSDM* dm = TDSDM::instance();
     if (!dm)
         throw DbError(QStringLiteral("No database connection"));
     QSqlDatabase db = dm->DSDBConnection();
-    if (droppedConnections().contains(db.connectionName())) {
-        if (!db.isOpen()) {
-            if (!db.open())
-                throw DbError(DbErrorText(db.lastError()));
-            QSqlQuery names(db);
-            names.exec(QStringLiteral("SET NAMES utf8mb4"));
-        }
-        droppedConnections().remove(db.connectionName());
+    if (!db.isOpen()) {
+        if (!dm->isConfigured())
+            throw DbError(QStringLiteral("The database is not connected: no connection "
+                                         "settings have been applied."));
+        QString error;
+        if (!OpenDatabaseConnection(db, dm->currentSettings().connectTimeout, &error))
+            throw DbError(QStringLiteral("The database is not connected: ") + error);
     }
     return db;
 }
 
 void dropConnection(QSqlDatabase db)
 {
-    droppedConnections().insert(db.connectionName());
     db.close();
 }
 
 QString serverMessage(const QSqlError& e)
 {
     const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text().trimmed() : db;
+    const QString text = db.isEmpty() ? e.text().trimmed() : db;
+    if (!text.isEmpty())
+        return text;
+    return e.nativeErrorCode().isEmpty()
+               ? QStringLiteral("The database reported an error without a message.")
+               : QStringLiteral("The database reported error %1 without a message.")
+                     .arg(e.nativeErrorCode());
+}
+
+// The message of a statement that lost its connection after waiting the read timeout:
+// the server did not answer (frozen, overloaded, or the network is gone).
+QString withTimeoutNote(const QSqlError& e, qint64 elapsedMs)
+{
+    const TDSDM* dm = TDSDM::instance();
+    const int limit = dm ? dm->currentSettings().readTimeout : 0;
+    if (limit > 0 && e.nativeErrorCode() == u"2013" && elapsedMs >= limit * 1000 - 250)
+        return QStringLiteral("The database server did not answer within %1 s (read timeout); "
+                              "the statement was stopped.\n")
+                   .arg(limit) +
+               serverMessage(e);
+    return serverMessage(e);
 }
 
 PickupProvider& pickupProvider()
@@ -135,22 +146,27 @@ void GetSQLData(const QString& sql, MemoryTable& packet)
     const bool command = IsCommandText(sql);
     const QString text = ConvertSQLQuotes(sql);
     QSqlError error;
-    if (runText(mainConnection(), text, command, packet, &error))
+    QSqlDatabase db = mainConnection();
+    QElapsedTimer clock;
+    clock.start();
+    if (runText(db, text, command, packet, &error))
         return;
+    const qint64 elapsed = clock.elapsed();
     if (connectionDropped(error)) {
-        dropConnection(mainConnection());
+        dropConnection(db);
         // "Server has gone away" comes from the client library when it found the
         // connection closed before sending: the statement never reached the server, so
         // it is sent once more on a new connection. After any other loss the statement
         // may have run; it is not repeated and the next statement connects again.
         if (error.nativeErrorCode() == u"2006") {
-            if (runText(mainConnection(), text, command, packet, &error))
+            db = mainConnection();
+            if (runText(db, text, command, packet, &error))
                 return;
             if (connectionDropped(error))
-                dropConnection(mainConnection());
+                dropConnection(db);
         }
     }
-    throw DbError(serverMessage(error));
+    throw DbError(withTimeoutNote(error, elapsed));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -379,6 +395,16 @@ QString GetSQLSubQueryData(const QString& sql)
     return parts.join(u',').trimmed();
 }
 
+QString GetSQLLiteralList(const QString& sql)
+{
+    MemoryTable t;
+    GetSQLData(sql, t);
+    QStringList parts;
+    for (int r = 0; r < t.rowCount(); ++r)
+        parts << u'"' + SqlText(t.text(r, 0)) + u'"';
+    return parts.isEmpty() ? QStringLiteral("\"\"") : parts.join(u',');
+}
+
 QStringList GetSQLStringList(const QString& sql)
 {
     static QStringList shared;
@@ -490,8 +516,20 @@ QString SqlText(const QString& value)
         case u'^':
             out += QStringLiteral("\\^");
             break;
+        // Control characters are written as escapes, as the client library's own
+        // escaping does: a value never carries a line break into the statement text
+        // (texts that are later cut into lines, like a report's SQL text, stay whole).
         case u'\0':
             out += QStringLiteral("\\0");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case 0x1a:
+            out += QStringLiteral("\\Z");
             break;
         default:
             out += ch;

@@ -33,6 +33,10 @@ int UpdateDelta(MemoryTable& table, const QString& sql);
 
 QVariant GetSQLVariantData(const QString& sql);  // null QVariant when no row or NULL
 QString GetSQLSubQueryData(const QString& sql);  // "1,2" or "'a','b'"; "-999" / "\"\"" when empty
+// The first column of every row as literals for an IN list of a statement text:
+// "a","b\"c" (each value through SqlText, so every value arrives exactly and none can
+// end its literal); "" when there is no row.
+QString GetSQLLiteralList(const QString& sql);
 QStringList GetSQLStringList(const QString& sql);
 QString LookupFieldValue(const QString& keyColumn, const QString& keyValue,
                          const QString& field, const QString& table);
@@ -56,7 +60,8 @@ QChar BoolToYN(bool value);
 
 // A value from outside the program (typed text, names and codes read from the database,
 // host and login names, file contents) made safe to stand between the double quotes of
-// a statement text: after ConvertSQLQuotes the server reads exactly `value`.
+// a statement text: after ConvertSQLQuotes the server reads exactly `value`. Line
+// breaks, Ctrl-Z and NUL are written as escapes, so the text gains no line.
 // Use as:  "... where name=\"" + SqlText(value) + "\""
 QString SqlText(const QString& value);
 

@@ -8,6 +8,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstring>
 
 namespace galloran
 {
@@ -69,7 +70,7 @@ QString GetSysVar(const QString& name)
         const QString msg = dynamic_cast<const DbError*>(&e)
                                 ? static_cast<const DbError&>(e).message()
                                 : QString::fromLocal8Bit(e.what());
-        ShowMessage(QStringLiteral("Error : Get Variable ") + name + u'\r' + msg);
+        ShowMessage(QStringLiteral("Error : Get Variable ") + name + u'\n' + msg);
     }
     return result;
 }
@@ -236,6 +237,75 @@ QString SerialNumberFunctionText()
         "end; ");
 }
 
+namespace
+{
+
+// Server errors that say the function is missing or its stored definition cannot be
+// used: it does not exist (1305; a user without EXECUTE is told 1370 whether it exists
+// or not), takes other arguments (1318), cannot be loaded (1457), ends without RETURN
+// (1321). Only then is it created; a lock wait, deadlock, lost connection or any other
+// failure leaves the hospital's function alone.
+enum class SerialFault { None, Missing, Broken, Other };
+
+SerialFault classify(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    // A plain CREATE never touches an existing function (it fails with 1304), so it is
+    // also safe where the server does not say whether the function exists.
+    if (code == u"1305" || code == u"1370")
+        return SerialFault::Missing;
+    if (code == u"1318" || code == u"1457" || code == u"1321")
+        return SerialFault::Broken;
+    return SerialFault::Other;
+}
+
+// How long the set-up's calls wait for a row or table lock held by another session
+// (another workstation signing on, a long transaction on `serial`): the sign-on goes on
+// after a few seconds instead of waiting the server's default of up to a year.
+constexpr int kLockWaitSeconds = 5;
+
+// Sets the session's lock waits for the set-up and puts the previous values back.
+class ShortLockWaits
+{
+public:
+    explicit ShortLockWaits(QSqlDatabase db) : m_db(db)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("select @@SESSION.innodb_lock_wait_timeout, "
+                                  "@@SESSION.lock_wait_timeout")) &&
+            q.next()) {
+            m_innodb = q.value(0).toString();
+            m_table = q.value(1).toString();
+            q.finish();
+            m_set = q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1, "
+                                          "lock_wait_timeout=%1")
+                               .arg(kLockWaitSeconds));
+        }
+    }
+    ~ShortLockWaits()
+    {
+        if (!m_set || !m_db.isOpen())
+            return;
+        bool ok1 = false, ok2 = false;
+        const qlonglong innodb = m_innodb.toLongLong(&ok1), table = m_table.toLongLong(&ok2);
+        if (!ok1 || !ok2)
+            return;
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout=%1, lock_wait_timeout=%2")
+                   .arg(innodb)
+                   .arg(table));
+    }
+    ShortLockWaits(const ShortLockWaits&) = delete;
+    ShortLockWaits& operator=(const ShortLockWaits&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    QString m_innodb, m_table;
+    bool m_set = false;
+};
+
+} // namespace
+
 void SetupSerialNumberFunction()
 {
     QSqlDatabase db;
@@ -245,17 +315,36 @@ void SetupSerialNumberFunction()
         ShowMessage(QStringLiteral("Fatal error : SerialNumber function error"));
         return;
     }
+    const ShortLockWaits waits(db);
     // The statements run as written (no quote conversion), like the module's own query.
     QSqlQuery zr1(db);
     if (!zr1.exec(QStringLiteral("select get_serialnumber('test') "))) {
-        zr1.exec(QStringLiteral("drop function get_serialnumber ")); // may well not exist
+        const QSqlError failure = zr1.lastError();
+        zr1.finish();
+        const SerialFault fault = classify(failure);
+        if (fault == SerialFault::Other) {
+            // The function may well be there and fine; say what the server said and go on.
+            ShowMessage(QStringLiteral("Fatal error : SerialNumber function error") + u'\n' +
+                        DbErrorText(failure));
+            return;
+        }
+        // One statement, so that the hospital's other programs never find the function
+        // missing: a missing function is created; a broken one is replaced in place
+        // (CREATE OR REPLACE; a server without it keeps the old definition and says so).
+        // A function another workstation created meanwhile (1304) is as good as ours.
+        QString text = SerialNumberFunctionText();
+        if (fault == SerialFault::Broken)
+            text.replace(0, int(std::strlen("create function")),
+                         QStringLiteral("create or replace function"));
         QString error;
-        if (!zr1.exec(SerialNumberFunctionText()))
+        if (!zr1.exec(text)) {
+            if (zr1.lastError().nativeErrorCode() != u"1304")
+                error = DbErrorText(zr1.lastError());
+        } else if (!zr1.exec(QStringLiteral("select get_serialnumber('test') as cc"))) {
             error = DbErrorText(zr1.lastError());
-        else if (!zr1.exec(QStringLiteral("select get_serialnumber('test') as cc")))
-            error = DbErrorText(zr1.lastError());
+        }
         if (!error.isNull())
-            ShowMessage(QStringLiteral("Error while create function get_serialnumber ") + u'\r' +
+            ShowMessage(QStringLiteral("Error while create function get_serialnumber ") + u'\n' +
                         error);
     }
     zr1.finish();

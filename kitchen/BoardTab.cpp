@@ -270,7 +270,7 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
         return;
     const QString ward =
         requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
-    const QString ans = GetSQLSubQueryData(QStringLiteral("select an from ipt where ward in(\"") +
+    const QString ans = GetSQLLiteralList(QStringLiteral("select an from ipt where ward in(\"") +
                                            SqlText(ward) +
                                            QStringLiteral("\") and dchstts is null"));
     AddMealOrderColumns(m_data->ipt_show_cds, ward, meal, m_data->time_week);

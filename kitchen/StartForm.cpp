@@ -229,7 +229,7 @@ void Tstart_f::FormShow()
     // name and its first IPv4 address.
     const QString local = QHostInfo::localHostName();
     const QHostInfo info = QHostInfo::fromName(local);
-    session().ComputerName = info.hostName().isEmpty() ? local : info.hostName();
+    session().ComputerName = GetResolvedLocalHostName();
     session().HostAddress.clear();
     for (const QHostAddress& a : info.addresses()) {
         if (a.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -266,7 +266,15 @@ void Tstart_f::recheckTimer()
                                                          QStringLiteral("Y")) != u"N");
     if (!m_dm->isConnected())
         runConnectionDialog();
-    check_QRL();
+    try {
+        check_QRL();
+    } catch (const DbError& e) {
+        if (!m_dm->isConnected())
+            statusPanel(3)->setText(
+                QStringLiteral("Database not connected - press F1 for the connection settings"));
+        ShowErrorBox(e.message());
+        return;
+    }
     Timer1.start();
 }
 

@@ -77,10 +77,10 @@ int toInteger(const QString& text)
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(
-            QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+    // A new file renamed over the name: a link planted there is replaced, not followed.
+    QString error;
+    if (!WriteFileReplacing(path, bytes, &error))
+        throw ReportError(QStringLiteral("Cannot write the file %1: %2").arg(path, error));
 }
 
 // The bytes of a column as they go into a working file. Binary columns are copied

@@ -107,6 +107,10 @@ void TConnecting_F::FormCreate()
 void TConnecting_F::cxButton1Click()
 {
     // The port is written as a decimal number; what is not one connects on 3306 anyway.
+    if (!PasswordFitsCodePage874(PassEdit->text())) {
+        MessageBox(this, QMessageBox::Warning, windowTitle(), PasswordCodePageMessage());
+        return;
+    }
     bool ok = false;
     const int port = PortEdit->text().trimmed().toInt(&ok);
     IniFile ini(m_dm->connection_ini_file);

@@ -77,7 +77,12 @@ void InstallMessageBoxHandler()
 
 void ShowErrorBox(const QString& text)
 {
-    MessageBox(nullptr, QMessageBox::Critical, QString(), text);
+    // An error without a text still tells the user something happened and what to try.
+    MessageBox(nullptr, QMessageBox::Critical, QString(),
+               text.trimmed().isEmpty()
+                   ? QStringLiteral("The action failed without a message. Check the database "
+                                    "connection (F1 opens the connection settings).")
+                   : text);
 }
 
 } // namespace galloran

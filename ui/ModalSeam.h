@@ -37,7 +37,7 @@ bool HasQueuedModalResponders();
 // Routes galloran::ShowMessage() (data/Notify.h) to MessageBox().
 void InstallMessageBoxHandler();
 
-// The application's standard error box.
+// The application's standard error box; an empty text shows a fixed sentence instead.
 void ShowErrorBox(const QString& text);
 
 } // namespace galloran

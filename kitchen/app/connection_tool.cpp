@@ -36,6 +36,11 @@ int main(int argc, char** argv)
     p.addOptions({server, port, database, user, password, file});
     p.process(app);
 
+    if (!galloran::PasswordFitsCodePage874(p.value(password))) {
+        std::fprintf(stderr, "galloran-connection: %s\n",
+                     qPrintable(galloran::PasswordCodePageMessage()));
+        return 2;
+    }
     const QString path = p.isSet(file) ? p.value(file) : galloran::DefaultConnectionIniFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
     galloran::IniFile ini(path);

@@ -1,6 +1,7 @@
 #include "kitchen/export/ExcelWorkbook.h"
 
 #include "data/MemoryTable.h"
+#include "data/Workstation.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -121,7 +122,35 @@ QString errorText(lxw_error e)
 
 } // namespace
 
+namespace
+{
+QString writeWorkbook(const QString& path, const SheetData& sheet);
+} // namespace
+
 QString WriteExcelWorkbook(const QString& path, const SheetData& sheet)
+{
+    // The workbook goes into a new private file beside `path`, which is then renamed
+    // over it: a link planted under the name is replaced, never followed.
+    QString temp;
+    try {
+        temp = CreatePrivateFileBeside(path);
+    } catch (const WorkstationError& e) {
+        return e.message();
+    }
+    const QString error = writeWorkbook(temp, sheet);
+    if (!error.isEmpty()) {
+        QFile::remove(temp);
+        return error;
+    }
+    QString renameError;
+    if (!ReplaceFileWith(temp, path, &renameError))
+        return renameError;
+    return QString();
+}
+
+namespace
+{
+QString writeWorkbook(const QString& path, const SheetData& sheet)
 {
     const QByteArray fileName = QFile::encodeName(path);
     lxw_workbook* wb = workbook_new(fileName.constData());
@@ -173,5 +202,7 @@ QString WriteExcelWorkbook(const QString& path, const SheetData& sheet)
         return errorText(first);
     return QString();
 }
+
+} // namespace
 
 } // namespace galloran

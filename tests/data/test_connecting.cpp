@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,4 +135,30 @@ TEST_F(ConnectingDialog, CloseWritesNothing)
     });
     EXPECT_FALSE(TConnecting_F::Run(dm));
     EXPECT_FALSE(QFile::exists(dm->connection_ini_file));
+}
+
+TEST_F(ConnectingDialog, APasswordOutsideCodePage874IsRefusedAndNotSaved)
+{
+    // "é" has no place in code page 874: stored, it would read back as "caf?".
+    fillAndConnect("café");
+    EXPECT_FALSE(TConnecting_F::Run(dm));
+    ASSERT_EQ(testsupport::shownMessages().size(), 1);
+    EXPECT_TRUE(testsupport::shownMessages().first().contains("password"))
+        << testsupport::shownMessages().first().toStdString();
+    EXPECT_FALSE(QFile::exists(dm->connection_ini_file));
+
+    // The command-line tool refuses it too, and writes nothing.
+    QProcess tool;
+    tool.start(GALLORAN_BINARY_DIR "/galloran-connection",
+               {"--password", "café", "--file", dm->connection_ini_file});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_NE(tool.exitCode(), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(tool.readAllStandardError()).contains("password"));
+    EXPECT_FALSE(QFile::exists(dm->connection_ini_file));
+    // A Thai password is fine for both.
+    tool.start(GALLORAN_BINARY_DIR "/galloran-connection",
+               {"--password", "รหัส", "--file", dm->connection_ini_file});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_EQ(TDSDM::ReadConnectionSettings(dm->connection_ini_file).password, QString("รหัส"));
 }

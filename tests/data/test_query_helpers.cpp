@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/QueryHelpers.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -252,11 +253,18 @@ TEST_F(QueryHelpers, SqlTextValuesReachTheServerUnchanged)
         "ข้าวต้ม \"หมู\"",
         "",
         "\\",
+        // Control characters travel as escapes: the text of a statement gains no line.
+        "\ndrop table qh_t;\n",
+        "a\r\nb\rc",
+        QString("z") + QChar(0x1a) + "z",
+        QString("nul") + QChar(0) + "nul",
     };
     MemoryTable none;
     int id = 0;
     for (const QString& v : values) {
         ++id;
+        const QString literal = SqlText(v);
+        EXPECT_FALSE(literal.contains(QRegularExpression("[\\x00\\n\\r\\x1a]"))) << v.toStdString();
         EXPECT_EQ(GetSQLVariantData("select \"" + SqlText(v) + "\" as v").toString(), v)
             << v.toStdString();
         GetSQLData("insert into qh_t (id, name) values (" + QString::number(id) + ", \"" +
@@ -312,4 +320,27 @@ TEST_F(QueryHelpers, AHandlerRunFromTheMessagePumpMayQueryToo)
     QTimer::singleShot(0, [&] { inner = GetSQLVariantData("select 'inner'"); });
     EXPECT_EQ(GetSQLVariantData("select 'outer'").toString(), QString("outer"));
     EXPECT_EQ(inner.toString(), QString("inner"));
+}
+
+TEST_F(QueryHelpers, LiteralListsCarryEveryValueExactly)
+{
+    EXPECT_EQ(GetSQLLiteralList("select name from qh_t"), QString("\"\""));
+    // Listed values (n=1) and decoys (n=0) that a list which drops quotes would match.
+    const struct {
+        const char* name;
+        int listed;
+    } rows[] = {{"a", 1},  {"b'c", 1}, {"trail\\", 1}, {"d^^e", 1}, {"x\",\"y", 1}, {"\nl;\n", 1},
+                {"bc", 0}, {"x", 0},   {"y", 0},       {"de", 0},   {"trail", 0}};
+    MemoryTable none;
+    int id = 0;
+    for (const auto& r : rows)
+        GetSQLData(QString("insert into qh_t (id, name, n) values (%1, \"%2\", %3)")
+                       .arg(++id)
+                       .arg(SqlText(QString::fromUtf8(r.name)))
+                       .arg(r.listed),
+                   none);
+    const QString list = GetSQLLiteralList("select name from qh_t where n=1 order by id");
+    EXPECT_EQ(GetSQLStringList("select name from qh_t where name in(" + list + ") order by id"),
+              QStringList({"a", "b'c", "trail\\", "d^^e", "x\",\"y", "\nl;\n"}))
+        << list.toStdString();
 }

@@ -174,8 +174,9 @@ TEST(Workstation, ComputerNameIsTheShortHostName)
 TEST(Workstation, TempDirComesFromTmpdirOrAPrivateFolder)
 {
     {
+        // A folder that does not exist: the private folder under /tmp.
         EnvGuard tmp("TMPDIR", "/some/where");
-        EXPECT_EQ(GetTempDir(), QString("/some/where/"));
+        EXPECT_EQ(GetTempDir(), PrivateTempDirUnder("/tmp"));
     }
     QTemporaryDir base;
     const QString dir = PrivateTempDirUnder(base.path());
@@ -200,6 +201,70 @@ TEST(Workstation, TempDirComesFromTmpdirOrAPrivateFolder)
     QTemporaryDir base3;
     writeBytes(base3.path() + '/' + name, "x");
     EXPECT_THROW(PrivateTempDirUnder(base3.path()), WorkstationError);
+}
+
+TEST(Workstation, TmpdirIsUsedOnlyWhenItIsPrivate)
+{
+    // $TMPDIR as set -> the folder the working files go to.
+    QTemporaryDir own, shared, group, linked;
+    const QByteArray sharedPath = QFile::encodeName(shared.path());
+    ::chmod(sharedPath.constData(), 01777); // as /tmp
+    ::chmod(QFile::encodeName(group.path()).constData(), 0770);
+    const QString link = linked.path() + "/tmp-link";
+    ASSERT_TRUE(QFile::link(own.path(), link));
+    const struct {
+        QString tmpdir;
+        QString expected;
+    } cases[] = {
+        {own.path(), own.path() + '/'},
+        {own.path() + '/', own.path() + '/'},
+        {shared.path(), PrivateTempDirUnder(shared.path())},
+        {group.path(), PrivateTempDirUnder(group.path())},
+        {link, PrivateTempDirUnder(link)},
+        {"relative/dir", PrivateTempDirUnder("/tmp")},
+    };
+    for (const auto& c : cases) {
+        EnvGuard tmp("TMPDIR", c.tmpdir.toUtf8());
+        EXPECT_EQ(GetTempDir(), c.expected) << c.tmpdir.toStdString();
+    }
+    // A login file planted in the shared folder is not the one the program reads.
+    writeBytes(shared.path() + "/AppLogin.INI", "[LOGIN]\r\nUSERNAME=intruder\r\n");
+    EnvGuard tmp("TMPDIR", sharedPath);
+    EXPECT_FALSE(QFile::exists(GetTempDir() + "AppLogin.INI"));
+}
+
+TEST(Workstation, FilesAreWrittenNewAndRenamedNeverThroughALink)
+{
+    QTemporaryDir dir, elsewhere;
+    const QString victim = elsewhere.filePath("victim.txt");
+    writeBytes(victim, "precious");
+    const QString path = dir.filePath("export.xls");
+    ASSERT_TRUE(QFile::link(victim, path));
+
+    QString error;
+    ASSERT_TRUE(WriteFileReplacing(path, "fresh", &error)) << error.toStdString();
+    EXPECT_EQ(readBytes(victim), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(readBytes(path), QByteArray("fresh"));
+    struct stat st {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 1);
+
+    // The settings files go the same way; a new one is its owner's only.
+    const QString ini = dir.filePath("QYCUSTOM.ini");
+    ASSERT_TRUE(QFile::link(victim, ini));
+    ASSERT_TRUE(IniFile(ini).writeString("BEGIN", "Auto_close", "N"));
+    EXPECT_EQ(readBytes(victim), QByteArray("precious"));
+    ASSERT_EQ(::lstat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A folder that cannot be written: false with the reason, nothing changed.
+    EXPECT_FALSE(WriteFileReplacing("/nonexistent-folder/x", "y", &error));
+    EXPECT_TRUE(error.contains("/nonexistent-folder/x")) << error.toStdString();
 }
 
 TEST(Workstation, TempDirOfAnotherUserIsRefused)

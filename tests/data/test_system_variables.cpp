@@ -5,6 +5,8 @@
 #include "data/Session.h"
 #include "data/SystemVariables.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace galloran;
@@ -64,7 +66,7 @@ TEST_F(SystemVariables, ADatabaseErrorIsShownWithTheName)
     EXPECT_EQ(GetSysVar("anything"), QString(""));
     exec("rename table sys_var_away to sys_var");
     ASSERT_EQ(shownMessages().size(), 1);
-    EXPECT_TRUE(shownMessages().first().startsWith("Error : Get Variable anything\r"));
+    EXPECT_TRUE(shownMessages().first().startsWith("Error : Get Variable anything\n"));
     EXPECT_TRUE(shownMessages().first().contains("doesn't exist"));
 }
 
@@ -211,12 +213,60 @@ TEST_F(SystemVariables, AUserWhoMayNotCreateRoutinesSeesBothMessagesAndGoesOn)
     root("DROP USER 'galloran_norout'@'127.0.0.1';");
     ASSERT_EQ(shownMessages().size(), 2) << shownMessages().join("|").toStdString();
     EXPECT_TRUE(
-        shownMessages().at(0).startsWith("Error while create function get_serialnumber \r"));
+        shownMessages().at(0).startsWith("Error while create function get_serialnumber \n"));
     EXPECT_TRUE(shownMessages().at(0).contains("denied")) << shownMessages().at(0).toStdString();
     EXPECT_EQ(shownMessages().at(1), QString("Fatal error : SerialNumber function error"));
     EXPECT_EQ(count("select count(*) from information_schema.routines where "
                     "routine_schema=database() and routine_name='get_serialnumber'"),
               0);
+}
+
+TEST_F(SystemVariables, ALockWaitNeverDropsTheFunction)
+{
+    SetupSerialNumberFunction(); // the function exists and works
+    ASSERT_TRUE(shownMessages().isEmpty()) << shownMessages().join("|").toStdString();
+    const qlonglong before = count("select serial_no from serial where name='test'");
+
+    // Another workstation holds the counter's row (a long transaction, a sign-on at the
+    // same moment): the set-up's test call waits for it and gives up.
+    const auto s = testsupport::TestDb::settings(testsupport::TestDb::defaultName());
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QMYSQL", "serial_lock_holder");
+        other.setHostName(s.host);
+        other.setPort(s.port);
+        other.setUserName(s.user);
+        other.setPassword(s.password);
+        other.setDatabaseName(s.database);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("start transaction"));
+        ASSERT_TRUE(q.exec("select serial_no from serial where name='test' for update"));
+        SetupSerialNumberFunction();
+        q.exec("rollback");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("serial_lock_holder");
+
+    ASSERT_EQ(shownMessages().size(), 1) << shownMessages().join("|").toStdString();
+    EXPECT_TRUE(shownMessages().at(0).startsWith("Fatal error : SerialNumber function error\n"));
+    EXPECT_TRUE(shownMessages().at(0).contains("Lock wait timeout"))
+        << shownMessages().at(0).toStdString();
+    // Still there, never dropped, and the session's lock wait is the server's again.
+    EXPECT_EQ(count("select get_serialnumber('test')"), before + 1);
+    EXPECT_EQ(count("select @@SESSION.innodb_lock_wait_timeout = "
+                    "@@GLOBAL.innodb_lock_wait_timeout"),
+              1);
+}
+
+TEST_F(SystemVariables, ABrokenDefinitionIsReplacedInOneStatement)
+{
+    // A definition the server cannot call with one argument.
+    exec("drop function if exists get_serialnumber");
+    exec("create function get_serialnumber(a int, b int) returns int return 0");
+    exec("delete from serial where name='test'");
+    SetupSerialNumberFunction();
+    EXPECT_TRUE(shownMessages().isEmpty()) << shownMessages().join("|").toStdString();
+    EXPECT_EQ(count("select get_serialnumber('test')"), 3);
 }
 
 TEST(SerialFunction, CreateTextIsExact)

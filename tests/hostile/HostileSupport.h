@@ -70,6 +70,10 @@ inline const QVector<Value>& values()
         {"statement break-out", QStringLiteral("x\");delete from sys_var;#")},
         {"thai", QStringLiteral("หอผู้ป่วยชาย'ใหม่\"")},
         {"thai with caret", QStringLiteral("ข้าว^^ต้ม")},
+        // A value's own line would be a statement of its own wherever a text is cut into
+        // lines after the values are in (a report's SQL text).
+        {"line breaks", QStringLiteral("t;\ndrop table t;\n")},
+        {"carriage returns", QStringLiteral("x;\r\ndelete from sys_var;\r")},
         {"10k text", longValue()},
     };
     return v;

@@ -8,6 +8,7 @@
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/export/ExcelWorkbook.h"
 #include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/ReportError.h"
@@ -15,7 +16,10 @@
 #include "reports/functions/ContextFunctions.h"
 #include "reports/functions/ReportFunctions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace galloran;
 
@@ -368,4 +373,43 @@ TEST_F(CorruptTemplates, ShrinkToFitFromAHugeFontSizeFindsTheFittingSize)
                     TextWidthMm(text, at) > box.width() + 0.01)
             << text.toStdString() << " fits at " << size + 0.5;
     }
+}
+
+// --- links planted under the working files' names -----------------------------------------
+
+TEST(PlantedLinks, TheExportAndTheReportFilesReplaceTheLinkNotItsTarget)
+{
+    QTemporaryDir dir, elsewhere;
+    const QString victim = elsewhere.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    SheetData sheet;
+    sheet.columns = {SheetColumn{QStringLiteral("an")}};
+    sheet.rows = {{QStringLiteral("670000001")}};
+    const QString xls = dir.filePath("export.xls");
+    const QString cds = dir.filePath("report.cds");
+    for (const QString& path : {xls, cds})
+        ASSERT_TRUE(QFile::link(victim, path));
+
+    EXPECT_EQ(WriteExcelWorkbook(xls, sheet), QString());
+    MemoryTable table;
+    EXPECT_TRUE(table.saveToFile(cds));
+
+    QFile target(victim);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("precious"));
+    for (const QString& path : {xls, cds}) {
+        const QFileInfo fi(path);
+        EXPECT_FALSE(fi.isSymLink()) << path.toStdString();
+        EXPECT_GT(fi.size(), 0) << path.toStdString();
+        EXPECT_EQ(fi.permissions() &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                  QFile::Permissions())
+            << path.toStdString();
+    }
+    // Nothing half-written is left beside them.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }

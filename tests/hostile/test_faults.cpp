@@ -30,6 +30,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -511,4 +512,53 @@ TEST_F(LostConnection, AStatementThatMayHaveRunIsNotRepeated)
     EXPECT_EQ(side->one(QStringLiteral("select serial_no from serial where name='an'")), before);
     // The next statement connects again.
     EXPECT_EQ(GetSQLVariantData(QStringLiteral("select count(*) from meal")).toInt(), 3);
+}
+
+// --- a start without a database ----------------------------------------------------------------
+
+TEST(FailedStart, TheStatusBarSaysTheDatabaseIsNotConnectedAndThatF1OpensTheSettings)
+{
+    QTemporaryDir config, temp;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("TMPDIR", temp.path().toUtf8());
+    QApplication::setQuitOnLastWindowClosed(false);
+    int deadPort = 0;
+    {
+        QTcpServer probe; // a port nobody listens on once the probe is gone
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        deadPort = probe.serverPort();
+    }
+    QDir().mkpath(config.path() + QStringLiteral("/galloran"));
+    IniFile ini(config.path() + QStringLiteral("/galloran/Kitchen-WIN32.INI"));
+    ini.writeString("SECURITY", "DB_SERVER", "127.0.0.1");
+    ini.writeString("SECURITY", "DB_PORT", QString::number(deadPort));
+
+    // Message boxes are read and confirmed; the connection settings dialog is closed.
+    QStringList boxes;
+    int settingsDialogs = 0;
+    for (int i = 0; i < 8; ++i)
+        PushModalResponder([&](QDialog* d) {
+            if (auto* box = qobject_cast<QMessageBox*>(d)) {
+                boxes << box->text();
+                return int(QMessageBox::Ok);
+            }
+            ++settingsDialogs;
+            return int(QDialog::Rejected);
+        });
+    {
+        Tstart_f window;
+        window.show();
+        auto* panel = window.findChild<QLabel*>(QStringLiteral("StatusPanel3"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return panel->text().contains(QStringLiteral("F1")); }, 20000))
+            << panel->text().toStdString() << " / " << boxes.join(" | ").toStdString();
+        EXPECT_TRUE(panel->text().contains(QStringLiteral("not connected")));
+    }
+    ClearModalResponders();
+    EXPECT_EQ(settingsDialogs, 1);
+    ASSERT_FALSE(boxes.isEmpty());
+    for (const QString& text : boxes)
+        EXPECT_FALSE(text.trimmed().isEmpty());
+    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("The database is not connected: ")))
+        << boxes.last().toStdString();
 }

@@ -27,6 +27,7 @@
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/KitchenData.h"
 #include "kitchen/SignIn.h"
+#include "kitchen/SummaryTab.h"
 #include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
@@ -124,6 +125,10 @@ public:
 };
 [[maybe_unused]] const auto* const g_summary = ::testing::AddGlobalTestEnvironment(new Summary);
 
+const char* const kHostileGlobalMode =
+    "SET GLOBAL sql_mode='NO_BACKSLASH_ESCAPES,ANSI_QUOTES,ONLY_FULL_GROUP_BY,"
+    "STRICT_TRANS_TABLES'";
+
 struct EntryPoint {
     QString name;
     // The value as this entry point can carry it (default: unchanged).
@@ -152,6 +157,9 @@ protected:
         s_server = new hostile::PrivateServer(QStringLiteral("input"));
         const QString db = testsupport::TestDb::defaultName();
         s_server->load(db);
+        // Server modes some hospitals run, under which literals and grouping read
+        // differently: the program's sessions must not be affected by them.
+        s_server->sql(QStringLiteral("mysql"), QString::fromLatin1(kHostileGlobalMode));
         s_dm = s_server->connectProgram(db);
         s_side = new hostile::SideConnection(s_server->settings(db));
         widenColumns();
@@ -439,6 +447,95 @@ TEST_F(HostileInput, CountsWithMealCodeFromTheDatabase)
     check(ep);
 }
 
+namespace
+{
+// Gives the admission `from` the number `to` in every table that has admission numbers.
+void renumberAdmission(hostile::SideConnection& side, const QString& from, const QString& to)
+{
+    const QStringList tables =
+        side.exec(QStringLiteral("select table_name from information_schema.columns where "
+                                 "table_schema=database() and column_name='an'"));
+    for (const QString& table : tables)
+        side.exec(QStringLiteral("update `%1` set an=? where an=?").arg(table), {to, from});
+}
+
+QString firstAdmissionOfWard(hostile::SideConnection& side)
+{
+    return side.one(QStringLiteral("select i.an from ipt i where i.ward='01' and i.dchstts is "
+                                   "null and exists (select 1 from ipt_food_menu f where "
+                                   "f.an=i.an) order by i.an limit 1"));
+}
+} // namespace
+
+TEST_F(HostileInput, CountsWithAdmissionNumberFromTheDatabase)
+{
+    BoardRig rig;
+    const QString plain = firstAdmissionOfWard(*s_side);
+    ASSERT_FALSE(plain.isEmpty());
+    QString current = plain;
+    auto renumber = [&](const QString& to) {
+        renumberAdmission(*s_side, current, to);
+        current = to;
+    };
+    EntryPoint ep;
+    ep.name = QStringLiteral("counts: admission number from the database");
+    ep.adapt = [](const QString& v) { return v.left(15); }; // ipt.an holds 15 characters
+    ep.prepare = [&](const QString& v) {
+        renumber(v);
+        rig.loadWards();
+        rig.chooseWard(kWardName);
+    };
+    ep.run = [&](const QString&) {
+        rig.tab.ward_selectPropertiesChange();
+        return rig.outcome();
+    };
+    ep.cleanup = [&](const QString&) { renumber(plain); };
+    rig.loadWards();
+    rig.chooseWard(kWardName);
+    rig.tab.ward_selectPropertiesChange();
+    const QString reference = rig.outcome();
+    ASSERT_FALSE(reference.endsWith(QStringLiteral("all 0"))) << reference.toStdString();
+    // The same counts, with the admission listed under its new number.
+    ep.expect = [reference, plain](const QString& v) {
+        return QString(reference).replace(plain, v);
+    };
+    check(ep);
+}
+
+TEST_F(HostileInput, TheProgramsSessionsKeepTheirModeWhateverTheServersGlobalMode)
+{
+    const QString global = s_side->one(QStringLiteral("select @@GLOBAL.sql_mode"));
+    for (const char* mode : {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ONLY_FULL_GROUP_BY"})
+        EXPECT_TRUE(global.contains(QLatin1String(mode))) << global.toStdString();
+    for (const QSqlDatabase& c : {s_dm->DSDBConnection(), s_dm->myconnection1()}) {
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("select @@SESSION.sql_mode")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(kSessionSqlMode));
+    }
+
+    // The summary groups by the diet item's name: it runs under the program's mode.
+    KitchenData data;
+    SummaryTab tab(&data);
+    GetSQLData(QStringLiteral("select * from ward"), data.ward_cds);
+    tab.wardListReloaded();
+    GetSQLData(QStringLiteral("select * from meal"), data.meal_cds);
+    tab.mealListReloaded();
+    GetSQLData(QStringLiteral("select * from oapp_week_day"), data.oapp_week_day_cds);
+    tab.weekdayListReloaded();
+    tab.setAdmitDates(QDate(2024, 6, 12));
+    for (int i = 0; i < tab.ward_check->count(); ++i)
+        if (tab.ward_check->itemData(i).toString() == u"01")
+            tab.ward_check->selectRow(i);
+    QElapsedTimer t;
+    t.start();
+    while ((tab.Timer_sum.isActive() || data.ipt_show_sum_cds.rowCount() == 0) &&
+           t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(testsupport::shownMessages().isEmpty())
+        << testsupport::shownMessages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GT(data.ipt_show_sum_cds.rowCount(), 0);
+}
+
 // --- sign-in, access rights, configuration snapshot ---------------------------------------
 
 namespace
@@ -506,6 +603,8 @@ TEST_F(HostileInput, SignInAndRightsWithTheApplicationLoginUser)
     SignIn(*s_dm);
     EntryPoint ep;
     ep.name = QStringLiteral("sign-in + rights: user of AppLogin.INI");
+    // A settings file holds one line per value, trimmed.
+    ep.adapt = [](QString v) { return v.replace(u'\r', u' ').replace(u'\n', u' ').trimmed(); };
     ep.prepare = [&](const QString& v) {
         s_side->exec(QStringLiteral("delete from onlineuser"));
         s_side->exec(
@@ -1039,4 +1138,31 @@ TEST_F(HostileInput, PrintButtonsWithWardCodeFromTheDatabase)
     // The stickers print the ward's name, not its code: the same pages for every code.
     ep.expect = [reference](const QString&) { return reference; };
     check(ep);
+}
+
+TEST_F(HostileInput, ALineBreakInAStoredAdmissionNumberAddsNoStatementToThePrint)
+{
+    const QString plain = firstAdmissionOfWard(*s_side);
+    const QString evil = QStringLiteral("\ndrop table t;\n");
+    s_side->exec(QStringLiteral("create table t (x int)"));
+    renumberAdmission(*s_side, plain, evil);
+    QString outcome;
+    {
+        PrintRig rig;
+        rig.loadWards();
+        rig.chooseWard(kWardName);
+        rig.tab.ward_selectPropertiesChange();
+        MemoryTable& rows = rig.data.ipt_show_cds;
+        const int row = rig.rowWhere(rows, "an", evil);
+        ASSERT_GE(row, 0);
+        rows.setValue(row, rows.columnIndex(QStringLiteral("check_id")), QStringLiteral("N"));
+        outcome = rig.press(cxButton4Click, {kMealName});
+    }
+    renumberAdmission(*s_side, evil, plain);
+    EXPECT_EQ(s_side->one(QStringLiteral("select count(*) from information_schema.tables where "
+                                         "table_schema=database() and table_name='t'")),
+              QStringLiteral("1"))
+        << outcome.toStdString();
+    EXPECT_FALSE(outcome.contains(QStringLiteral("error"))) << outcome.toStdString();
+    s_side->exec(QStringLiteral("drop table if exists t"));
 }
