@@ -188,6 +188,11 @@ void printWithParams(const QString& reportName, const QStringList& values)
     if (!data.saveToFile(temp + QStringLiteral("report.cds")))
         throw ReportError(
             QStringLiteral("Cannot write the file %1").arg(temp + QStringLiteral("report.cds")));
+    // No rows: a preview would only show (and print) a blank page.
+    if (data.rowCount() == 0) {
+        ShowMessage(QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์"));
+        return;
+    }
 
     // 12. The report itself; the data module goes on every way out.
     auto dm = std::make_unique<TRBuilderDM>();
