@@ -3,6 +3,7 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/SummaryTab.h"
 #include "kitchen/widgets/DataGrid.h"
 #include "kitchen/widgets/GridModel.h"
 #include "kitchen/widgets/LookupComboBox.h"
@@ -284,6 +285,12 @@ TEST_F(Board, DatesInBuddhistEraWithThaiWeekdayWhileStatementsKeepTheDate)
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->pageTitle(), QStringLiteral("ธันวาคม 2567"));
     EXPECT_EQ(calendar->locale().language(), QLocale::Thai);
+
+    // The summary's admission period.
+    auto* from = qobject_cast<ThaiDateEdit*>(window->summary()->ds1);
+    ASSERT_NE(from, nullptr);
+    from->setDate(QDate(2026, 12, 13));
+    EXPECT_EQ(from->shownText(), QStringLiteral("อา. 13/12/2569"));
 
     // Admission dates on the board.
     board->ward_select->selectRow(wardRow("01"));
