@@ -292,7 +292,13 @@ void BoardTab::ward_selectPropertiesChange()
     } catch (...) {
         QSignalBlocker block(ward_select);
         ward_select->selectRow(m_boardWardRow);
-        setCountTexts(previousCounts);
+        if (m_boardWardRow >= 0) {
+            setCountTexts(previousCounts);
+        } else {
+            // No ward to go back to (the ward list was reloaded): nothing is shown.
+            m_data->ipt_show_cds.clear();
+            ipt_show_ds->reset();
+        }
         throw;
     }
     m_data->ipt_show_cds = std::move(rows);
