@@ -2,11 +2,14 @@
 
 #include "ui/GuardedApplication.h"
 #include "ui/ModalSeam.h"
+#include "data/Workstation.h"
 #include "kitchen/StartForm.h"
+#include "ui/SingleInstance.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "reports/functions/ReportFunctions.h"
 
 #include <QFont>
+#include <memory>
 
 namespace galloran {
 
@@ -21,7 +24,18 @@ int RunApplication(int argc, char** argv)
     InstallMessageBoxHandler();
     InstallReportDialogs();
     RegisterReportFunctions();
+    // One instance per user: the print's working files have fixed names. When the
+    // temporary folder cannot be used the window reports that itself.
+    std::unique_ptr<SingleInstance> single;
+    try {
+        single = std::make_unique<SingleInstance>(GetTempDir());
+    } catch (const WorkstationError&) {
+    }
+    if (single && !StartAsOnlyInstance(*single))
+        return 0;
     Tstart_f w;
+    if (single)
+        single->setWindow(&w);
     w.show();
     return app.exec();
 }

@@ -7,6 +7,8 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/export/GridExport.h"
 #include "kitchen/Weekday.h"
+#include "reports/dialogs/ThaiDateEdit.h"
+#include "ui/BusyScope.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
 
@@ -21,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace galloran {
 
@@ -100,10 +103,10 @@ QGroupBox* BoardTab::buildBoard()
                                      QStringLiteral("ward"), box);
     ward_select->setObjectName(QStringLiteral("ward_select"));
     ward_select->setMinimumWidth(260);
-    date_select = new QDateEdit(box);
+    date_select = new ThaiDateEdit(box);
     date_select->setObjectName(QStringLiteral("date_select"));
-    date_select->setCalendarPopup(true);
-    date_select->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The counts belong to the weekday of the date they were counted for.
+    connect(date_select, &QDateEdit::dateChanged, this, &BoardTab::clearCounts);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("หอผู้ป่วยใน"), box));
@@ -124,11 +127,21 @@ QGroupBox* BoardTab::buildBoard()
     cxGrid1->setColumnWidths({48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170, 170, 200});
     cxGrid1->view()->setItemDelegateForColumn(
         14, new NpoDelegate(&m_data->ipt_show_cds, QStringLiteral("meal_npo"), cxGrid1));
-    // A click on the tick column toggles it; nothing else on the board is editable.
+    // A click in the tick column toggles it; nothing else on the board is editable. The
+    // view toggles the box itself when the click hits the check indicator (and on Space);
+    // a click elsewhere in the cell is toggled here. The tick as it was at the press tells
+    // the two apart, so no click toggles twice.
+    connect(cxGrid1->view(), &QTableView::pressed, this, [this](const QModelIndex& i) {
+        m_pressedTick = i.column() == 0 ? i.data(Qt::CheckStateRole) : QVariant();
+    });
     connect(cxGrid1->view(), &QTableView::clicked, this, [this](const QModelIndex& i) {
-        if (i.column() != 0)
+        const QVariant before = std::exchange(m_pressedTick, QVariant());
+        if (i.column() != 0 || !before.isValid())
             return;
-        const bool ticked = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        const QVariant now = i.data(Qt::CheckStateRole);
+        if (now != before)
+            return; // the view has toggled it
+        const bool ticked = now.toInt() == Qt::Checked;
         ipt_show_ds->setData(i, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     });
 
@@ -168,7 +181,7 @@ QGroupBox* BoardTab::buildCounts()
         QLabel** value;
     } lines[] = {
         {"cxLabel3", "1. อาหารธรรมดา", "value_1", &value_1},
-        {"cxLabel4", "2. อาหารออน", "value_2", &value_2},
+        {"cxLabel4", "2. อาหารอ่อน", "value_2", &value_2},
         {"cxLabel5", "3. อาหารอื่นๆ", "value_3", &value_3},
         {"cxLabel8", "4. งดอาหาร NPO", "value_4", &value_4},
         {"cxLabel7", "5. อาหารธรรมดา-เบาหวาน", "value_5", &value_5},
@@ -217,9 +230,18 @@ QGroupBox* BoardTab::buildPrintButtons()
         b->setMinimumHeight(40);
         lay->addWidget(b);
     }
-    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(*this); });
-    connect(cxButton4, &QPushButton::clicked, this, [this] { cxButton4Click(*this); });
-    connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(*this); });
+    connect(cxButton1, &QPushButton::clicked, this, [this] {
+        BusyScope busy(this);
+        cxButton1Click(*this);
+    });
+    connect(cxButton4, &QPushButton::clicked, this, [this] {
+        BusyScope busy(this);
+        cxButton4Click(*this);
+    });
+    connect(cxButton2, &QPushButton::clicked, this, [this] {
+        BusyScope busy(this);
+        cxButton2Click(*this);
+    });
     return box;
 }
 
@@ -227,6 +249,32 @@ void BoardTab::wardListReloaded()
 {
     QSignalBlocker block(ward_select);
     ward_select->reload();
+    m_boardWardRow = -1;
+}
+
+QStringList BoardTab::countTexts() const
+{
+    QStringList texts;
+    for (const QLabel* l : countLabels())
+        texts << l->text();
+    return texts;
+}
+
+void BoardTab::setCountTexts(const QStringList& texts)
+{
+    const auto labels = countLabels();
+    for (int i = 0; i < labels.size(); ++i)
+        labels[i]->setText(texts.value(i, QStringLiteral("---")));
+}
+
+void BoardTab::clearCounts()
+{
+    setCountTexts({});
+}
+
+std::array<QLabel*, 7> BoardTab::countLabels() const
+{
+    return {value_1, value_2, value_3, value_4, value_5, value_6, value_all};
 }
 
 void BoardTab::computeTimeWeek()
@@ -236,16 +284,41 @@ void BoardTab::computeTimeWeek()
 
 void BoardTab::ward_selectPropertiesChange()
 {
-    computeTimeWeek();
-    const QString ward =
-        requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
-    GetSQLData(QString::fromUtf8(kBoardHead) + SqlText(ward) + QString::fromUtf8(kBoardTail),
-               m_data->ipt_show_cds);
+    BusyScope busy(this);
+    // Until the new ward's counts are in, none are shown; should the board not load,
+    // the box goes back to the ward whose patients the board still lists, with its counts.
+    const QStringList previousCounts = countTexts();
+    clearCounts();
+    MemoryTable rows;
+    try {
+        computeTimeWeek();
+        const QString ward =
+            requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
+        GetSQLData(QString::fromUtf8(kBoardHead) + SqlText(ward) + QString::fromUtf8(kBoardTail),
+                   rows);
+    } catch (...) {
+        QSignalBlocker block(ward_select);
+        ward_select->selectRow(m_boardWardRow);
+        if (m_boardWardRow >= 0) {
+            setCountTexts(previousCounts);
+        } else {
+            // No ward to go back to (the ward list was reloaded): nothing is shown.
+            m_data->ipt_show_cds.clear();
+            ipt_show_ds->reset();
+        }
+        throw;
+    }
+    m_data->ipt_show_cds = std::move(rows);
+    m_boardWardRow = ward_select->currentIndex();
     ipt_show_ds->reset();
+    // A new ward opens at its first patient, wherever the previous one was scrolled to.
+    cxGrid1->view()->scrollToTop();
     emit boardLoaded();
     if (m_data->ipt_show_cds.isEmpty())
         return;
-    GetSQLData(QStringLiteral("select * from meal"), m_data->meal_cds);
+    MemoryTable meals;
+    GetSQLData(QStringLiteral("select * from meal"), meals);
+    m_data->meal_cds = std::move(meals);
     {
         // One refresh after the load, not a second one from the programmatic choice.
         QSignalBlocker block(meal_select);
@@ -264,6 +337,10 @@ void BoardTab::meal_selectPropertiesChange()
 
 void BoardTab::cxLookupComboBox1PropertiesChange()
 {
+    BusyScope busy(this);
+    // The counts shown always belong to the ward, date and meal shown: "---" until all
+    // seven of this choice are in (and when it has none: an empty board, a failure).
+    clearCounts();
     const QString meal = requireValue(meal_select->value(), QStringLiteral("ไม่ได้เลือกมื้ออาหาร"));
     computeTimeWeek();
     if (m_data->ipt_show_cds.isEmpty())
@@ -291,24 +368,23 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
                QStringLiteral("\" and m.date_id=\"") + WD + QStringLiteral("\"  and i.ward = \"") +
                W + QStringLiteral("\" ") + condition;
     };
+    // In the order of the value labels: lines 1 to 6, then the total.
     const struct {
-        QLabel* label;
         bool total;
         const char* condition;
     } lines[] = {
-        {value_1, false, " and m.nutrition_items_id=\"1\""},
-        {value_2, false, " and m.nutrition_items_id=\"2\" "},
-        {value_3, false,
-         " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
-        {value_4, false, " and m.nutrition_items_id=\"29\" "},
-        {value_5, false, " and m.nutrition_items_id=\"20\" "},
-        {value_6, false, " and m.nutrition_items_id=\"28\" "},
-        {value_all, true, "  "},
+        {false, " and m.nutrition_items_id=\"1\""},
+        {false, " and m.nutrition_items_id=\"2\" "},
+        {false, " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
+        {false, " and m.nutrition_items_id=\"29\" "},
+        {false, " and m.nutrition_items_id=\"20\" "},
+        {false, " and m.nutrition_items_id=\"28\" "},
+        {true, "  "},
     };
-    for (const auto& l : lines) {
-        const QVariant v = GetSQLVariantData(statement(l.total, QString::fromUtf8(l.condition)));
-        l.label->setText(v.toString());
-    }
+    QStringList counts;
+    for (const auto& l : lines)
+        counts << GetSQLVariantData(statement(l.total, QString::fromUtf8(l.condition))).toString();
+    setCountTexts(counts);
 }
 
 } // namespace galloran

@@ -3,7 +3,10 @@
 // meal and the print buttons.
 #include "kitchen/KitchenData.h"
 
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
+#include <array>
 
 class QDateEdit;
 class QGroupBox;
@@ -51,6 +54,9 @@ public:
     // Computes the weekday number of date_select into time_week.
     void computeTimeWeek();
 
+    // Shows "---" on the seven counts: they no longer belong to what is chosen.
+    void clearCounts();
+
 signals:
     void boardLoaded();
     void mealListReloaded();
@@ -60,7 +66,13 @@ private:
     QGroupBox* buildCounts();
     QGroupBox* buildPrintButtons();
 
+    std::array<QLabel*, 7> countLabels() const;
+    QStringList countTexts() const;
+    void setCountTexts(const QStringList& texts); // missing entries show "---"
+
     KitchenData* m_data;
+    int m_boardWardRow = -1;  // the ward box row whose patients the board lists
+    QVariant m_pressedTick;   // the tick under the last press in the tick column
 };
 
 } // namespace galloran

@@ -7,6 +7,7 @@
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
+#include "reports/dialogs/PickupDialog.h"
 
 #include <QDateEdit>
 
@@ -47,12 +48,14 @@ QString boardWard(BoardTab& board)
 
 QString askMeal()
 {
+    const PickupSubject subject(QStringLiteral("มื้ออาหาร"));
     const QString answer = GetPickupList(QStringLiteral(" select name from meal  "));
     return isAllOrEmpty(answer) ? answer : codeOf("meal", "meal", answer, QStringLiteral("มื้ออาหาร"));
 }
 
 QString askBed()
 {
+    const PickupSubject subject(QStringLiteral("ประเภทเตียง"));
     const QString answer = GetPickupList(QStringLiteral(" select name from bedtype  "));
     return isAllOrEmpty(answer) ? QStringLiteral("%")
                                 : codeOf("bedtype", "bedtype", answer, QStringLiteral("ประเภทเตียง"));
@@ -103,7 +106,11 @@ void cxButton4Click(BoardTab& board)
 void cxButton2Click(BoardTab& board)
 {
     const QString wd = weekdayOf(board);
-    QString ward = GetPickupList(QStringLiteral(" select name from ward order by name "));
+    QString ward;
+    {
+        const PickupSubject subject(QStringLiteral("หอผู้ป่วย"));
+        ward = GetPickupList(QStringLiteral(" select name from ward order by name "));
+    }
     if (!isAllOrEmpty(ward))
         ward = wardOf(ward);
     const QString meal = askMeal();

@@ -8,7 +8,7 @@
 
 namespace galloran {
 
-QString SignIn(TDSDM& dm)
+QString SignIn(TDSDM& dm, const std::function<void(const QString& name)>& identified)
 {
     dm.CheckApplogin();
     // The user signed on to the hospital system at this computer, by the operating
@@ -22,6 +22,8 @@ QString SignIn(TDSDM& dm)
         GetSQLVariantData(QStringLiteral("select name from opduser where loginname=\"") +
                           SqlText(session().LoginName) + QStringLiteral("\" "))
             .toString();
+    if (identified)
+        identified(name);
     LoadSessionSettings();
     return name;
 }

@@ -14,6 +14,7 @@
 #include "kitchen/ConfigSnapshot.h"
 #include "kitchen/SignIn.h"
 #include "kitchen/SummaryTab.h"
+#include "ui/BusyScope.h"
 #include "ui/LookupComboBox.h"
 
 #include <QApplication>
@@ -83,6 +84,32 @@ private:
     bool m_laidOut = false;
 };
 
+// The tabs stand on the left, each 50 pixels thick whatever its caption's height.
+class PageTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (shape() == QTabBar::RoundedWest || shape() == QTabBar::RoundedEast ||
+            shape() == QTabBar::TriangularWest || shape() == QTabBar::TriangularEast)
+            size.setWidth(kTabThickness);
+        else
+            size.setHeight(kTabThickness);
+        return size;
+    }
+
+private:
+    static constexpr int kTabThickness = 50;
+};
+
+class PageControl : public QTabWidget {
+public:
+    explicit PageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new PageTabBar(this)); }
+};
+
 } // namespace
 
 Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
@@ -99,10 +126,9 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
 
-    cxPageControl1 = new QTabWidget(central);
+    cxPageControl1 = new PageControl(central);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxPageControl1->setTabPosition(QTabWidget::West);
-    cxPageControl1->tabBar()->setMinimumHeight(50);
     cxPageControl1->installEventFilter(new PageLayoutFilter(cxPageControl1));
     m_board = new BoardTab(&m_data, cxPageControl1);
     m_summary = new SummaryTab(&m_data, cxPageControl1);
@@ -280,12 +306,14 @@ void Tstart_f::recheckTimer()
 
 void Tstart_f::check_QRL()
 {
-    statusPanel(3)->setText(SignIn(*m_dm));
+    statusPanel(3)->setText(
+        SignIn(*m_dm, [this](const QString& name) { statusPanel(3)->setText(name); }));
 }
 
 void Tstart_f::Timer1Timer()
 {
     Timer1.stop();
+    BusyScope busy(this);
     const ConnectionSettings s = m_dm->currentSettings();
     statusPanel(1)->setText(s.server + QStringLiteral("/") + s.database);
     statusPanel(5)->setText(session().ComputerName + QStringLiteral(" | ") + session().HostAddress);
@@ -306,6 +334,7 @@ void Tstart_f::Timer1Timer()
 void Tstart_f::Timer_startTimer()
 {
     Timer_start.stop();
+    BusyScope busy(this);
     TakeConfigSnapshot(*m_dm);
     emit configured();
 }

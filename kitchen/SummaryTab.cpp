@@ -3,6 +3,8 @@
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/export/GridExport.h"
+#include "reports/dialogs/ThaiDateEdit.h"
+#include "ui/BusyScope.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
 
@@ -99,14 +101,10 @@ QWidget* SummaryTab::buildPanel()
 
     admit_date = new QGroupBox(QStringLiteral("ช่วงวันที่ Admit"), panel);
     admit_date->setObjectName(QStringLiteral("admit_date"));
-    ds1 = new QDateEdit(admit_date);
+    ds1 = new ThaiDateEdit(admit_date);
     ds1->setObjectName(QStringLiteral("ds1"));
-    ds2 = new QDateEdit(admit_date);
+    ds2 = new ThaiDateEdit(admit_date);
     ds2->setObjectName(QStringLiteral("ds2"));
-    for (QDateEdit* d : {ds1, ds2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
     auto* dates = new QHBoxLayout(admit_date);
     dates->addWidget(labelFor(QStringLiteral("วันที่"), ds1, admit_date));
     dates->addWidget(ds1);
@@ -266,6 +264,7 @@ void SummaryTab::Timer_sumTimer()
     const QString sql = summaryStatement();
     if (sql.isEmpty())
         return;
+    BusyScope busy(this);
     // Loaded aside first, so that a failing query leaves the grid with its previous rows.
     MemoryTable result;
     GetSQLData(sql, result);

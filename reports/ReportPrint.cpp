@@ -195,6 +195,13 @@ BuiltReport buildPages(const QString& temp, const QString& reportName, const QSt
     if (!data.saveToFile(temp + QStringLiteral("report.cds")))
         throw ReportError(
             QStringLiteral("Cannot write the file %1").arg(temp + QStringLiteral("report.cds")));
+    // No rows: the window's print stops here (see printWithParams); a meal run decides for
+    // itself what an empty ward prints.
+    if (askStartLabel && data.rowCount() == 0) {
+        BuiltReport empty;
+        empty.name = name;
+        return empty;
+    }
 
     // 12. The report itself; the data module goes on every way out.
     auto dm = std::make_unique<TRBuilderDM>();
@@ -232,6 +239,11 @@ void printWithParams(const QString& reportName, const QStringList& values)
         return;
     }
     const BuiltReport built = buildPages(temp, reportName, values, {}, /*askStartLabel=*/true);
+    // No rows: a preview would only show (and print) a blank page.
+    if (built.rows == 0) {
+        ShowMessage(QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์"));
+        return;
+    }
     if (built.cancelled)
         return;
     ShowReportPages(built.pages, built.name);

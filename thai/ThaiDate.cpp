@@ -78,6 +78,27 @@ QString ThaiEraYear(const QDate& date)
     return QString::number(date.year() + kBuddhistEraOffset);
 }
 
+QString ThaiShortDayName(const QDate& date)
+{
+    // Fixed here rather than taken from the locale, so the text does not depend on the
+    // workstation's language settings.
+    static const char* const kNames[] = {"จ.", "อ.", "พ.", "พฤ.", "ศ.", "ส.", "อา."};
+    if (!date.isValid())
+        return QString();
+    return QString::fromUtf8(kNames[date.dayOfWeek() - 1]);
+}
+
+QString ThaiShownDate(const QDate& date)
+{
+    if (!date.isValid())
+        return QString();
+    return ThaiShortDayName(date) + QLatin1Char(' ') +
+           QStringLiteral("%1/%2/%3")
+               .arg(date.day(), 2, 10, QLatin1Char('0'))
+               .arg(date.month(), 2, 10, QLatin1Char('0'))
+               .arg(ThaiEraYear(date));
+}
+
 QString FormatThaiDate(const QString& option, const QDateTime& value)
 {
     ThaiDateParts parts;

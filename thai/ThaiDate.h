@@ -15,6 +15,14 @@ QString FormatThaiDate(const QString& option, const QDateTime& value);
 // The Buddhist-era year of `date` as text (Gregorian year + 543).
 QString ThaiEraYear(const QDate& date);
 
+// The short Thai weekday name of `date`: "จ." Monday to "อา." Sunday; empty for an
+// invalid date.
+QString ThaiShortDayName(const QDate& date);
+
+// How the windows show a date: the short Thai weekday name, a blank and dd/mm/yyyy with
+// the year in the Buddhist era ("อา. 13/12/2569"); empty for an invalid date.
+QString ThaiShownDate(const QDate& date);
+
 // A whole number in Thai words without blanks; 0 gives an empty text.
 QString ThaiNumberWords(quint32 n);
 

@@ -1,9 +1,11 @@
 #include "ui/DataGrid.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,11 +28,12 @@ DataGrid::DataGrid(const QString& gridName, const QString& viewName, GridModel* 
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    m_footer = new QLabel(this);
+    m_footerStrip = new QFrame(this);
+    static_cast<QFrame*>(m_footerStrip)->setFrameShape(QFrame::StyledPanel);
+    m_footer = new QLabel(m_footerStrip);
     m_footer->setObjectName(gridName + QStringLiteral("Footer"));
     m_footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_footer->setFrameShape(QFrame::StyledPanel);
-    m_footer->setMargin(3);
+    m_footer->setContentsMargins(3, 0, 3, 0);
 
     m_menu = new QMenu(this);
     connect(m_view, &QWidget::customContextMenuRequested, this,
@@ -40,10 +43,43 @@ DataGrid::DataGrid(const QString& gridName, const QString& viewName, GridModel* 
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
     lay->addWidget(m_view);
-    lay->addWidget(m_footer);
+    lay->addWidget(m_footerStrip);
+    m_footerStrip->setFixedHeight(m_footer->fontMetrics().height() + 8);
+    m_footerStrip->installEventFilter(this);
 
     connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::refreshFooter);
     connect(model, &QAbstractItemModel::dataChanged, this, &DataGrid::refreshFooter);
+    QHeaderView* header = m_view->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &DataGrid::placeFooter);
+    connect(header, &QHeaderView::sectionMoved, this, &DataGrid::placeFooter);
+    connect(header, &QHeaderView::geometriesChanged, this, &DataGrid::placeFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::placeFooter);
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_footerStrip && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeFooter();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataGrid::placeFooter()
+{
+    int column = -1;
+    const auto& columns = m_model->gridColumns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns.at(c).field == m_summaryField)
+            column = c;
+    const QHeaderView* header = m_view->horizontalHeader();
+    if (column < 0 || header->isSectionHidden(column)) {
+        m_footer->hide();
+        return;
+    }
+    // The header's sections start after the view's frame (and its row header, hidden here).
+    const int left = header->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)).x() -
+                     m_footerStrip->x();
+    m_footer->setGeometry(left, 0, header->sectionSize(column), m_footerStrip->height());
+    m_footer->show();
 }
 
 void DataGrid::setFooterSummary(Summary kind, const QString& field)
@@ -51,6 +87,7 @@ void DataGrid::setFooterSummary(Summary kind, const QString& field)
     m_summary = kind;
     m_summaryField = field;
     refreshFooter();
+    placeFooter();
 }
 
 void DataGrid::refreshFooter()

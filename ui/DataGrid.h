@@ -37,9 +37,17 @@ public:
     // Column widths in pixels, by position.
     void setColumnWidths(const QList<int>& widths);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Keeps the footer's summary under the column of its field, as the columns are
+    // resized, moved or scrolled sideways.
+    void placeFooter();
+
     GridModel* m_model;
     QTableView* m_view;
+    QWidget* m_footerStrip;
     QLabel* m_footer;
     QMenu* m_menu;
     Summary m_summary = Summary::Count;

@@ -1,5 +1,7 @@
 #include "ui/GridModel.h"
 
+#include "thai/ThaiDate.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QTime>
@@ -87,7 +89,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (c.kind == GridColumn::Kind::Currency)
             return FormatCurrency(v);
         if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+            return ThaiShownDate(v.toDate());
         if (v.typeId() == QMetaType::QTime)
             return v.toTime().toString(QStringLiteral("HH:mm:ss"));
         return v;

@@ -3,6 +3,7 @@
 #include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "reports/dialogs/HeaderPanel.h"
+#include "reports/dialogs/ThaiDateEdit.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -18,7 +19,8 @@ namespace
 {
 QDateEdit* makeDateEdit(const QString& name, QWidget* parent)
 {
-    auto* edit = new QDateEdit(Today(), parent);
+    auto* edit = new ThaiDateEdit(parent);
+    edit->setDate(Today());
     edit->setObjectName(name);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+
+#include "reports/dialogs/ThaiDateEdit.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,7 +28,8 @@ QGroupBox* makeGroup(const QString& name, const QString& title, int n, QDateEdit
 
     auto* dateLabel = new QLabel(QStringLiteral("วันที่"), group);
     dateLabel->setObjectName(QStringLiteral("Label%1").arg(2 * n - 1));
-    dateEdit = new QDateEdit(Today(), group);
+    dateEdit = new ThaiDateEdit(group);
+    dateEdit->setDate(Today());
     dateEdit->setObjectName(QStringLiteral("cxDateEdit%1").arg(n));
     dateEdit->setCalendarPopup(true);
     dateEdit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,7 +23,9 @@ TPickupDialog::TPickupDialog(QWidget* parent)
     setObjectName(QStringLiteral("TPickupDialog"));
     setWindowTitle(QStringLiteral("กรุณาเลือกรายการ"));
 
-    JvNavPanelHeader1 = CreateHeaderPanel(QStringLiteral(" เลือกรายการ"), this);
+    const QString subject = PickupSubject::current();
+    JvNavPanelHeader1 = CreateHeaderPanel(
+        QStringLiteral(" เลือกรายการ") + (subject.isEmpty() ? QString() : u' ' + subject), this);
 
     Label1 = new QLabel(QStringLiteral("เลือกรายการ"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -33,6 +38,7 @@ TPickupDialog::TPickupDialog(QWidget* parent)
     dxPickEdit1->setInsertPolicy(QComboBox::NoInsert);
     dxPickEdit1->setMinimumWidth(260);
     Label1->setBuddy(dxPickEdit1);
+    dxPickEdit1->lineEdit()->installEventFilter(this);
 
     Button1 = new QPushButton(QStringLiteral("ตกลง"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -70,9 +76,50 @@ void TPickupDialog::setItems(const QStringList& items)
     dxPickEdit1->setEditText(QString());
 }
 
+bool TPickupDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the box answers with what the box shows, also when the typed prefix has
+    // just been completed to an entry (the completion alone would keep the dialog open).
+    if (watched == dxPickEdit1->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const int item = dxPickEdit1->findText(dxPickEdit1->currentText(), Qt::MatchFixedString);
+            if (item >= 0)
+                dxPickEdit1->setCurrentIndex(item); // the entry as the list writes it
+            Button1->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 QString TPickupDialog::text() const
 {
     return dxPickEdit1->currentText();
+}
+
+namespace
+{
+QString& currentSubject()
+{
+    static QString subject;
+    return subject;
+}
+} // namespace
+
+PickupSubject::PickupSubject(const QString& subject) : m_previous(currentSubject())
+{
+    currentSubject() = subject;
+}
+
+PickupSubject::~PickupSubject()
+{
+    currentSubject() = m_previous;
+}
+
+QString PickupSubject::current()
+{
+    return currentSubject();
 }
 
 std::optional<QString> PickOne(const QStringList& items, QWidget* parent)

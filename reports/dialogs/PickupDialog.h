@@ -23,11 +23,29 @@ public:
     // The text of the combo box: a picked item or what the user typed.
     QString text() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     QLabel* JvNavPanelHeader1;
     QLabel* Label1;
     QComboBox* dxPickEdit1;
     QPushButton* Button1; // OK (default button)
     QPushButton* Button2; // Cancel
+};
+
+// While one lives, pick-one dialogs name what is asked after "เลือกรายการ" in their
+// header (" เลือกรายการ มื้ออาหาร"); the previous subject comes back when it goes.
+class PickupSubject
+{
+    Q_DISABLE_COPY_MOVE(PickupSubject)
+public:
+    explicit PickupSubject(const QString& subject);
+    ~PickupSubject();
+    static QString current();
+
+private:
+    QString m_previous;
 };
 
 // Shows the pick-one dialog modally with `items`. Returns the combo box text when the

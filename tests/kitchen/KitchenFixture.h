@@ -15,6 +15,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -36,6 +40,32 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
         QTest::qWait(5);
     }
     return true;
+}
+
+// Where a person clicks to tick a check-box cell: the centre of its check indicator, as
+// the view's style places it.
+inline QPoint checkIndicatorCenter(QTableView* view, const QModelIndex& index)
+{
+    struct Options : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.widget = view;
+    Options().initStyleOption(&option, index);
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+}
+
+// Types text key by key as a keyboard does (QTest::keyClicks takes only Latin-1).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 class KitchenFixture : public ::testing::Test {

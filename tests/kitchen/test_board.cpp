@@ -3,15 +3,20 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/SummaryTab.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
+#include "reports/dialogs/ThaiDateEdit.h"
+#include "thai/ThaiDate.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
+#include <functional>
 #include <map>
 
 using namespace galloran;
@@ -109,15 +114,38 @@ TEST_F(Board, GridColumnsAndCaptions)
     EXPECT_TRUE(income.contains(u'.') && income.contains(QStringLiteral("฿"))) << income.toStdString();
 }
 
-TEST_F(Board, TickingChangesOnlyTheBoard)
+TEST_F(Board, TickBoxTogglesOnceWhereverThePersonClicksAndChangesOnlyTheBoard)
 {
     board->ward_select->selectRow(wardRow("01"));
+    QTableView* view = board->cxGrid1->view();
     const QModelIndex tick = board->ipt_show_ds->index(0, 0);
-    const bool before = tick.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    QTest::mouseClick(board->cxGrid1->view()->viewport(), Qt::LeftButton, {},
-                      board->cxGrid1->view()->visualRect(tick).center());
-    EXPECT_NE(tick.data(Qt::CheckStateRole).toInt() == Qt::Checked, before);
-    EXPECT_EQ(window->data().ipt_show_cds.text(0, "check_id"), before ? QStringLiteral("Y") : QStringLiteral("N"));
+    const auto ticked = [&] { return tick.data(Qt::CheckStateRole).toInt() == Qt::Checked; };
+    const struct {
+        const char* how;
+        std::function<void()> act;
+    } ways[] = {
+        {"on the check indicator",
+         [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, kitchentest::checkIndicatorCenter(view, tick)); }},
+        {"beside the box",
+         [&] {
+             const QRect cell = view->visualRect(tick);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, cell.center().y()));
+         }},
+        {"with Space",
+         [&] {
+             view->setCurrentIndex(tick);
+             QTest::keyClick(view, Qt::Key_Space);
+         }},
+    };
+    for (const auto& way : ways) {
+        const bool before = ticked();
+        way.act();
+        EXPECT_NE(ticked(), before) << way.how;
+        EXPECT_EQ(window->data().ipt_show_cds.text(0, "check_id"), before ? QStringLiteral("Y") : QStringLiteral("N"))
+            << way.how;
+        way.act();
+        EXPECT_EQ(ticked(), before) << way.how << " (second time)";
+    }
     // The hospital's data is untouched.
     EXPECT_EQ(sql("select count(*) from spclty where ill_visit = 'N';").split('\n').value(1), QStringLiteral("3"));
 }
@@ -166,16 +194,109 @@ TEST_F(Board, CountsForMealsAndWeekdays)
     EXPECT_EQ(got, (std::array<QString, 7>{"10", "5", "5", "0", "6", "3", "30"}));
 }
 
-TEST_F(Board, WardWithoutPatientsKeepsMealsAndCounts)
+TEST_F(Board, CountsShowDashesWheneverTheyDoNotBelongToTheChoiceShown)
 {
-    board->ward_select->selectRow(wardRow("01"));
-    const auto before = shownCounts(board);
-    const int mealRow = board->meal_select->currentIndex();
-    board->ward_select->selectRow(wardRow("06"));
+    const std::array<QString, 7> dashes{"---", "---", "---", "---", "---", "---", "---"};
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"another date", [&] { board->date_select->setDate(board->date_select->date().addDays(1)); }},
+        {"a ward without patients", [&] { board->ward_select->selectRow(wardRow("06")); }},
+    };
+    for (const auto& c : cases) {
+        board->ward_select->selectRow(wardRow("01"));
+        board->cxLookupComboBox1PropertiesChange();
+        ASSERT_NE(shownCounts(board), dashes) << c.what;
+        const int mealRow = board->meal_select->currentIndex();
+        c.act();
+        EXPECT_EQ(shownCounts(board), dashes) << c.what;
+        EXPECT_EQ(board->meal_select->currentIndex(), mealRow) << c.what;
+    }
     EXPECT_EQ(window->data().ipt_show_cds.rowCount(), 0);
     EXPECT_EQ(board->cxGrid1->footerText(), QStringLiteral("0"));
-    EXPECT_EQ(shownCounts(board), before);
-    EXPECT_EQ(board->meal_select->currentIndex(), mealRow);
+}
+
+TEST_F(Board, FailedCountsRefreshShowsDashesBesideTheNewMeal)
+{
+    board->ward_select->selectRow(wardRow("01"));
+    sql("rename table ipt_food_menu to ipt_food_menu_away;");
+    board->meal_select->setFocus();
+    QTest::keyClick(board->meal_select, Qt::Key_Down); // the next meal, as a person picks it
+    sql("rename table ipt_food_menu_away to ipt_food_menu;");
+    ASSERT_FALSE(testsupport::shownMessages().isEmpty());
+    EXPECT_TRUE(testsupport::shownMessages().last().contains(QStringLiteral("ipt_food_menu")))
+        << testsupport::shownMessages().last().toStdString();
+    EXPECT_EQ(board->meal_select->currentIndex(), 1);
+    EXPECT_EQ(shownCounts(board), (std::array<QString, 7>{"---", "---", "---", "---", "---", "---", "---"}));
+}
+
+TEST_F(Board, FailedBoardLoadGoesBackToTheWardTheBoardStillLists)
+{
+    board->ward_select->selectRow(wardRow("01"));
+    const QString firstAn = window->data().ipt_show_cds.text(0, "an");
+    const auto counts = shownCounts(board);
+    sql("rename table an_stat to an_stat_away;");
+    board->ward_select->setFocus();
+    QTest::keyClick(board->ward_select, Qt::Key_Down); // ward "02", as a person picks it
+    sql("rename table an_stat_away to an_stat;");
+    ASSERT_FALSE(testsupport::shownMessages().isEmpty());
+    EXPECT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("01")));
+    EXPECT_EQ(window->data().ipt_show_cds.rowCount(), 30);
+    EXPECT_EQ(window->data().ipt_show_cds.text(0, "an"), firstAn);
+    EXPECT_EQ(shownCounts(board), counts);
+    // The next try loads the chosen ward.
+    QTest::keyClick(board->ward_select, Qt::Key_Down);
+    EXPECT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("02")));
+    EXPECT_EQ(window->data().ipt_show_cds.rowCount(), 28);
+}
+
+TEST_F(Board, NewWardOpensAtItsFirstPatient)
+{
+    board->ward_select->selectRow(wardRow("01"));
+    QTableView* view = board->cxGrid1->view();
+    board->cxGrid1->setCurrentRow(29); // as the print of the ticked stickers leaves it
+    view->scrollToBottom();
+    ASSERT_GT(view->verticalScrollBar()->value(), 0) << "the board must be long enough to scroll";
+    board->ward_select->setFocus();
+    QTest::keyClick(board->ward_select, Qt::Key_Down);
+    ASSERT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("02")));
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view->rowAt(0), 0);
+}
+
+TEST_F(Board, DatesInBuddhistEraWithThaiWeekdayWhileStatementsKeepTheDate)
+{
+    auto* date = qobject_cast<ThaiDateEdit*>(board->date_select);
+    ASSERT_NE(date, nullptr);
+    date->setDate(QDate(2026, 12, 13));
+    EXPECT_EQ(date->shownText(), QStringLiteral("อา. 13/12/2569"));
+    // Typing the Buddhist-era year sets the date of that year; the weekday follows.
+    window->activateWindow();
+    date->setFocus();
+    date->setSelectedSection(QDateTimeEdit::YearSection);
+    QTest::keyClicks(date, QStringLiteral("2567"));
+    EXPECT_EQ(date->date(), QDate(2024, 12, 13));
+    EXPECT_EQ(date->shownText(), QStringLiteral("ศ. 13/12/2567"));
+    board->computeTimeWeek();
+    EXPECT_EQ(window->data().time_week, QStringLiteral("5"));
+    // The calendar pop-up is Thai, its year Buddhist.
+    auto* calendar = qobject_cast<ThaiCalendarWidget*>(date->calendarWidget());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->pageTitle(), QStringLiteral("ธันวาคม 2567"));
+    EXPECT_EQ(calendar->locale().language(), QLocale::Thai);
+
+    // The summary's admission period.
+    auto* from = qobject_cast<ThaiDateEdit*>(window->summary()->ds1);
+    ASSERT_NE(from, nullptr);
+    from->setDate(QDate(2026, 12, 13));
+    EXPECT_EQ(from->shownText(), QStringLiteral("อา. 13/12/2569"));
+
+    // Admission dates on the board.
+    board->ward_select->selectRow(wardRow("01"));
+    const QDate regdate = window->data().ipt_show_cds.value(0, "regdate").toDate();
+    ASSERT_TRUE(regdate.isValid());
+    EXPECT_EQ(board->ipt_show_ds->index(0, 3).data().toString(), ThaiShownDate(regdate));
 }
 
 TEST_F(Board, CountsShowDashesUntilFirstRefreshAndMealWithoutOrdersShowsZero)

@@ -14,7 +14,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <optional>
 
 using namespace galloran;
@@ -178,4 +181,54 @@ TEST_F(FoodPrinting, ChangedDateChangesWeekday)
     }
     // The print's weekday is not stored in the board's time_week.
     EXPECT_NE(window->data().time_week, QStringLiteral("6"));
+}
+
+TEST_F(FoodPrinting, PickListsSayWhatTheyAskAndEnterTakesTheCompletedEntry)
+{
+    // The person types the start of each answer and presses Enter once.
+    QStringList headers;
+    const auto typeAndEnter = [&headers](const QString& prefix) {
+        PushModalResponder([&headers, prefix](QDialog* d) {
+            headers << d->findChild<QLabel*>(QStringLiteral("JvNavPanelHeader1"))->text();
+            d->show();
+            auto* box = d->findChild<QComboBox*>(QStringLiteral("dxPickEdit1"));
+            box->setFocus();
+            kitchentest::typeText(box->lineEdit(), prefix);
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            return d->result();
+        });
+    };
+    typeAndEnter(QStringLiteral("หอผู้ป่วยศัลย"));
+    typeAndEnter(QStringLiteral("กลาง"));
+    typeAndEnter(QStringLiteral("เตียงพิ"));
+    QTest::mouseClick(board->cxButton2, Qt::LeftButton);
+    EXPECT_EQ(headers, (QStringList{" เลือกรายการ หอผู้ป่วย", " เลือกรายการ มื้ออาหาร", " เลือกรายการ ประเภทเตียง"}));
+    EXPECT_EQ(captured.values, values({"03", "2", "3", "03", "2"}));
+    EXPECT_TRUE(testsupport::shownMessages().isEmpty()) << testsupport::shownMessages().join(" | ").toStdString();
+}
+
+TEST_F(FoodPrinting, APrintClickedWhileAWardLoadsIsDroppedNotRunInsideTheLoad)
+{
+    // Answers for a print that must not happen.
+    answerPick(QStringLiteral("เช้า"));
+    answerPick(QStringLiteral("ALL"));
+    bool clicked = false;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    // The click arrives through the message pump of the load's first statement.
+    QTimer::singleShot(0, [&] {
+        clicked = true;
+        cursor = window->cursor().shape();
+        QTest::mouseClick(board->cxButton1, Qt::LeftButton);
+    });
+    board->ward_select->selectRow(board->ward_select->findData(QStringLiteral("03")));
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(cursor, Qt::WaitCursor);
+    EXPECT_EQ(captured.prints, 0);
+    EXPECT_TRUE(HasQueuedModalResponders());
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+
+    // Once the load has ended the same click prints the ward that is shown.
+    QTest::mouseClick(board->cxButton1, Qt::LeftButton);
+    EXPECT_EQ(captured.prints, 1);
+    EXPECT_EQ(captured.values.at(2), QStringLiteral("03"));
 }

@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <map>
 
@@ -156,4 +157,24 @@ TEST_F(FoodPrintingEndToEnd, FoodListOfAWard)
     EXPECT_TRUE(PdfHas(text, QStringLiteral("หอผู้ป่วยอายุรกรรมชาย"))) << text.left(400).toStdString();
     EXPECT_TRUE(PdfHas(text, QStringLiteral("นายสมศักดิ์ สุขสวัสดิ์")));
     EXPECT_FALSE(PdfHas(text, QStringLiteral("หอผู้ป่วยศัลยกรรม")));
+}
+
+TEST_F(FoodPrintingEndToEnd, NothingToPrintSaysSoAndOpensNoPreview)
+{
+    int outputs = 0;
+    SetPrintOutput([&outputs](const PageModel&) { ++outputs; });
+    // "ที่เลือก" with nothing ticked, and the whole of a ward without patients.
+    MemoryTable& rows = window->data().ipt_show_cds;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        rows.setValue(r, rows.columnIndex(QStringLiteral("check_id")), QStringLiteral("Y"));
+    answerPick(QStringLiteral("เช้า"));
+    QTest::mouseClick(board->cxButton4, Qt::LeftButton);
+    ASSERT_EQ(testsupport::shownMessages(), QStringList{QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์")});
+
+    board->ward_select->selectRow(board->ward_select->findData(QStringLiteral("06")));
+    answerPick(QStringLiteral("เช้า"));
+    answerPick(QStringLiteral("ALL"));
+    QTest::mouseClick(board->cxButton1, Qt::LeftButton);
+    EXPECT_EQ(testsupport::shownMessages().size(), 2);
+    EXPECT_EQ(outputs, 0);
 }

@@ -7,12 +7,19 @@
 #include "ui/ModalSeam.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/SummaryTab.h"
+#include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
+#include "ui/SingleInstance.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
+#include <QSysInfo>
+#include <QTabBar>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -153,4 +160,93 @@ TEST_F(MainWindow, UncaughtErrorOfAHandlerShowsErrorBoxAndProgramGoesOn)
     QTimer::singleShot(0, [] { throw DbError(QStringLiteral("Lost connection to server")); });
     ASSERT_TRUE(waitUntil([] { return !testsupport::shownMessages().isEmpty(); }));
     EXPECT_EQ(testsupport::shownMessages().first(), QStringLiteral("Lost connection to server"));
+}
+
+TEST_F(MainWindow, TabsAre50PixelsThickAndFootersSitUnderTheirColumns)
+{
+    writeSettings();
+    Tstart_f* w = startWindow();
+    for (int i = 0; i < w->cxPageControl1->count(); ++i)
+        EXPECT_EQ(w->cxPageControl1->tabBar()->tabRect(i).width(), 50) << i;
+
+    // The board's count under "an", the summary's sum under "จำนวน", also after a resize.
+    const auto expectUnder = [](DataGrid* grid, int column, const char* what) {
+        QHeaderView* header = grid->view()->horizontalHeader();
+        const int left = header->mapTo(grid, QPoint(header->sectionViewportPosition(column), 0)).x();
+        EXPECT_EQ(grid->footer()->mapTo(grid, QPoint(0, 0)).x(), left) << what;
+        EXPECT_EQ(grid->footer()->width(), header->sectionSize(column)) << what;
+        EXPECT_TRUE(grid->footer()->isVisible()) << what;
+    };
+    DataGrid* board = w->board()->cxGrid1;
+    expectUnder(board, 1, "board");
+    board->view()->horizontalHeader()->resizeSection(0, 120);
+    expectUnder(board, 1, "board after a resize");
+    w->cxPageControl1->setCurrentWidget(w->summary());
+    DataGrid* summary = w->summary()->cxGrid2;
+    ASSERT_TRUE(waitUntil([&] { return summary->isVisible(); }));
+    expectUnder(summary, 2, "summary");
+}
+
+TEST_F(MainWindow, UserNameIsInTheStatusBarWhileTheSessionSettingsLoad)
+{
+    writeSettings();
+    writeAppLogin(QStringLiteral("kitchen"));
+    const QString name = sql("select name from opduser where loginname = 'kitchen';").split('\n').value(1);
+    ASSERT_FALSE(name.isEmpty());
+    // Reading the system variables fails: each message shows while they load.
+    sql("rename table sys_var to sys_var_away;");
+    QStringList panelAtMessage;
+    const MessageHandler previous = SetMessageHandler([&](MessageKind, const QString& text) {
+        if (text.startsWith(QStringLiteral("Error : Get Variable")))
+            panelAtMessage << m_window->statusPanel(3)->text();
+    });
+    startWindow();
+    SetMessageHandler(previous);
+    sql("rename table sys_var_away to sys_var;");
+    ASSERT_FALSE(panelAtMessage.isEmpty());
+    for (const QString& shown : panelAtMessage)
+        EXPECT_EQ(shown, name);
+}
+
+TEST_F(MainWindow, SecondStartOfTheSameUserSaysSoAndBringsTheFirstWindowForward)
+{
+    writeSettings();
+    Tstart_f* w = startWindow();
+    SingleInstance first(tempDir());
+    ASSERT_TRUE(StartAsOnlyInstance(first));
+    first.setWindow(w);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+    w->showMinimized();
+
+    {
+        SingleInstance second(tempDir());
+        EXPECT_FALSE(StartAsOnlyInstance(second));
+    }
+    EXPECT_EQ(testsupport::shownMessages().value(0), QStringLiteral("โปรแกรมเปิดใช้งานอยู่แล้ว จึงแสดงหน้าต่างเดิมแทน"));
+    EXPECT_TRUE(waitUntil([&] { return activations == 1; }));
+    EXPECT_FALSE(w->isMinimized());
+
+    // Another user's temporary folder is another lock.
+    QTemporaryDir otherUser;
+    SingleInstance other(otherUser.path() + QStringLiteral("/"));
+    EXPECT_TRUE(other.claim());
+}
+
+TEST_F(MainWindow, StartAfterTheFirstInstanceEndedOrCrashedIsAllowed)
+{
+    {
+        SingleInstance first(tempDir());
+        ASSERT_TRUE(first.claim());
+    }
+    SingleInstance again(tempDir());
+    EXPECT_TRUE(again.claim());
+    // A lock file left by a process that is gone (a crash) is stale.
+    QTemporaryDir crashed;
+    QFile lock(crashed.path() + QStringLiteral("/Galloran-Kitchen.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("999999\ngalloran\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    SingleInstance afterCrash(crashed.path() + QStringLiteral("/"));
+    EXPECT_TRUE(afterCrash.claim());
 }

@@ -148,7 +148,6 @@ TEST_F(KitchenTemplates, WardStickersSelectMealWeekdayWardAndBedType)
         {"a cancelled meal question prints every meal", "", "1", "03", "%",
          "f.date_id = \"1\" and i.ward = \"03\""},
         {"every ward", "2", "3", "", "%", "f.date_id = \"3\" and f.meal = \"2\""},
-        {"a weekday without orders", "1", "9", "03", "%", "false"},
     };
     for (const Case& c : cases) {
         PrintReportWithParam(kSticker, c.meal, c.weekday, c.ward, c.bed);
@@ -160,6 +159,12 @@ TEST_F(KitchenTemplates, WardStickersSelectMealWeekdayWardAndBedType)
             << c.what;
     }
     EXPECT_TRUE(testsupport::shownMessages().isEmpty());
+
+    // A weekday without orders has nothing to print: no preview, a message instead.
+    const qsizetype prints = m_pages.size();
+    PrintReportWithParam(kSticker, "1", "9", "03", "%");
+    EXPECT_EQ(m_pages.size(), prints);
+    EXPECT_EQ(testsupport::shownMessages(), QStringList{QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์")});
 }
 
 TEST_F(KitchenTemplates, TickedStickersTakeTheAdmissionList)
@@ -170,10 +175,11 @@ TEST_F(KitchenTemplates, TickedStickersTakeTheAdmissionList)
     PrintReportWithParam(kStickerPerson, "1", "1", "03",
                          "\"1\",\"" + ward.at(1) + "\",\"" + ward.at(4) + "\"");
     EXPECT_EQ(stickerAns(), (QStringList{ward.at(1), ward.at(4)}));
-    // Nothing ticked: only the placeholder "1", which is no admission.
+    // Nothing ticked: only the placeholder "1", which is no admission, so nothing to print.
+    const qsizetype prints = m_pages.size();
     PrintReportWithParam(kStickerPerson, "1", "1", "03", "\"1\"");
-    EXPECT_TRUE(stickerAns().isEmpty());
-    EXPECT_EQ(m_pages.last().pages.size(), 1);
+    EXPECT_EQ(m_pages.size(), prints);
+    EXPECT_EQ(testsupport::shownMessages(), QStringList{QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์")});
 }
 
 TEST_F(KitchenTemplates, StickerShowsWhatTheTrayNeedsAndNpoStandsOut)
@@ -266,15 +272,16 @@ TEST_F(KitchenTemplates, FoodListIsATablePerWardWithTotals)
     EXPECT_TRUE(PdfHas(text, "รวมทั้งหมด 120 ราย"));
     EXPECT_TRUE(PdfHas(text, "งดอาหาร NPO"));
 
-    // One ward, with its name in the heading; a bed type without patients prints the
-    // empty list.
+    // One ward, with its name in the heading; a bed type without patients has nothing to
+    // print.
     PrintReportWithParam(kFoodList, "03", "1", "1", "03", "%");
     EXPECT_EQ(m_pages.last().pages.first().itemsNamed("heading").first()->text,
               "หอผู้ป่วยศัลยกรรม   มื้อเช้า   วันจันทร์ 10 มิถุนายน 2567");
     EXPECT_EQ(m_pages.last().pages.last().itemsNamed("all_total").first()->text, "รวมทั้งหมด 25 ราย");
+    const qsizetype prints = m_pages.size();
     PrintReportWithParam(kFoodList, "03", "1", "1", "03", "4");
-    EXPECT_EQ(m_pages.last().pages.size(), 1);
-    EXPECT_EQ(m_pages.last().pages.first().itemsNamed("nothing").size(), 1);
+    EXPECT_EQ(m_pages.size(), prints);
+    EXPECT_EQ(testsupport::shownMessages(), QStringList{QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์")});
 }
 
 TEST_F(KitchenTemplates, PrintOpensThePreview)

@@ -246,3 +246,20 @@ TEST(MoneyToThaiString, AmountsAndSatangRounding)
             << std::setprecision(17) << c.amount;
     }
 }
+
+TEST(ThaiShownDate, WeekdayNameAndBuddhistYearEveryDayOfAWeek)
+{
+    // Monday 7 to Sunday 13 December 2026, then the turn of a year and an invalid date.
+    const struct {
+        QDate date;
+        const char* expected;
+    } cases[] = {
+        {QDate(2026, 12, 7), "จ. 07/12/2569"},  {QDate(2026, 12, 8), "อ. 08/12/2569"},
+        {QDate(2026, 12, 9), "พ. 09/12/2569"},  {QDate(2026, 12, 10), "พฤ. 10/12/2569"},
+        {QDate(2026, 12, 11), "ศ. 11/12/2569"}, {QDate(2026, 12, 12), "ส. 12/12/2569"},
+        {QDate(2026, 12, 13), "อา. 13/12/2569"}, {QDate(2027, 1, 1), "ศ. 01/01/2570"},
+        {QDate(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThaiShownDate(c.date), QString::fromUtf8(c.expected)) << c.expected;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// One running program per user. The working files of a print ("KSK-Report.RTM",
+// "KSK-param.txt", "report.cds", ...) and the site files have fixed names in the user's
+// temporary folder, so two instances would load each other's layouts and values. The
+// first start holds a lock file there and listens on a local socket beside it; a later
+// start finds the lock held, asks the first to bring its window forward, says so and
+// ends.
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QWidget;
+
+namespace galloran {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+public:
+    // `folder`: the user's temporary folder, ending with "/".
+    explicit SingleInstance(QString folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when no other instance of this user runs: this one now holds the lock. False
+    // when one runs; it has been asked to come forward.
+    bool claim();
+    // The window that a later start brings forward.
+    void setWindow(QWidget* window) { m_window = window; }
+
+signals:
+    // A later start asked this instance to come forward.
+    void activationRequested();
+
+private:
+    void bringForward();
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+    QPointer<QWidget> m_window;
+};
+
+// claim(), and when another instance runs, the message that says so. Returns whether
+// this start may go on.
+bool StartAsOnlyInstance(SingleInstance& instance);
+
+} // namespace galloran
