@@ -271,7 +271,7 @@ void printTable(const QList<Figure>& figures, const Options& opt)
             continue;
         }
         const double ratio = f.ratio > 0 ? f.ratio : f.raw > 0 ? f.program / f.raw : 0;
-        const QString goal = f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'f', 1) : QString();
+        const QString goal = f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'g', 3) : QString();
         const char* met = f.goal > 0 ? (ratio <= f.goal ? "yes" : "NO") : "";
         std::printf("| %s | %s ms | %s: %s ms | %s | %s | %s |\n", qPrintable(f.path),
                     qPrintable(fmtMs(f.program)), qPrintable(f.baseline), qPrintable(fmtMs(f.raw)),
@@ -511,7 +511,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.program = Median(prog);
             f.raw = Median(base);
             f.ratio = SideBySide{prog, base}.pairedRatio();
-            f.goal = 1.5;
+            f.goal = 0; // the start-up goal is the fresh process's (below)
             f.note = QStringLiteral("the same %1 statements on %2 connections as the program sent "
                                     "(from the server's query log); the program's time includes "
                                     "painting the window and resolving the host name")
@@ -852,7 +852,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         f.program = Median(s.program);
         f.raw = Median(s.raw);
         f.ratio = s.pairedRatio();
-        f.goal = 1.5;
+        f.goal = 1.4;
         f.note = QStringLiteral("layout: %1; paginate %2 ms + write PDF %3 ms; PDF %4 kB vs %5 kB")
                      .arg(in.source, fmtMs(Median(paginate)), fmtMs(Median(paint)))
                      .arg(QFileInfo(programPdf).size() / 1024)
@@ -882,7 +882,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         f.path = QStringLiteral("Peak memory (VmHWM), window with a %1-row board").arg(v.value("rows"));
         f.baseline = QStringLiteral("after start-up: %1 MB").arg(v.value("startup_kb") / 1024.0, 0, 'f', 1);
         f.program = v.value("board_kb") / 1024.0;
-        f.goal = 80;
+        f.goal = 60;
         f.note = QStringLiteral("a separate process: start-up, then ward 99 chosen and the grid "
                                 "painted; resident now %1 MB")
                      .arg(v.value("board_rss_kb") / 1024.0, 0, 'f', 1);
