@@ -170,8 +170,7 @@ MYSQL_RES* storedResult(QSqlQuery& query)
 
 } // namespace
 
-bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns,
-                      QVector<QVariantList>& rows)
+bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns, QVector<QVariantList>& rows)
 {
     MYSQL_RES* res = storedResult(query);
     if (!res)
@@ -198,7 +197,8 @@ bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns,
         QVariantList values;
         values.reserve(n);
         for (unsigned i = 0; i < n; ++i)
-            values.append(row[i] ? valueOf(readers.at(int(i)).kind, row[i], lengths[i]) : QVariant());
+            values.append(row[i] ? valueOf(readers.at(int(i)).kind, row[i], lengths[i])
+                                 : QVariant());
         rows.append(std::move(values));
     }
     return true;
