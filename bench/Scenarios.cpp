@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace bench {
@@ -283,7 +284,7 @@ void printTable(const QList<Figure>& figures, const Options& opt)
             continue;
         }
         const double ratio = f.ratio > 0 ? f.ratio : f.raw > 0 ? f.program / f.raw : 0;
-        const QString goal = f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'f', 1) : QString();
+        const QString goal = f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'g', 3) : QString();
         const char* met = f.goal > 0 ? (ratio <= f.goal ? "yes" : "NO") : "";
         std::printf("| %s | %s ms | %s: %s ms | %s | %s | %s |\n", qPrintable(f.path),
                     qPrintable(fmtMs(f.program)), qPrintable(f.baseline), qPrintable(fmtMs(f.raw)),
@@ -339,6 +340,26 @@ void Drain(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     } while (t.elapsed() < ms);
 }
+
+qint64 MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+namespace {
+// Runs what the window has pending after a handler (layouts, then the paints of what
+// changed and their flush to the screen), as the event loop does when the handler
+// returns to it.
+void PaintPending()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+} // namespace
 
 long ReadProcStatusKb(const char* key)
 {
@@ -503,7 +524,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.program = Median(prog);
             f.raw = Median(base);
             f.ratio = SideBySide{prog, base}.pairedRatio();
-            f.goal = 1.5;
+            f.goal = 0; // the start-up goal is the fresh process's (below)
             f.note = QStringLiteral("the same %1 statements on %2 connections as the program sent "
                                     "(from the server's query log); the program's time includes "
                                     "painting the window and resolving the host name")
@@ -524,6 +545,121 @@ int RunAll(const Options& opt, const QString& selfPath)
                                     "500 ms of the figure are their fixed intervals by design");
             figures << d;
         }
+        if (wanted(opt, "fresh")) {
+            std::fprintf(stderr, "bench: fresh-process start-up\n");
+            window.reset();
+            Drain();
+            const QString statements = temp + QStringLiteral("startup.statements");
+            if (!SaveStatements(statements, log))
+                throw std::runtime_error("cannot write the start-up statements");
+            const QString bare = QFileInfo(selfPath).absolutePath() + QStringLiteral("/galloran-bench-bare");
+            const QStringList dbArgs{QStringLiteral("--host"), opt.db.host, QStringLiteral("--port"),
+                                     QString::number(opt.db.port), QStringLiteral("--user"), opt.db.user,
+                                     QStringLiteral("--password"), opt.db.password,
+                                     QStringLiteral("--database"), opt.db.database};
+            // One run of a child: its moments in ms after the parent started it.
+            auto child = [](const QString& exe, const QStringList& args) {
+                QProcess p;
+                p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                const qint64 t0 = MonotonicNs();
+                p.start(exe, args);
+                if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit ||
+                    p.exitCode() != 0)
+                    throw std::runtime_error("a start-up child failed: " + exe.toStdString());
+                QHash<QByteArray, double> at;
+                for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+                    const int eq = line.indexOf('=');
+                    if (eq > 0)
+                        at.insert(line.left(eq), double(line.mid(eq + 1).toLongLong() - t0) / 1e6);
+                }
+                return at;
+            };
+            auto programOnce = [&](bool design) {
+                QStringList args{QStringLiteral("--startup-child")};
+                if (design)
+                    args << QStringLiteral("--design-timers");
+                return child(selfPath, args + dbArgs);
+            };
+            auto bareOnce = [&] {
+                return child(bare, {statements, opt.db.host, QString::number(opt.db.port),
+                                    opt.db.user, opt.db.password, opt.db.database});
+            };
+            for (int i = 0; i < warm; ++i) {
+                programOnce(false);
+                bareOnce();
+            }
+            std::vector<double> pMain, pWindow, pBoard, pReady, bMain, bWindow, bReady;
+            auto keep = [&](const QHash<QByteArray, double>& p) {
+                pMain.push_back(p.value("main_ns"));
+                pWindow.push_back(p.value("window_ns"));
+                pBoard.push_back(p.value("board_ns"));
+                pReady.push_back(p.value("ready_ns"));
+            };
+            auto keepBare = [&](const QHash<QByteArray, double>& b) {
+                bMain.push_back(b.value("main_ns"));
+                bWindow.push_back(b.value("window_ns"));
+                bReady.push_back(b.value("ready_ns"));
+            };
+            const int reps = qMax(5, opt.reps / 2);
+            for (int i = 0; i < reps; ++i) {
+                if (i % 2 == 0) {
+                    keep(programOnce(false));
+                    keepBare(bareOnce());
+                } else {
+                    keepBare(bareOnce());
+                    keep(programOnce(false));
+                }
+            }
+            Figure w;
+            w.name = QStringLiteral("fresh");
+            w.path = QStringLiteral("Fresh process: exec → first window painted");
+            w.baseline = QStringLiteral("bare Qt program: exec → its window painted");
+            w.program = Median(pWindow);
+            w.raw = Median(bWindow);
+            w.ratio = SideBySide{pWindow, bWindow}.pairedRatio();
+            w.note = QStringLiteral("exec → main(): %1 ms vs %2 ms for the bare program (dynamic "
+                                    "linking and static initialisation)")
+                         .arg(fmtMs(Median(pMain)), fmtMs(Median(bMain)));
+            figures << w;
+            Figure b;
+            b.name = QStringLiteral("fresh");
+            b.path = QStringLiteral("Fresh process: exec → board painted (timers at 0 ms)");
+            b.baseline = QStringLiteral("bare Qt program: window + %1 statements").arg(replay.statementCount());
+            b.program = Median(pBoard);
+            b.raw = Median(bReady);
+            b.ratio = SideBySide{pBoard, bReady}.pairedRatio();
+            figures << b;
+            Figure r;
+            r.name = QStringLiteral("fresh");
+            r.path = QStringLiteral("Fresh process: exec → ready (timers at 0 ms)");
+            r.baseline = b.baseline;
+            r.program = Median(pReady);
+            r.raw = Median(bReady);
+            r.ratio = SideBySide{pReady, bReady}.pairedRatio();
+            r.goal = 2.0;
+            r.note = QStringLiteral("a new process per run (the bare program: bench/bare, Qt Widgets "
+                                    "and libmariadb only, the same statements on as many "
+                                    "connections); ready = the configuration snapshot done");
+            figures << r;
+
+            std::vector<double> dBoard, dReady;
+            for (int i = 0; i < qMax(3, opt.reps / 5); ++i) {
+                const auto p = programOnce(true);
+                dBoard.push_back(p.value("board_ns"));
+                dReady.push_back(p.value("ready_ns"));
+            }
+            Figure d;
+            d.name = QStringLiteral("fresh");
+            d.path = QStringLiteral("Fresh process with the one-shot timers: exec → board painted / ready");
+            d.baseline = QStringLiteral("bare program + 500 ms");
+            d.program = Median(dReady);
+            d.raw = Median(bReady) + kDesignTimerMs;
+            d.note = QStringLiteral("board painted after %1 ms; 500 ms of the timers' intervals are "
+                                    "by design")
+                         .arg(fmtMs(Median(dBoard)));
+            figures << d;
+            window = StartWindow(false);
+        }
     }
     if (window)
         Drain(50);
@@ -538,10 +674,9 @@ int RunAll(const Options& opt, const QString& selfPath)
     const quint64 thread = MainConnectionThread(*window);
     raw.run("SET NAMES utf8mb4");
 
-    if (wanted(opt, "counts")) {
-        // A meal change, as the kitchen makes it: the meal box alternates between the
-        // first two meals, so the seven labels change every time.
-        std::fprintf(stderr, "bench: counts\n");
+    // A meal change, as the kitchen makes it: the meal box alternates between the first
+    // two meals, so the seven labels change every time.
+    auto countsFigure = [&](const QString& name, const QString& path, double goal) {
         if (data.meal_cds.rowCount() < 2)
             throw std::runtime_error("the bench database needs two meals");
         QList<std::shared_ptr<Replay>> replays;
@@ -555,14 +690,21 @@ int RunAll(const Options& opt, const QString& selfPath)
             opt.reps, warm, [&] { board->meal_select->selectRow(programTurn++ % 2); },
             [&] { replays.at(rawTurn++ % 2)->run(&raw); });
         Figure f;
-        f.name = QStringLiteral("counts");
-        f.path = QStringLiteral("Counts refresh on a meal change, ward 01 (%1 statements)")
-                     .arg(replays.first()->statementCount());
+        f.name = name;
+        f.path = path.arg(replays.first()->statementCount());
         f.baseline = QStringLiteral("raw client, same statements");
         f.program = Median(s.program);
         f.raw = Median(s.raw);
         f.ratio = s.pairedRatio();
-        f.goal = 1.2;
+        f.goal = goal;
+        return f;
+    };
+
+    if (wanted(opt, "counts")) {
+        std::fprintf(stderr, "bench: counts\n");
+        Figure f = countsFigure(QStringLiteral("counts"),
+                                QStringLiteral("Counts refresh on a meal change, ward 01 (%1 statements)"),
+                                1.15);
         f.note = QStringLiteral("meal_selectPropertiesChange with the window shown: the message "
                                 "pump before each statement and the labels it repaints");
         figures << f;
@@ -598,7 +740,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.program = Median(s.program);
             f.raw = Median(s.raw);
             f.ratio = s.pairedRatio();
-            f.goal = 1.2;
+            f.goal = 1.1;
             f.note = QStringLiteral("GetSQLData into ipt_show_cds and the model's reset (footer "
                                     "recount); the grid's repaint that follows is the next row");
             figures << f;
@@ -635,6 +777,61 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.note = QStringLiteral("ward_selectPropertiesChange: weekday, board, meal list, counts");
             figures << f;
         }
+        if (wanted(opt, "ward-paint")) {
+            // What the user waits for after choosing a ward: the handler, then the paints
+            // it left pending (the grid's rows, the footer, the labels that changed).
+            const auto s = sideBySide(
+                opt.reps, warm,
+                [&] {
+                    board->ward_selectPropertiesChange();
+                    PaintPending();
+                },
+                [&] { replay.run(&raw); });
+            Figure f;
+            f.name = QStringLiteral("ward-paint");
+            f.path = QStringLiteral("Board as the user sees it: ward change handler + the window "
+                                    "painted, ward 01 (%1 rows)")
+                         .arg(data.ipt_show_cds.rowCount());
+            f.baseline = QStringLiteral("raw client, same %1 statements").arg(replay.statementCount());
+            f.program = Median(s.program);
+            f.raw = Median(s.raw);
+            f.ratio = s.pairedRatio();
+            f.goal = 1.5;
+            f.note = QStringLiteral("ward_selectPropertiesChange, then the posted layouts and "
+                                    "paints run and flushed (%1)")
+                         .arg(QGuiApplication::platformName());
+            figures << f;
+        }
+    }
+
+    if (wanted(opt, "growth")) {
+        // The counts refresh as a ward grows: 200, 2,000 and 5,000 admitted patients. Each
+        // count statement carries the ward's whole admission list.
+        struct Size {
+            const char* ward;
+            const char* patients;
+        };
+        for (const Size& z : {Size{"01", "200"}, Size{"99", "2,000"}, Size{"98", "5,000"}}) {
+            const int row = rowOfKey(data.ward_cds, QStringLiteral("ward"), QLatin1String(z.ward));
+            if (row < 0) {
+                std::fprintf(stderr, "bench: no ward %s (run scripts/bench to shape the database)\n",
+                             z.ward);
+                continue;
+            }
+            std::fprintf(stderr, "bench: growth, ward %s\n", z.ward);
+            board->ward_select->selectRow(row);
+            Drain(50);
+            Figure f = countsFigure(QStringLiteral("growth"),
+                                    QStringLiteral("Counts refresh, %1 patients in ward %2 (%3 statements)")
+                                        .arg(QLatin1String(z.patients), QLatin1String(z.ward))
+                                        .replace(QStringLiteral("%3"), QStringLiteral("%1")),
+                                    1.15);
+            f.note = QStringLiteral("the admission list of each count statement holds %1 ANs")
+                         .arg(data.ipt_show_cds.rowCount());
+            figures << f;
+        }
+        board->ward_select->selectRow(ward01);
+        Drain(50);
     }
 
     if (wanted(opt, "stickers")) {
@@ -668,7 +865,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         f.program = Median(s.program);
         f.raw = Median(s.raw);
         f.ratio = s.pairedRatio();
-        f.goal = 1.5;
+        f.goal = 1.4;
         f.note = QStringLiteral("layout: %1; paginate %2 ms + write PDF %3 ms; PDF %4 kB vs %5 kB")
                      .arg(in.source, fmtMs(Median(paginate)), fmtMs(Median(paint)))
                      .arg(QFileInfo(programPdf).size() / 1024)
@@ -716,7 +913,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         f.path = QStringLiteral("Peak memory (VmHWM), window with a %1-row board").arg(v.value("rows"));
         f.baseline = QStringLiteral("after start-up: %1 MB").arg(v.value("startup_kb") / 1024.0, 0, 'f', 1);
         f.program = v.value("board_kb") / 1024.0;
-        f.goal = 80;
+        f.goal = 60;
         f.note = QStringLiteral("a separate process: start-up, then ward 99 chosen and the grid "
                                 "painted; resident now %1 MB")
                      .arg(v.value("board_rss_kb") / 1024.0, 0, 'f', 1);
@@ -726,6 +923,67 @@ int RunAll(const Options& opt, const QString& selfPath)
     window.reset();
     Drain();
     printTable(figures, opt);
+    return 0;
+}
+
+int RunStartupChild(const Options& opt, qint64 mainNs)
+{
+    installSeams();
+    std::unique_ptr<Tstart_f> w = std::make_unique<Tstart_f>();
+    if (!opt.designTimers)
+        for (QTimer* t : {&w->recheck, &w->Timer1, &w->Timer_start})
+            t->setInterval(0);
+    qint64 windowNs = 0, boardNs = 0, readyNs = 0;
+    QEventLoop loop;
+    auto done = [&] {
+        if (boardNs && readyNs)
+            loop.quit();
+    };
+    // A paint of the window (the first one) or of the grid with rows: its moment is
+    // taken on the next turn of the event loop, after the paint and its flush.
+    class Watch : public QObject {
+    public:
+        std::function<void(QObject*)> onPaint;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                onPaint(o);
+            return false;
+        }
+    } watch;
+    QWidget* grid = w->board()->cxGrid1->view()->viewport();
+    watch.onPaint = [&](QObject* o) {
+        if (!windowNs && o->isWidgetType() &&
+            (o == w.get() || static_cast<QWidget*>(o)->window() == w.get())) {
+            windowNs = -1;
+            QTimer::singleShot(0, &loop, [&] { windowNs = MonotonicNs(); });
+        }
+        if (!boardNs && o == grid && w->data().ipt_show_cds.rowCount() > 0) {
+            boardNs = -1;
+            QTimer::singleShot(0, &loop, [&] {
+                boardNs = MonotonicNs();
+                done();
+            });
+        }
+    };
+    qApp->installEventFilter(&watch);
+    QObject::connect(w.get(), &Tstart_f::configured, &loop, [&] {
+        readyNs = MonotonicNs();
+        done();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(60000);
+    w->show();
+    loop.exec();
+    qApp->removeEventFilter(&watch);
+    if (!readyNs || boardNs <= 0 || windowNs <= 0)
+        throw std::runtime_error("the start-up did not reach its board and snapshot; messages: " +
+                                 shownMessages().join(QStringLiteral(" | ")).toStdString());
+    std::printf("main_ns=%lld\nwindow_ns=%lld\nboard_ns=%lld\nready_ns=%lld\n", (long long)mainNs,
+                (long long)windowNs, (long long)boardNs, (long long)readyNs);
+    std::fflush(stdout);
     return 0;
 }
 

@@ -21,7 +21,19 @@ struct Options {
     QString explainFile;
     QStringList only; // names of the figures to run (all when empty)
     bool memoryChild = false;
+    bool startupChild = false;
+    bool designTimers = false; // the start-up child keeps the one-shot timers' intervals
 };
+
+// CLOCK_MONOTONIC in ns: the same clock in every process, so a child's moments can be
+// set against the moment its parent started it.
+qint64 MonotonicNs();
+
+// A fresh process's start-up: shows the main window and prints the monotonic clock at
+// main() ("main_ns"), when the window's first paint was done ("window_ns"), when the
+// grid had painted the board's rows ("board_ns") and when the start-up was ready
+// ("ready_ns").
+int RunStartupChild(const Options& opt, qint64 mainNs);
 
 // Writes the connection settings file for the bench database and the application-login
 // file (user "admin") into the private folders.

@@ -1,5 +1,7 @@
 #include "bench/StatementLog.h"
 
+#include <QDataStream>
+#include <QFile>
 #include <QHash>
 #include <cstdio>
 
@@ -79,6 +81,35 @@ Replay::Replay(const QList<LoggedStatement>& log, quint64 existing, DbSettings s
         // An executed prepared statement is logged with its values: the raw client runs
         // that text as one statement ("Close stmt" needs no round trip).
     }
+}
+
+bool SaveStatements(const QString& path, const QList<LoggedStatement>& log)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QDataStream out(&f);
+    out << qint32(log.size());
+    for (const LoggedStatement& s : log)
+        out << s.thread << s.command << s.text;
+    return out.status() == QDataStream::Ok;
+}
+
+QList<LoggedStatement> LoadStatements(const QString& path)
+{
+    QList<LoggedStatement> log;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return log;
+    QDataStream in(&f);
+    qint32 n = 0;
+    in >> n;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        LoggedStatement s;
+        in >> s.thread >> s.command >> s.text;
+        log << s;
+    }
+    return log;
 }
 
 QList<QByteArray> Replay::statements() const

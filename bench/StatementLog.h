@@ -5,6 +5,7 @@
 #include "bench/RawClient.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QList>
 #include <QSet>
 #include <functional>
@@ -25,6 +26,10 @@ struct LoggedStatement {
 QList<LoggedStatement> CaptureStatements(RawConnection& admin, const QSet<quint64>& threads,
                                          const QByteArray& database,
                                          const std::function<void()>& run);
+
+// The captured statements in a file (for a replay in another process).
+bool SaveStatements(const QString& path, const QList<LoggedStatement>& log);
+QList<LoggedStatement> LoadStatements(const QString& path);
 
 // A replay of captured statements through the raw client.
 class Replay {

@@ -3,6 +3,8 @@
 //
 //   galloran-bench [--reps N] [--host H] [--port P] [--user U] [--password W]
 //                  [--database D] [--explain FILE] [--only NAME[,NAME...]]
+//   (internal: --memory-child, --startup-child [--design-timers]: the runs in a process
+//   of their own)
 //
 // Every figure is the median of N timed repetitions after warm-up runs; the program's
 // run and the baseline's run alternate, so both see the same server and cache state.
@@ -31,6 +33,7 @@ void usage()
 
 int main(int argc, char** argv)
 {
+    const qint64 mainNs = bench::MonotonicNs();
     bench::Options opt;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -59,9 +62,26 @@ int main(int argc, char** argv)
             opt.only = next().split(u',', Qt::SkipEmptyParts);
         else if (!std::strcmp(a, "--memory-child"))
             opt.memoryChild = true;
+        else if (!std::strcmp(a, "--startup-child"))
+            opt.startupChild = true;
+        else if (!std::strcmp(a, "--design-timers"))
+            opt.designTimers = true;
         else {
             usage();
             return 2;
+        }
+    }
+
+    if (opt.startupChild) {
+        // A fresh start-up: the parent prepared the settings and temporary folders (in the
+        // environment this process inherited).
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        try {
+            return bench::RunStartupChild(opt, mainNs);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench: %s\n", e.what());
+            return 1;
         }
     }
 

@@ -1,6 +1,7 @@
 #include "data/MemoryTable.h"
 
 #include "data/DbError.h"
+#include "data/MariaDbRows.h"
 #include "data/Workstation.h"
 
 #include <QDataStream>
@@ -97,6 +98,10 @@ QString ValueText(const QVariant& v)
 void MemoryTable::loadFrom(QSqlQuery& query)
 {
     clear();
+    if (ReadStoredResult(query, m_columns, m_rows)) {
+        m_rowChange.fill(-1, m_rows.size());
+        return;
+    }
     const QSqlRecord rec = query.record();
     m_columns.reserve(rec.count());
     for (int i = 0; i < rec.count(); ++i) {

@@ -44,6 +44,7 @@ public:
     MemoryTable() = default;
 
     // Loads every row of an executed, active query (replaces columns, rows, change log).
+    // A QMYSQL result is read straight from the client library (data/MariaDbRows.h).
     void loadFrom(QSqlQuery& query);
 
     const QVector<MemoryColumn>& columns() const { return m_columns; }

@@ -113,7 +113,10 @@ bool IsCommandText(const QString& sql)
         ++b;
     while (e > b && sql.at(e - 1).unicode() <= 0x20)
         --e;
-    const QString head = sql.mid(b, e - b).toUpper();
+    // Only the first six characters can decide (the longest command word has six):
+    // upper-casing a character never gives fewer characters, so the upper-cased head is
+    // the head of the upper-cased text, without converting a long statement whole.
+    const QString head = sql.mid(b, qMin<qsizetype>(e - b, 6)).toUpper();
     static const char* const commands[] = {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"};
     for (const char* c : commands)
         if (head.startsWith(QLatin1String(c)))

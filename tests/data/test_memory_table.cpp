@@ -1,15 +1,21 @@
 #include "TestSupport.h"
 
+#include "data/DSDM.h"
 #include "data/DbError.h"
+#include "data/MariaDbRows.h"
 #include "data/QueryHelpers.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QDataStream>
 #include <QHeaderView>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace galloran;
 using Kind = MemoryTable::ChangeKind;
@@ -280,4 +286,113 @@ TEST_F(UpdateDeltaTest, AGridShowsATableLoadedFromAQuery)
     model.reset();
     EXPECT_EQ(view.model()->rowCount(), 1);
     EXPECT_FALSE(view.model()->index(0, 0).data().isValid());
+}
+
+// --- reading rows straight from the client library ---------------------------------------
+
+namespace
+{
+
+// The table as the Qt driver gives it, value by value through QSqlQuery.
+struct DriverRows {
+    QSqlRecord record;
+    QVector<QVariantList> rows;
+};
+
+DriverRows readThroughDriver(QSqlQuery& q)
+{
+    DriverRows d;
+    d.record = q.record();
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < d.record.count(); ++i)
+            r << (q.isNull(i) ? QVariant() : q.value(i));
+        d.rows << r;
+    }
+    return d;
+}
+
+void expectSameAsDriver(const MemoryTable& t, const DriverRows& d)
+{
+    ASSERT_EQ(t.columnCount(), d.record.count());
+    for (int c = 0; c < t.columnCount(); ++c) {
+        const QSqlField f = d.record.field(c);
+        const MemoryColumn& mc = t.columns().at(c);
+        EXPECT_EQ(mc.name, f.name());
+        EXPECT_EQ(mc.type, f.metaType().id()) << f.name().toStdString();
+        EXPECT_EQ(mc.nativeTypeId, f.typeID()) << f.name().toStdString();
+        EXPECT_EQ(mc.length, f.length()) << f.name().toStdString();
+    }
+    ASSERT_EQ(t.rowCount(), d.rows.size());
+    for (int r = 0; r < t.rowCount(); ++r)
+        for (int c = 0; c < t.columnCount(); ++c) {
+            const QVariant mine = t.value(r, c), theirs = d.rows.at(r).at(c);
+            const std::string where = "row " + std::to_string(r) + " column " +
+                                      t.columns().at(c).name.toStdString() + ": " +
+                                      theirs.toString().toStdString();
+            EXPECT_EQ(IsNullValue(mine), IsNullValue(theirs)) << where;
+            EXPECT_EQ(mine.typeId(), theirs.typeId()) << where;
+            EXPECT_EQ(mine, theirs) << where;
+            if (mine.typeId() == QMetaType::QDateTime)
+                EXPECT_EQ(mine.toDateTime().timeSpec(), theirs.toDateTime().timeSpec()) << where;
+        }
+}
+
+} // namespace
+
+TEST_F(UpdateDeltaTest, RowsReadFromTheClientLibraryEqualTheDriversValues)
+{
+    exec("drop table if exists md_kinds");
+    exec("create table md_kinds (ti tinyint, tu tinyint unsigned, si smallint, su smallint "
+         "unsigned, mi mediumint, i int, iu int unsigned, bi bigint, bu bigint unsigned, "
+         "de decimal(12,2), fl float, db double, d date, dt datetime, ts timestamp null, "
+         "tm time, y year, c char(3), v varchar(40), tx text, bl blob, vb varbinary(8), "
+         "e enum('a','b'), st set('x','y'), j json)");
+    // Zero dates are kept as the hospital's old rows have them.
+    exec("set session sql_mode=''");
+    exec("insert into md_kinds values (-128, 255, -32768, 65535, -8388608, -2147483648, "
+         "4294967295, -9223372036854775808, 18446744073709551615, -1234567890.12, 1.5, "
+         "3.141592653589793, \"2024-02-29\", \"2024-06-10 08:00:05\", \"2024-06-10 08:00:05\", "
+         "\"-838:59:59\", 2024, \"ab\", \"ไทย ^^x^^\", \"\", x'00ff', x'0102', \"b\", \"x,y\", "
+         "\"{^^a^^: 1}\")");
+    exec("insert into md_kinds (d, dt, ts, tm, v, tx) values (\"0000-00-00\", \"0000-00-00 "
+         "00:00:00\", \"0000-00-00 00:00:00\", \"25:00:00\", \"\", null)");
+    exec("insert into md_kinds () values ()");
+    const QString sql = "select *, 1 as one, null as nothing, 2.5 as lit, now() - now() as diff "
+                        "from md_kinds";
+
+    QSqlQuery mine(TDSDM::instance()->DSDBConnection());
+    mine.setForwardOnly(true);
+    ASSERT_TRUE(mine.exec(sql));
+    QVector<MemoryColumn> cols;
+    QVector<QVariantList> rows;
+    ASSERT_TRUE(ReadStoredResult(mine, cols, rows)) << "the result was not read directly";
+    mine.finish();
+
+    QSqlQuery direct(TDSDM::instance()->DSDBConnection());
+    direct.setForwardOnly(true);
+    ASSERT_TRUE(direct.exec(sql));
+    MemoryTable t;
+    t.loadFrom(direct);
+
+    QSqlQuery driver(TDSDM::instance()->DSDBConnection());
+    driver.setForwardOnly(true);
+    ASSERT_TRUE(driver.exec(sql));
+    expectSameAsDriver(t, readThroughDriver(driver));
+    ASSERT_EQ(rows.size(), t.rowCount());
+    for (int r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows.at(r), t.row(r)) << r;
+    EXPECT_FALSE(t.hasChanges());
+
+    // A prepared statement is read through the driver, with the same result.
+    QSqlQuery prepared(TDSDM::instance()->DSDBConnection());
+    ASSERT_TRUE(prepared.prepare(
+        "select i, v, d from md_kinds where i = ? or i is null order by i is null, v"));
+    prepared.addBindValue(std::numeric_limits<int>::min());
+    ASSERT_TRUE(prepared.exec());
+    MemoryTable p;
+    p.loadFrom(prepared);
+    ASSERT_EQ(p.rowCount(), 3);
+    EXPECT_EQ(p.text(0, "v"), QString("ไทย \"x\""));
+    EXPECT_EQ(p.value(0, "i"), QVariant(std::numeric_limits<int>::min()));
 }

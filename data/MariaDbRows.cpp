@@ -1,0 +1,207 @@
+#include "data/MariaDbRows.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QTime>
+#include <cstring>
+#include <mysql.h>
+
+namespace galloran
+{
+
+namespace
+{
+
+// How a column's text becomes a value (the Qt MySQL driver's conversion per type).
+enum class Kind { Text, Bytes, Int, UInt, Int64, UInt64, Double, Date, DateTime };
+
+struct ColumnReader {
+    Kind kind = Kind::Text;
+    QMetaType::Type type = QMetaType::QString; // the column's type as the driver reports it
+};
+
+// The driver's type of a field, and how its values are converted; false for a field
+// type whose conversion is not reproduced here (BIT).
+bool readerOf(const MYSQL_FIELD& f, ColumnReader* r)
+{
+    const bool isUnsigned = f.flags & UNSIGNED_FLAG;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+        *r = isUnsigned ? ColumnReader{Kind::UInt, QMetaType::UChar}
+                        : ColumnReader{Kind::Int, QMetaType::Char};
+        return true;
+    case MYSQL_TYPE_SHORT:
+        *r = isUnsigned ? ColumnReader{Kind::UInt, QMetaType::UShort}
+                        : ColumnReader{Kind::Int, QMetaType::Short};
+        return true;
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        *r = isUnsigned ? ColumnReader{Kind::UInt, QMetaType::UInt}
+                        : ColumnReader{Kind::Int, QMetaType::Int};
+        return true;
+    case MYSQL_TYPE_YEAR:
+        *r = {Kind::Int, QMetaType::Int};
+        return true;
+    case MYSQL_TYPE_LONGLONG:
+        *r = isUnsigned ? ColumnReader{Kind::UInt64, QMetaType::ULongLong}
+                        : ColumnReader{Kind::Int64, QMetaType::LongLong};
+        return true;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        *r = {Kind::Double, QMetaType::Double};
+        return true;
+    case MYSQL_TYPE_DATE:
+        *r = {Kind::Date, QMetaType::QDate};
+        return true;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        *r = {Kind::DateTime, QMetaType::QDateTime};
+        return true;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_JSON:
+        *r = (f.flags & BINARY_FLAG) ? ColumnReader{Kind::Bytes, QMetaType::QByteArray}
+                                     : ColumnReader{Kind::Text, QMetaType::QString};
+        return true;
+    case MYSQL_TYPE_BIT:
+        return false;
+    default: // TIME (its range exceeds QTime), ENUM, SET, NULL and the rest: text
+        *r = {Kind::Text, QMetaType::QString};
+        return true;
+    }
+}
+
+inline bool digits(const char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    return true;
+}
+
+inline int number(const char* p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+QDate dateOf(const char* p, unsigned long len)
+{
+    // The server's form "yyyy-mm-dd" directly; anything else as the driver parses it.
+    if (len == 10 && p[4] == '-' && p[7] == '-' && digits(p, 4) && digits(p + 5, 2) &&
+        digits(p + 8, 2))
+        return QDate(number(p, 4), number(p + 5, 2), number(p + 8, 2));
+    const QString s = QString::fromUtf8(p, qsizetype(len));
+    return s.isEmpty() ? QDate() : QDate::fromString(s, Qt::ISODate);
+}
+
+QDateTime dateTimeOf(const char* p, unsigned long len)
+{
+    QString s = QString::fromUtf8(p, qsizetype(len));
+    if (s.isEmpty())
+        return QDateTime();
+    // A TIMESTAMP may come as "yyyyMMddhhmmss".
+    if (s.size() == 14)
+        s.insert(4, u'-').insert(7, u'-').insert(10, u'T').insert(13, u':').insert(16, u':');
+    return QDateTime::fromString(s, Qt::ISODate);
+}
+
+QVariant valueOf(Kind kind, const char* p, unsigned long len)
+{
+    const QByteArrayView text(p, qsizetype(len));
+    switch (kind) {
+    case Kind::Text:
+        return QString::fromUtf8(p, qsizetype(len));
+    case Kind::Bytes:
+        return QByteArray(p, qsizetype(len));
+    case Kind::Int:
+        return text.toInt();
+    case Kind::UInt:
+        return text.toUInt();
+    case Kind::Int64:
+        return text.toLongLong();
+    case Kind::UInt64:
+        return text.toULongLong();
+    case Kind::Double: {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case Kind::Date:
+        return dateOf(p, len);
+    case Kind::DateTime:
+        return dateTimeOf(p, len);
+    }
+    return QVariant();
+}
+
+MYSQL_RES* storedResult(QSqlQuery& query)
+{
+    if (!query.isActive() || !query.isSelect() || query.at() != QSql::BeforeFirstRow)
+        return nullptr;
+    if (!query.driver() || query.driver()->dbmsType() != QSqlDriver::MySqlServer ||
+        query.numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+        return nullptr;
+    const QSqlResult* result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    // The driver declares the type as MYSQL_RES*; Qt names it by the struct behind it.
+    const char* type = handle.isValid() ? handle.typeName() : nullptr;
+    if (!type || (std::strcmp(type, "MYSQL_RES*") != 0 && std::strcmp(type, "st_mysql_res*") != 0))
+        return nullptr;
+    MYSQL_RES* res = *static_cast<MYSQL_RES* const*>(handle.constData());
+    // A prepared statement hands out its metadata, which has no rows: its row count
+    // differs from the query's size whenever there are rows to read.
+    if (!res || mysql_num_rows(res) != my_ulonglong(qMax(0, query.size())))
+        return nullptr;
+    return res;
+}
+
+} // namespace
+
+bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns, QVector<QVariantList>& rows)
+{
+    MYSQL_RES* res = storedResult(query);
+    if (!res)
+        return false;
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    QVector<ColumnReader> readers(static_cast<qsizetype>(n));
+    QVector<MemoryColumn> cols(static_cast<qsizetype>(n));
+    for (unsigned i = 0; i < n; ++i) {
+        if (!readerOf(fields[i], &readers[int(i)]))
+            return false;
+        MemoryColumn& c = cols[int(i)];
+        c.name = QString::fromUtf8(fields[i].name);
+        c.type = readers.at(int(i)).type;
+        c.nativeTypeId = int(fields[i].type);
+        c.length = int(fields[i].length);
+    }
+    columns = std::move(cols);
+    rows.clear();
+    rows.reserve(qsizetype(mysql_num_rows(res)));
+    mysql_data_seek(res, 0);
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        QVariantList values;
+        values.reserve(n);
+        for (unsigned i = 0; i < n; ++i)
+            values.append(row[i] ? valueOf(readers.at(int(i)).kind, row[i], lengths[i])
+                                 : QVariant());
+        rows.append(std::move(values));
+    }
+    return true;
+}
+
+} // namespace galloran
