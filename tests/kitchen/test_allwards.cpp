@@ -8,6 +8,7 @@
 #include "kitchen/widgets/DataGrid.h"
 #include "kitchen/widgets/LookupComboBox.h"
 #include "reports/ReportPrint.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QDateEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         KitchenFixture::SetUp();
+        RegisterReportFunctions(); // as the program does at start: the sticker layout calls them
         writeSettings();
         window = startWindow();
         tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
@@ -88,7 +90,7 @@ TEST_F(AllWards, StickersOfTheTickedWardsInOneJob)
     clickTick(2); // ward "03" off
     ASSERT_EQ(tab->tickedWards(), (QStringList{"01", "04", "05", "06"}));
     QTest::mouseClick(tab->print_stickers, Qt::LeftButton);
-    ASSERT_EQ(jobs, 1);
+    ASSERT_EQ(jobs, 1) << testsupport::shownMessages().join(u'|').toStdString();
     QStringList separators;
     for (const Page& page : printed.pages)
         for (const Primitive* p : page.itemsNamed(QStringLiteral("separator_ward")))
@@ -122,6 +124,38 @@ TEST_F(AllWards, NoOrderListAndNothingTicked)
     QTest::mouseClick(tab->print_foodlists, Qt::LeftButton);
     EXPECT_EQ(jobs, 1);
     EXPECT_EQ(testsupport::shownMessages().last(), u"ไม่ได้เลือกหอผู้ป่วย");
+}
+
+TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
+{
+    tab->allwards_meal->selectRow(1); // กลางวัน
+    QTest::mouseClick(tab->print_stickers, Qt::LeftButton);
+    ASSERT_EQ(jobs, 1);
+    EXPECT_TRUE(tab->changeCounts().isEmpty());
+
+    // After the run: one ward-01 diet changes, one ward-03 patient is discharged.
+    sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '670001031' and meal = '2' "
+                       "and date_id = '3'; update ipt set dchstts = '02' where an = (select an from (select an "
+                       "from ipt where ward = '03' and dchstts is null order by an limit 1) x);"));
+    QTest::mouseClick(tab->allwards_show, Qt::LeftButton);
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("01")), 1);
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("03")), 1);
+    EXPECT_TRUE(tab->ward_list->item(0)->text().endsWith(QStringLiteral("(เปลี่ยน 1)")));
+    EXPECT_FALSE(tab->ward_list->item(1)->text().contains(QStringLiteral("เปลี่ยน")));
+
+    // Ward 03 off: only ward 01's change prints, ward 03's stays counted.
+    clickTick(2);
+    QTest::mouseClick(tab->print_changes, Qt::LeftButton);
+    ASSERT_EQ(jobs, 2);
+    ASSERT_EQ(printed.pages.size(), 2);
+    EXPECT_EQ(printed.pages[0].itemsNamed(QStringLiteral("tick_box")).size(), 1);
+    EXPECT_TRUE(printed.pages[1].text().contains(QStringLiteral("670001031")));
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("01")), 0);
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("03")), 1);
+
+    QTest::mouseClick(tab->print_changes, Qt::LeftButton);
+    EXPECT_EQ(jobs, 2);
+    EXPECT_EQ(testsupport::shownMessages().last(), QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน"));
 }
 
 } // namespace
