@@ -57,12 +57,25 @@ RunRecord::RunRecord(const QString& file)
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         throw RunRecordError(QStringLiteral("the SQLite driver of Qt (package libqt6sql6-sqlite) is not installed"));
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(file);
-    // A run waiting for another's write lock waits, rather than failing at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
-    if (!db.open())
-        throw RunRecordError(QStringLiteral("cannot open the run record %1: %2").arg(file, db.lastError().text()));
+    try {
+        open();
+    } catch (...) {
+        QSqlDatabase::removeDatabase(m_connection); // the destructor does not run
+        throw;
+    }
+}
+
+void RunRecord::open()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_file);
+        // A run waiting for another's write lock waits, rather than failing at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+        if (!db.open())
+            throw RunRecordError(
+                QStringLiteral("cannot open the run record %1: %2").arg(m_file, db.lastError().text()));
+    }
     exec(QStringLiteral("pragma journal_mode=wal"));
     exec(QStringLiteral("create table if not exists printed ("
                         " id integer primary key autoincrement,"

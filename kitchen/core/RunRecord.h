@@ -93,6 +93,7 @@ public:
     };
 
 private:
+    void open();
     void exec(const QString& sql) const;
     QString m_file;
     QString m_connection;

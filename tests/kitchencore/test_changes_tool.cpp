@@ -210,4 +210,22 @@ TEST_F(ChangesTool, CheckQrAnswersCurrentOrWhatChanged)
     EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(ChangesTool, AnUnusableRunRecordFailsTheRun)
+{
+    // A record whose folder cannot be made: the change-only run prints nothing, the whole
+    // run prints but says that it was not recorded; neither reports success.
+    QFile blocker(m_temp.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList record{QStringLiteral("--run-record"), blocker.fileName() + QStringLiteral("/runs.sqlite")};
+    ToolRun r = run(lunch(pdf(), true) + record);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("run record"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+    r = run(lunch(pdf(), false) + record);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the stickers were printed, but the run record was not written")))
+        << r.err.toStdString();
+}
+
 } // namespace
