@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 
 #ifndef GALLORAN_VERSION_STRING
 #define GALLORAN_VERSION_STRING "0.1"
@@ -251,17 +252,11 @@ int run(const QCommandLineParser& p, const Options& o)
 
 int main(int argc, char** argv)
 {
-    // A scheduled job has no display: draw off screen unless a platform is chosen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The options are read before the window system starts, so that --help and
+    // --version answer on a machine where no window system can start.
+    auto core = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("galloran-print"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
-    // Messages of the layers below go to standard error, never to a dialog.
-    SetMessageHandler([](MessageKind, const QString& text) { say(oneLine(text)); });
-    // The layouts' scripts call the report function library (GetUserParameter, ...).
-    RegisterReportFunctions();
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -305,6 +300,19 @@ int main(int argc, char** argv)
         std::printf("galloran-print %s\n", GALLORAN_VERSION_STRING);
         return Ok;
     }
+    core.reset();
+
+    // A scheduled job has no display: draw off screen unless a platform is chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("galloran-print"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
+    // Messages of the layers below go to standard error, never to a dialog.
+    SetMessageHandler([](MessageKind, const QString& text) { say(oneLine(text)); });
+    // The layouts' scripts call the report function library (GetUserParameter, ...).
+    RegisterReportFunctions();
     try {
         return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
     } catch (const Stop& s) {

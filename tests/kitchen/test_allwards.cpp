@@ -8,7 +8,6 @@
 #include "kitchen/widgets/DataGrid.h"
 #include "kitchen/widgets/LookupComboBox.h"
 #include "reports/ReportPrint.h"
-#include "reports/functions/ReportFunctions.h"
 
 #include <QDateEdit>
 #include <QListWidget>
@@ -27,7 +26,6 @@ protected:
     void SetUp() override
     {
         KitchenFixture::SetUp();
-        RegisterReportFunctions(); // as the program does at start: the sticker layout calls them
         writeSettings();
         window = startWindow();
         tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
@@ -90,7 +88,7 @@ TEST_F(AllWards, StickersOfTheTickedWardsInOneJob)
     clickTick(2); // ward "03" off
     ASSERT_EQ(tab->tickedWards(), (QStringList{"01", "04", "05", "06"}));
     QTest::mouseClick(tab->print_stickers, Qt::LeftButton);
-    ASSERT_EQ(jobs, 1) << testsupport::shownMessages().join(u'|').toStdString();
+    ASSERT_EQ(jobs, 1);
     QStringList separators;
     for (const Page& page : printed.pages)
         for (const Primitive* p : page.itemsNamed(QStringLiteral("separator_ward")))
