@@ -1,4 +1,5 @@
 #include "kitchen/BoardTab.h"
+#include "kitchen/BoardReprint.h"
 
 #include "data/QueryHelpers.h"
 #include "kitchen/FoodPrinting.h"
@@ -114,6 +115,7 @@ QGroupBox* BoardTab::buildBoard()
                            ipt_show_ds, box);
     cxGrid1->setFooterSummary(DataGrid::Summary::Count, QStringLiteral("an"));
     InstallExportMenu(cxGrid1, QStringLiteral("PopupMenu1"), QStringLiteral("Excel1"), this);
+    InstallBoardReprint(*this);
     // Widths that keep a 200-patient ward readable without sideways scrolling of the
     // columns the kitchen looks at (tick, bed, name, diet-relevant specialty).
     cxGrid1->setColumnWidths({48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170});
