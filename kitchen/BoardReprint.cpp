@@ -8,6 +8,7 @@
 #include "kitchen/core/RunRecord.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/widgets/DataGrid.h"
+#include "kitchen/widgets/GridModel.h"
 #include "kitchen/widgets/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 
@@ -43,8 +44,38 @@ void ReprintCurrentSticker(BoardTab& board)
     }
 }
 
+QStringList MarkChangedRows(BoardTab& board)
+{
+    QHash<QString, QString> changed; // AN -> what changed
+    const std::optional<QString> meal = board.meal_select->value();
+    const std::optional<QString> ward = board.ward_select->value();
+    if (meal && ward) {
+        try {
+            RunRecord record;
+            for (const TrayChange& c : ChangesSinceLastRun(record, *meal, board.date_select->date(), {*ward}))
+                changed.insert(c.now.an, ChangeKindText(c.kind) + (c.reason.isEmpty() ? QString() : u' ' + c.reason));
+        } catch (const std::exception& e) {
+            // The marks are an aid: the board stays usable without them.
+            qWarning("board change marks: %s", e.what());
+        }
+    }
+    const MemoryTable* rows = &board.data()->ipt_show_cds;
+    const auto anOf = [rows](int row) { return rows->text(row, QStringLiteral("an")); };
+    if (changed.isEmpty())
+        board.ipt_show_ds->setRowMarker({});
+    else
+        board.ipt_show_ds->setRowMarker(
+            [changed, anOf](int row) { return changed.contains(anOf(row)) ? QColor(255, 244, 179) : QColor(); },
+            [changed, anOf](int row) { return changed.value(anOf(row)); });
+    return changed.keys();
+}
+
 QAction* InstallBoardReprint(BoardTab& board)
 {
+    const auto mark = [&board] { MarkChangedRows(board); };
+    QObject::connect(&board, &BoardTab::boardLoaded, &board, mark);
+    QObject::connect(board.meal_select, &LookupComboBox::propertiesChange, &board, mark);
+    QObject::connect(board.date_select, &QDateEdit::dateChanged, &board, mark);
     auto* menu = board.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     if (!menu)
         return nullptr;
@@ -53,6 +84,7 @@ QAction* InstallBoardReprint(BoardTab& board)
     QObject::connect(action, &QAction::triggered, &board, [&board] {
         try {
             ReprintCurrentSticker(board);
+            MarkChangedRows(board);
         } catch (const std::exception& e) {
             ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
         }

@@ -85,6 +85,7 @@ BoardTab::BoardTab(KitchenData* data, QWidget* parent) : QWidget(parent), m_data
     lay->setContentsMargins(6, 6, 6, 6);
     lay->addWidget(buildBoard(), 1);
     lay->addLayout(right);
+    InstallBoardReprint(*this);
 }
 
 QGroupBox* BoardTab::buildBoard()
@@ -115,7 +116,6 @@ QGroupBox* BoardTab::buildBoard()
                            ipt_show_ds, box);
     cxGrid1->setFooterSummary(DataGrid::Summary::Count, QStringLiteral("an"));
     InstallExportMenu(cxGrid1, QStringLiteral("PopupMenu1"), QStringLiteral("Excel1"), this);
-    InstallBoardReprint(*this);
     // Widths that keep a 200-patient ward readable without sideways scrolling of the
     // columns the kitchen looks at (tick, bed, name, diet-relevant specialty).
     cxGrid1->setColumnWidths({48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170});

@@ -2,10 +2,12 @@
 // change-only run no longer counts the row's change.
 #include "KitchenFixture.h"
 
+#include "kitchen/BoardReprint.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/RunRecord.h"
 #include "kitchen/widgets/DataGrid.h"
+#include "kitchen/widgets/GridModel.h"
 #include "kitchen/widgets/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 
@@ -67,6 +69,21 @@ TEST_F(BoardReprint, RowMenuReprintsThatStickerAndRecordsIt)
     ASSERT_GE(row, 0);
     board->cxGrid1->setCurrentRow(row);
 
+    // The morning run of the ward, then the patient's diet changes: the board marks the row.
+    {
+        RunRecord record;
+        RecordStickerRun(record, QStringLiteral("2"), day, {QStringLiteral("01")});
+    }
+    EXPECT_TRUE(MarkChangedRows(*board).isEmpty());
+    sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and meal = '2' "
+                       "and date_id = '3';")
+            .arg(trays[0].an));
+    EXPECT_EQ(MarkChangedRows(*board), QStringList{trays[0].an});
+    const QModelIndex cell = board->ipt_show_ds->index(row, 2);
+    EXPECT_TRUE(cell.data(Qt::BackgroundRole).value<QColor>().isValid());
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("เปลี่ยน"));
+    EXPECT_FALSE(board->ipt_show_ds->index(row == 0 ? 1 : 0, 2).data(Qt::BackgroundRole).value<QColor>().isValid());
+
     auto* action = board->findChild<QAction*>(QStringLiteral("ReprintSticker1"));
     ASSERT_TRUE(action);
     EXPECT_TRUE(board->findChild<QMenu*>(QStringLiteral("PopupMenu1"))->actions().contains(action));
@@ -81,7 +98,12 @@ TEST_F(BoardReprint, RowMenuReprintsThatStickerAndRecordsIt)
     RunRecord record;
     const QHash<QString, TrayState> last = record.last(QStringLiteral("2"), day);
     ASSERT_TRUE(last.contains(trays[0].an));
-    EXPECT_EQ(TrayFingerprint(last[trays[0].an]), TrayFingerprint(trays[0]));
+    const QList<TrayState> now = CurrentTrays(QStringLiteral("2"), day, {QStringLiteral("01")});
+    const auto it = std::find_if(now.cbegin(), now.cend(), [&](const TrayState& t) { return t.an == trays[0].an; });
+    ASSERT_NE(it, now.cend());
+    EXPECT_EQ(TrayFingerprint(last[trays[0].an]), TrayFingerprint(*it));
+    // Reprinted: the mark is gone.
+    EXPECT_FALSE(cell.data(Qt::BackgroundRole).value<QColor>().isValid());
 }
 
 } // namespace
