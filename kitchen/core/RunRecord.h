@@ -1,11 +1,10 @@
 #pragma once
 // The record of what the sticker runs printed: per admission, meal and date the ward,
 // bed, diet, remark and NPO state on its sticker, with the time. It lives in an SQLite
-// file of its own (by default in the program's data folder) so it survives restarts,
-// can sit on a share that a kitchen's PCs use together, and never touches the hospital
-// database.
+// file of its own (by default in the program's data folder) so it survives restarts and
+// never touches the hospital database. WAL mode needs a local disk: one record per PC.
 //
-// Several runs may write at once (two PCs, a scheduled job and the window): the file is
+// Several runs may write at once (a scheduled job and the window, two jobs): the file is
 // in WAL mode, every write is one transaction, and a change-only run holds the write
 // lock from reading the last state until its record is written (Lock), so a second run
 // for the same meal sees the first one's record instead of printing the same changes.
