@@ -4,7 +4,9 @@
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/KitchenErrors.h"
+#include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
+#include "kitchen/core/RunRecord.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/export/GridExport.h"
 #include "ui/DataGrid.h"
@@ -131,11 +133,13 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     print_stickers = button(QStringLiteral("พิมพ์สติกเกอร์ หอที่เลือก"), "print_stickers", wardsBox);
     print_foodlists = button(QStringLiteral("พิมพ์รายการอาหาร หอที่เลือก"), "print_foodlists", wardsBox);
     print_census = button(QStringLiteral("พิมพ์ใบสรุปจำนวนอาหาร"), "print_census", wardsBox);
+    print_changes = button(QStringLiteral("พิมพ์เฉพาะที่เปลี่ยนแปลง หอที่เลือก"), "print_changes", wardsBox);
     auto* wardsLay = new QVBoxLayout(wardsBox);
     wardsLay->addWidget(ward_list, 1);
     wardsLay->addWidget(print_stickers);
     wardsLay->addWidget(print_foodlists);
     wardsLay->addWidget(print_census);
+    wardsLay->addWidget(print_changes);
     wardsBox->setMinimumWidth(260);
 
     auto* body = new QHBoxLayout;
@@ -163,6 +167,16 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
             [this] { printRun(MealRunKind::FoodList); });
     connect(print_census, &QPushButton::clicked, this, [this] { printRun(MealRunKind::Census); });
     connect(print_noorder, &QPushButton::clicked, this, [this] { printRun(MealRunKind::NoOrder); });
+    connect(print_changes, &QPushButton::clicked, this, [this] { printChanges(); });
+}
+
+AllWardsTab::~AllWardsTab() = default;
+
+RunRecord& AllWardsTab::runRecord()
+{
+    if (!m_runRecord)
+        m_runRecord = std::make_unique<RunRecord>();
+    return *m_runRecord;
 }
 
 void AllWardsTab::showEvent(QShowEvent* e)
@@ -234,6 +248,7 @@ void AllWardsTab::showCensus()
     m_censusModel->reset();
     m_noOrderModel->reset();
     noorder_grid->refreshFooter();
+    showChangeCounts();
     emit censusShown();
 }
 
@@ -251,12 +266,61 @@ void AllWardsTab::printRun(MealRunKind kind)
             ShowMessage(QStringLiteral("ไม่ได้เลือกหอผู้ป่วย"));
             return;
         }
+        request.date = allwards_date->date();
         const MealRunResult result = BuildMealRun(request);
         if (result.pages.pages.isEmpty()) {
             ShowMessage(QStringLiteral("ไม่มีรายการอาหารของหอผู้ป่วยที่เลือกในมื้อนี้"));
             return;
         }
         ShowReportPages(result.pages, MealRunTemplate(kind));
+        if (kind == MealRunKind::Stickers) {
+            QStringList codes;
+            for (const WardEntry& w : request.wards)
+                codes << w.ward;
+            RecordStickerRun(runRecord(), request.meal, request.date, codes);
+            showChangeCounts();
+        }
+    });
+}
+
+void AllWardsTab::showChangeCounts()
+{
+    guarded([this] {
+        m_changeCounts.clear();
+        if (const std::optional<QString> m = allwards_meal->value())
+            m_changeCounts = ChangeCountsByWard(ChangesSinceLastRun(runRecord(), *m, allwards_date->date()));
+        for (int i = 0; i < ward_list->count(); ++i) {
+            QListWidgetItem* item = ward_list->item(i);
+            const QString code = item->data(Qt::UserRole).toString();
+            QString text = item->text().section(QStringLiteral("  (เปลี่ยน "), 0, 0);
+            if (const int n = m_changeCounts.value(code))
+                text += QStringLiteral("  (เปลี่ยน %1)").arg(n);
+            item->setText(text);
+        }
+    });
+}
+
+void AllWardsTab::printChanges()
+{
+    guarded([&] {
+        if (!m_listsLoaded)
+            reloadLists();
+        const QString mealCode = meal();
+        const QDate day = allwards_date->date();
+        const QStringList wards = tickedWards();
+        if (wards.isEmpty()) {
+            ShowMessage(QStringLiteral("ไม่ได้เลือกหอผู้ป่วย"));
+            return;
+        }
+        // The preview may stay open a long time: the record is locked only to write.
+        const QList<TrayChange> changes = ChangesSinceLastRun(runRecord(), mealCode, day, wards);
+        if (changes.isEmpty()) {
+            ShowMessage(QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน"));
+            return;
+        }
+        ShowReportPages(BuildChangeRun(changes, mealCode, day), ChangeStickerTemplate());
+        runRecord().write(mealCode, day, RecordAfter(changes));
+        showChangeCounts();
     });
 }
 

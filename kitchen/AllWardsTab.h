@@ -1,10 +1,14 @@
 #pragma once
 // The third tab "ทุกหอผู้ป่วย": one meal for the whole hospital. The production census of
 // every ward, the wards to print (all ticked at first), their stickers or food lists in
-// one print job, and the patients who have no order yet for the meal.
+// one print job, and the patients who have no order yet for the meal. Each ward shows how
+// many of its trays changed since its stickers were last printed, and the change-only
+// run prints just those.
 #include "data/MemoryTable.h"
 
+#include <QHash>
 #include <QWidget>
+#include <memory>
 
 class QDateEdit;
 class QListWidget;
@@ -16,6 +20,7 @@ namespace galloran
 class DataGrid;
 class GridModel;
 class LookupComboBox;
+class RunRecord;
 enum class MealRunKind;
 
 class AllWardsTab : public QWidget
@@ -23,6 +28,7 @@ class AllWardsTab : public QWidget
     Q_OBJECT
 public:
     explicit AllWardsTab(QWidget* parent = nullptr);
+    ~AllWardsTab() override;
 
     QDateEdit* allwards_date = nullptr;
     LookupComboBox* allwards_meal = nullptr;
@@ -32,6 +38,7 @@ public:
     QPushButton* print_stickers = nullptr;
     QPushButton* print_foodlists = nullptr;
     QPushButton* print_census = nullptr;
+    QPushButton* print_changes = nullptr;
     DataGrid* noorder_grid = nullptr;
     QPushButton* print_noorder = nullptr;
 
@@ -44,6 +51,13 @@ public:
     void showCensus();
     // Prints the ticked wards' stickers, food lists, the census or the no-order list.
     void printRun(MealRunKind kind);
+
+    // Prints only what changed since the last sticker run of the ticked wards, then
+    // records it.
+    void printChanges();
+    // Per ward code, the number of changes since the last run (shown in the ward list).
+    const QHash<QString, int>& changeCounts() const { return m_changeCounts; }
+    void showChangeCounts();
 
     // The codes of the ticked wards, in list order.
     QStringList tickedWards() const;
@@ -59,6 +73,7 @@ private:
     template <typename F> void guarded(F&& f);
     QString weekday() const;
     QString meal() const;
+    RunRecord& runRecord();
 
     MemoryTable m_meals;
     MemoryTable m_census;
@@ -66,6 +81,8 @@ private:
     GridModel* m_censusModel = nullptr;
     GridModel* m_noOrderModel = nullptr;
     bool m_listsLoaded = false;
+    QHash<QString, int> m_changeCounts;
+    std::unique_ptr<RunRecord> m_runRecord;
 };
 
 } // namespace galloran

@@ -1,4 +1,5 @@
 #include "kitchen/BoardTab.h"
+#include "kitchen/BoardReprint.h"
 
 #include "data/QueryHelpers.h"
 #include "kitchen/FoodPrinting.h"
@@ -92,6 +93,7 @@ BoardTab::BoardTab(KitchenData* data, QWidget* parent) : QWidget(parent), m_data
     lay->setContentsMargins(6, 6, 6, 6);
     lay->addWidget(buildBoard(), 1);
     lay->addLayout(right);
+    InstallBoardReprint(*this);
 }
 
 QGroupBox* BoardTab::buildBoard()

@@ -60,10 +60,29 @@ QVariant GridModel::exportValue(int row, int column) const
     return v;
 }
 
+void GridModel::setRowMarker(std::function<QColor(int row)> marker, std::function<QString(int row)> tip)
+{
+    m_marker = std::move(marker);
+    m_markerTip = std::move(tip);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_table->rowCount())
         return {};
+    if (m_marker && role == Qt::BackgroundRole) {
+        const QColor colour = m_marker(index.row());
+        if (colour.isValid())
+            return colour;
+    }
+    if (m_markerTip && role == Qt::ToolTipRole) {
+        const QString tip = m_markerTip(index.row());
+        if (!tip.isEmpty())
+            return tip;
+    }
     const auto& c = m_columns.at(index.column());
     if (c.kind == GridColumn::Kind::RowNumber) {
         if (role == Qt::DisplayRole)

@@ -4,6 +4,8 @@
 #include "data/MemoryTable.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <functional>
 #include <QVector>
 
 namespace galloran {
@@ -35,6 +37,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Marks rows: a row for which `marker` gives a valid colour is painted in it, with
+    // the tooltip `tip` gives. An empty function marks nothing.
+    void setRowMarker(std::function<QColor(int row)> marker, std::function<QString(int row)> tip = {});
+
     // The value a cell holds for export: numbers stay numbers, dates stay dates.
     QVariant exportValue(int row, int column) const;
 
@@ -42,6 +48,8 @@ private:
     int fieldIndex(int column) const;
     MemoryTable* m_table;
     QVector<GridColumn> m_columns;
+    std::function<QColor(int)> m_marker;
+    std::function<QString(int)> m_markerTip;
 };
 
 // "1,234.50" style amount used for currency columns.

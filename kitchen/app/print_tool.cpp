@@ -4,20 +4,33 @@
 //   galloran-print --meal CODE|NAME --date YYYY-MM-DD|today|tomorrow --wards all|01,02
 //                  --what stickers|foodlist|census|no-order
 //                  --to pdf:FILE|printer:NAME|printer:default [--settings FILE]
+//                  [--run-record FILE]
+//   galloran-print --changes-only --meal .. --date .. --wards .. --to .. : only what
+//                  changed since the last sticker run of the meal and date: a summary
+//                  page, then a sticker ("ใหม่", changed, moved) or a pull slip per change
+//   galloran-print --check-qr TEXT : "current" or what changed since the sticker whose QR
+//                  code reads TEXT was printed
 //
-// Progress goes to standard error. Exit status: 0 every page produced; 1 the database,
-// a template or the output failed; 2 a bad option, an unknown meal or ward; 3 nothing to
-// print (no chosen ward has an order for the meal).
+// A sticker run (whole or change-only) is written to the run record (an SQLite file,
+// default ~/.local/share/galloran/meal-runs.sqlite) after its pages were sent.
+//
+// Progress goes to standard error. Exit status: 0 every page produced (--check-qr: the
+// sticker is current); 1 the database, a template, the output or the run record failed;
+// 2 a bad option, an unknown meal or ward, a text that is no sticker code; 3 nothing to
+// print (no chosen ward has an order for the meal; --changes-only: no change since the
+// last run); 4 --check-qr: the sticker is no longer current.
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/core/KitchenQueries.h"
+#include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/engine/ReportError.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -25,6 +38,7 @@
 
 #include <memory>
 #include <cstdio>
+#include <memory>
 
 #ifndef GALLORAN_VERSION_STRING
 #define GALLORAN_VERSION_STRING "0.1"
@@ -35,7 +49,7 @@ using namespace galloran;
 namespace
 {
 
-enum Exit { Ok = 0, Failed = 1, Usage = 2, Nothing = 3 };
+enum Exit { Ok = 0, Failed = 1, Usage = 2, Nothing = 3, Outdated = 4 };
 
 struct Stop {
     int status;
@@ -113,20 +127,99 @@ QList<WardEntry> resolveWards(const QString& text)
     }
 }
 
-int run(const QCommandLineParser& p, const QCommandLineOption& meal, const QCommandLineOption& date,
-        const QCommandLineOption& wards, const QCommandLineOption& what,
-        const QCommandLineOption& to, const QCommandLineOption& settings)
+struct Options {
+    QCommandLineOption meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord;
+};
+
+void connect(const QCommandLineParser& p, const Options& o, TDSDM& dm)
 {
-    for (const QCommandLineOption* o : {&meal, &date, &wards, &what, &to})
-        if (!p.isSet(*o))
-            throw Stop{Usage,
-                       QStringLiteral("--%1 is required (see --help)").arg(o->names().constLast())};
+    const QString ini = p.isSet(o.settings) ? p.value(o.settings) : DefaultConnectionIniFile();
+    if (!QFileInfo::exists(ini))
+        throw Stop{Failed, QStringLiteral("connection settings file %1 not found").arg(ini)};
+    dm.connection_ini_file = ini;
+    dm.CheckConnection();
+}
+
+QString recordFile(const QCommandLineParser& p, const Options& o)
+{
+    return p.isSet(o.runRecord) ? p.value(o.runRecord) : DefaultRunRecordFile();
+}
+
+int checkQr(const QCommandLineParser& p, const Options& o)
+{
+    if (!ParseTrayQr(p.value(o.checkQr)))
+        throw Stop{Usage, QStringLiteral("not a sticker code: \"%1\"").arg(p.value(o.checkQr))};
+    TDSDM dm;
+    connect(p, o, dm);
+    RunRecord record(recordFile(p, o));
+    const QString answer = CheckTrayQr(record, p.value(o.checkQr));
+    std::printf("%s\n", qPrintable(answer));
+    return answer == u"current" ? Ok : Outdated;
+}
+
+QStringList codesOf(const QList<WardEntry>& wards)
+{
+    QStringList out;
+    for (const WardEntry& w : wards)
+        out << w.ward;
+    return out;
+}
+
+int changesOnly(const QCommandLineParser& p, const Options& o, const QString& meal, const QDate& day,
+                const QList<WardEntry>& wards, const PrintTarget& target)
+{
+    RunRecord record(recordFile(p, o));
+    // The record stays locked from reading the last run to writing this one: a second
+    // run at the same time waits and then finds these changes already printed.
+    RunRecord::Lock lock(record);
+    const QStringList codes = p.value(o.wards) == u"all" ? QStringList() : codesOf(wards);
+    const QList<TrayChange> changes = ChangesSinceLastRun(record, meal, day, codes);
+    if (changes.isEmpty())
+        throw Stop{Nothing, QStringLiteral("no changes since the last run: nothing printed")};
+    QHash<TrayChangeKind, int> byKind;
+    for (const TrayChange& c : changes) {
+        ++byKind[c.kind];
+        say(QStringLiteral("%1 ward %2 bed %3 AN %4").arg(ChangeKindText(c.kind), c.now.ward, c.now.bed, c.now.an));
+    }
+    const PageModel pages = BuildChangeRun(changes, meal, day);
+    SendPages(pages, target, ChangeStickerTemplate());
+    record.write(meal, day, RecordAfter(changes));
+    lock.commit();
+    say(QStringLiteral("%1 changes (%2 new, %3 changed, %4 moved, %5 pull), %6 pages sent to %7")
+            .arg(changes.size())
+            .arg(byKind.value(TrayChangeKind::New))
+            .arg(byKind.value(TrayChangeKind::Changed))
+            .arg(byKind.value(TrayChangeKind::Moved))
+            .arg(byKind.value(TrayChangeKind::Pull))
+            .arg(pages.pages.size())
+            .arg(p.value(o.to)));
+    return Ok;
+}
+
+int run(const QCommandLineParser& p, const Options& o)
+{
+    if (p.isSet(o.checkQr))
+        return checkQr(p, o);
+    const QCommandLineOption& meal = o.meal;
+    const QCommandLineOption& date = o.date;
+    const QCommandLineOption& wards = o.wards;
+    const QCommandLineOption& what = o.what;
+    const QCommandLineOption& to = o.to;
+    const bool onlyChanges = p.isSet(o.changesOnly);
+    for (const QCommandLineOption* opt : {&meal, &date, &wards, &what, &to}) {
+        if (onlyChanges && opt == &what)
+            continue;
+        if (!p.isSet(*opt))
+            throw Stop{Usage, QStringLiteral("--%1 is required (see --help)").arg(opt->names().constLast())};
+    }
+    if (onlyChanges && p.isSet(what) && p.value(what) != u"stickers")
+        throw Stop{Usage, QStringLiteral("--changes-only prints stickers only")};
     if (!p.positionalArguments().isEmpty())
         throw Stop{
             Usage,
             QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first())};
     const QDate day = parseDate(p.value(date));
-    const MealRunKind kind = parseWhat(p.value(what));
+    const MealRunKind kind = onlyChanges ? MealRunKind::Stickers : parseWhat(p.value(what));
     const auto target = ParsePrintTarget(p.value(to));
     if (!target)
         throw Stop{Usage,
@@ -137,21 +230,20 @@ int run(const QCommandLineParser& p, const QCommandLineOption& meal, const QComm
     if (target->kind == PrintTarget::Kind::Printer)
         CheckPrintTarget(*target);
 
-    const QString ini = p.isSet(settings) ? p.value(settings) : DefaultConnectionIniFile();
-    if (!QFileInfo::exists(ini))
-        throw Stop{Failed, QStringLiteral("connection settings file %1 not found").arg(ini)};
     TDSDM dm;
-    dm.connection_ini_file = ini;
-    dm.CheckConnection();
+    connect(p, o, dm);
 
     MealRunRequest request;
     request.kind = kind;
     request.meal = resolveMeal(p.value(meal));
     request.weekday = WeekdayNumber(day);
+    request.date = day;
     request.wards = resolveWards(p.value(wards));
     say(QStringLiteral("%1, meal %2, %3 (weekday %4), %5 wards")
-            .arg(p.value(what), request.meal, day.toString(Qt::ISODate), request.weekday)
+            .arg(onlyChanges ? QStringLiteral("changes only") : p.value(what), request.meal, day.toString(Qt::ISODate), request.weekday)
             .arg(request.wards.size()));
+    if (onlyChanges)
+        return changesOnly(p, o, request.meal, day, request.wards, *target);
 
     const MealRunResult result = BuildMealRun(request, say);
     if (result.pages.pages.isEmpty())
@@ -159,6 +251,16 @@ int run(const QCommandLineParser& p, const QCommandLineOption& meal, const QComm
                    QStringLiteral("nothing to print: no chosen ward has an order for this meal")};
     SendPages(result.pages, *target, MealRunTemplate(kind));
     say(QStringLiteral("%1 pages sent to %2").arg(result.pages.pages.size()).arg(p.value(to)));
+    if (kind == MealRunKind::Stickers) {
+        // What the stickers showed, for the change-only runs that follow.
+        try {
+            RunRecord record(recordFile(p, o));
+            RecordStickerRun(record, request.meal, day, codesOf(request.wards));
+        } catch (const RunRecordError& e) {
+            throw Stop{Failed, QStringLiteral("the stickers were printed, but the run record was not written: ") +
+                                   e.message()};
+        }
+    }
     return Ok;
 }
 
@@ -166,31 +268,19 @@ int run(const QCommandLineParser& p, const QCommandLineOption& meal, const QComm
 
 int main(int argc, char** argv)
 {
-    // A scheduled job has no display: draw off screen unless a platform is chosen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // --help and --version draw nothing: they answer on any machine, display or not,
-    // without starting the window system.
-    bool infoOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        infoOnly = infoOnly || a == "--help" || a == "-h" || a == "-?" || a == "--version" ||
-                   a == "-v";
-    }
-    const std::unique_ptr<QCoreApplication> app =
-        infoOnly ? std::make_unique<QCoreApplication>(argc, argv)
-                 : std::make_unique<QGuiApplication>(argc, argv);
+    // The options are read before the window system starts, so that --help and
+    // --version answer on a machine where no window system can start.
+    auto core = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("galloran-print"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
-    // Messages of the layers below go to standard error, never to a dialog.
-    SetMessageHandler([](MessageKind, const QString& text) { say(oneLine(text)); });
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Prints one meal's stickers, food lists, census or \"no order yet\" list for the chosen "
-        "wards in one job.\nExit status: 0 every page produced; 1 database, template or output "
-        "failure; 2 bad option, unknown meal or ward; 3 nothing to print."));
+        "wards in one job, or only the stickers that changed since the last run.\nExit status: 0 "
+        "every page produced (--check-qr: current); 1 database, template, output or run record "
+        "failure; 2 bad option, unknown meal or ward; 3 nothing to print (--changes-only: no "
+        "change); 4 --check-qr: the sticker is no longer current."));
     p.addHelpOption();
     p.addVersionOption();
     const QCommandLineOption meal(QStringLiteral("meal"), QStringLiteral("Meal code or name."),
@@ -203,11 +293,18 @@ int main(int argc, char** argv)
                                   QStringLiteral("stickers|foodlist|census|no-order"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Where the job goes."),
                                 QStringLiteral("pdf:FILE|printer:NAME|printer:default"));
-    const QCommandLineOption settings(
-        QStringLiteral("settings"),
-        QStringLiteral("Connection settings file (default: the program's)."),
-        QStringLiteral("FILE"));
-    p.addOptions({meal, date, wards, what, to, settings});
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Connection settings file (default: the program's)."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption changesOnly(QStringLiteral("changes-only"),
+                                         QStringLiteral("Only the stickers that changed since the last run."));
+    const QCommandLineOption checkQr(QStringLiteral("check-qr"),
+                                     QStringLiteral("Whether the sticker with this QR text is current."),
+                                     QStringLiteral("TEXT"));
+    const QCommandLineOption runRecord(QStringLiteral("run-record"),
+                                       QStringLiteral("The run record file (default: the program's data folder)."),
+                                       QStringLiteral("FILE"));
+    p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
         return Usage;
@@ -220,8 +317,21 @@ int main(int argc, char** argv)
         std::printf("galloran-print %s\n", GALLORAN_VERSION_STRING);
         return Ok;
     }
+    core.reset();
+
+    // A scheduled job has no display: draw off screen unless a platform is chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("galloran-print"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
+    // Messages of the layers below go to standard error, never to a dialog.
+    SetMessageHandler([](MessageKind, const QString& text) { say(oneLine(text)); });
+    // The layouts' scripts call the report function library (GetUserParameter, ...).
+    RegisterReportFunctions();
     try {
-        return run(p, meal, date, wards, what, to, settings);
+        return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
     } catch (const Stop& s) {
         say(oneLine(s.message));
         return s.status;

@@ -5,6 +5,7 @@
 #include "data/MemoryTable.h"
 #include "reports/engine/PageModel.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -77,6 +78,7 @@ struct MealRunRequest {
     QString meal;    // meal code
     QString weekday; // "1".."7"
     QList<WardEntry> wards;
+    QDate date; // the meal's day, printed on the stickers and in their QR code (when valid)
 };
 
 struct MealRunResult {

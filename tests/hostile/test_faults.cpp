@@ -24,6 +24,7 @@
 #include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -170,6 +171,7 @@ protected:
     static void SetUpTestSuite()
     {
         InstallReportDialogs(); // the pick lists, as the application installs them
+        RegisterReportFunctions(); // the report function library, as the application registers it
     }
 
     void SetUp() override

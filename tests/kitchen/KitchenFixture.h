@@ -11,6 +11,7 @@
 #include "data/PasswordProtect.h"
 #include "data/Session.h"
 #include "kitchen/StartForm.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,6 +83,7 @@ protected:
         testsupport::clearShownMessages();
         galloran::session() = galloran::Session{};
         QApplication::setQuitOnLastWindowClosed(false);
+        galloran::RegisterReportFunctions(); // as the program does at start: layouts call them
     }
 
     void TearDown() override

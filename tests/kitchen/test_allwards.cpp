@@ -164,4 +164,36 @@ TEST_F(AllWards, BoardShowsTheMealOrderWithNpoStandingOut)
         EXPECT_NE(shot.pixelColor(plainCell.left() + 2, plainCell.top() + 2), QColor(Qt::black));
 }
 
+TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
+{
+    tab->allwards_meal->selectRow(1); // กลางวัน
+    QTest::mouseClick(tab->print_stickers, Qt::LeftButton);
+    ASSERT_EQ(jobs, 1);
+    EXPECT_TRUE(tab->changeCounts().isEmpty());
+
+    // After the run: one ward-01 diet changes, one ward-03 patient is discharged.
+    sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '670001031' and meal = '2' "
+                       "and date_id = '3'; update ipt set dchstts = '02' where an = (select an from (select an "
+                       "from ipt where ward = '03' and dchstts is null order by an limit 1) x);"));
+    QTest::mouseClick(tab->allwards_show, Qt::LeftButton);
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("01")), 1);
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("03")), 1);
+    EXPECT_TRUE(tab->ward_list->item(0)->text().endsWith(QStringLiteral("(เปลี่ยน 1)")));
+    EXPECT_FALSE(tab->ward_list->item(1)->text().contains(QStringLiteral("เปลี่ยน")));
+
+    // Ward 03 off: only ward 01's change prints, ward 03's stays counted.
+    clickTick(2);
+    QTest::mouseClick(tab->print_changes, Qt::LeftButton);
+    ASSERT_EQ(jobs, 2);
+    ASSERT_EQ(printed.pages.size(), 2);
+    EXPECT_EQ(printed.pages[0].itemsNamed(QStringLiteral("tick_box")).size(), 1);
+    EXPECT_TRUE(printed.pages[1].text().contains(QStringLiteral("670001031")));
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("01")), 0);
+    EXPECT_EQ(tab->changeCounts().value(QStringLiteral("03")), 1);
+
+    QTest::mouseClick(tab->print_changes, Qt::LeftButton);
+    EXPECT_EQ(jobs, 2);
+    EXPECT_EQ(testsupport::shownMessages().last(), QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน"));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealRun.h"
 #include "reports/ReportPrintForm.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@ namespace
 class MealRun : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { RegisterReportFunctions(); } // as the programs do at start
+
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());

@@ -52,6 +52,7 @@ protected:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), m_temp.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_temp.path()); // the run record
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print"), args);
         ToolRun r;

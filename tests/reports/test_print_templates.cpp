@@ -439,10 +439,22 @@ TEST_F(KitchenTemplates, StickerMarksRemarksAndMissingDietsWithTheChosenDateAndA
     EXPECT_TRUE(PdfHas(text, "แพ้อาหารทะเล"));
     EXPECT_TRUE(PdfHas(text, "ทุกมื้อ")); // the remark's end: wrapped, not cut
 
-    // The QR code of every sticker on the first sheet reads back as its AN.
+    // The QR code of every sticker on the first sheet reads back as its versioned code:
+    // "GLN1|AN|meal|date|fingerprint of the order".
     QStringList firstSheet = ans.mid(0, 24);
     firstSheet.sort();
-    EXPECT_EQ(DecodePdfPage(pdf, 1, false, 400), firstSheet);
+    QStringList decodedAns;
+    for (const QString& code : DecodePdfPage(pdf, 1, false, 400)) {
+        const QStringList parts = code.split(u'|');
+        ASSERT_EQ(parts.size(), 5) << code.toStdString();
+        EXPECT_EQ(parts[0], "GLN1");
+        EXPECT_EQ(parts[2], "3");
+        EXPECT_EQ(parts[3], "2024-06-03");
+        EXPECT_EQ(parts[4].size(), 8) << code.toStdString();
+        decodedAns << parts[1];
+    }
+    decodedAns.sort();
+    EXPECT_EQ(decodedAns, firstSheet);
 
     // The food list prints the chosen date and marks the missing diet too.
     PrintReportWithParam(kFoodList, "02", "3", "1", "02", "%", "2024-06-03");

@@ -48,6 +48,10 @@ TEMPLATES = [
         (2, "วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์", "1"),
         (3, "รหัสหอผู้ป่วยในเครื่องหมายคำพูด คั่นด้วย ,", '""'),
     ]),
+    # The change-only run fills these two with its own rows; their SQL text names the
+    # columns and returns none.
+    ("IPD-Meal-Changes-Summary-1-korvan", "changes-summary.layout.json", "changes.sql", []),
+    ("IPD-Meal-Changes-Sticker-1-korvan", "changes-sticker.layout.json", "changes.sql", []),
 ]
 
 MARK = re.compile(r"\{\{P(\d+)\}\}")

@@ -1,0 +1,95 @@
+#include "kitchen/BoardReprint.h"
+
+#include "data/Notify.h"
+#include "data/QueryHelpers.h"
+#include "kitchen/BoardTab.h"
+#include "kitchen/KitchenErrors.h"
+#include "kitchen/core/MealChanges.h"
+#include "kitchen/core/RunRecord.h"
+#include "kitchen/core/Weekday.h"
+#include "ui/DataGrid.h"
+#include "ui/GridModel.h"
+#include "ui/LookupComboBox.h"
+#include "reports/ReportPrint.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QMenu>
+
+namespace galloran {
+
+void ReprintCurrentSticker(BoardTab& board)
+{
+    const int row = board.cxGrid1->currentRow();
+    const MemoryTable& rows = board.data()->ipt_show_cds;
+    if (row < 0 || row >= rows.rowCount())
+        throw KitchenError(QStringLiteral("ไม่ได้เลือกผู้ป่วย"));
+    const std::optional<QString> meal = board.meal_select->value();
+    if (!meal)
+        throw KitchenError(QStringLiteral("ไม่ได้เลือกมื้ออาหาร"));
+    const std::optional<QString> ward = board.ward_select->value();
+    const QString an = rows.text(row, QStringLiteral("an"));
+    const QDate day = board.date_select->date();
+    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), SqlText(*meal),
+                         WeekdayNumber(day), SqlText(ward.value_or(QString())),
+                         QStringLiteral("\"") + SqlText(an) + QStringLiteral("\""), QString(),
+                         day.toString(Qt::ISODate));
+    QList<TrayState> printed;
+    for (const TrayState& t : CurrentTrays(*meal, day, ward ? QStringList{*ward} : QStringList{}))
+        if (t.an == an)
+            printed << t;
+    if (!printed.isEmpty()) {
+        RunRecord record;
+        record.write(*meal, day, printed);
+    }
+}
+
+QStringList MarkChangedRows(BoardTab& board)
+{
+    QHash<QString, QString> changed; // AN -> what changed
+    const std::optional<QString> meal = board.meal_select->value();
+    const std::optional<QString> ward = board.ward_select->value();
+    if (meal && ward) {
+        try {
+            RunRecord record;
+            for (const TrayChange& c : ChangesSinceLastRun(record, *meal, board.date_select->date(), {*ward}))
+                changed.insert(c.now.an, ChangeKindText(c.kind) + (c.reason.isEmpty() ? QString() : u' ' + c.reason));
+        } catch (const std::exception& e) {
+            // The marks are an aid: the board stays usable without them.
+            qWarning("board change marks: %s", e.what());
+        }
+    }
+    const MemoryTable* rows = &board.data()->ipt_show_cds;
+    const auto anOf = [rows](int row) { return rows->text(row, QStringLiteral("an")); };
+    if (changed.isEmpty())
+        board.ipt_show_ds->setRowMarker({});
+    else
+        board.ipt_show_ds->setRowMarker(
+            [changed, anOf](int row) { return changed.contains(anOf(row)) ? QColor(255, 244, 179) : QColor(); },
+            [changed, anOf](int row) { return changed.value(anOf(row)); });
+    return changed.keys();
+}
+
+QAction* InstallBoardReprint(BoardTab& board)
+{
+    const auto mark = [&board] { MarkChangedRows(board); };
+    QObject::connect(&board, &BoardTab::boardLoaded, &board, mark);
+    QObject::connect(board.meal_select, &LookupComboBox::propertiesChange, &board, mark);
+    QObject::connect(board.date_select, &QDateEdit::dateChanged, &board, mark);
+    auto* menu = board.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
+    if (!menu)
+        return nullptr;
+    QAction* action = menu->addAction(QStringLiteral("พิมพ์สติกเกอร์รายนี้"));
+    action->setObjectName(QStringLiteral("ReprintSticker1"));
+    QObject::connect(action, &QAction::triggered, &board, [&board] {
+        try {
+            ReprintCurrentSticker(board);
+            MarkChangedRows(board);
+        } catch (const std::exception& e) {
+            ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+        }
+    });
+    return action;
+}
+
+} // namespace galloran

@@ -1,0 +1,25 @@
+#pragma once
+// The board row's pop-up menu item "พิมพ์สติกเกอร์รายนี้": reprints the sticker of the
+// current row for the board's date and chosen meal, and writes it to the run record so
+// that the change-only run no longer counts it. The board also marks the rows whose tray
+// changed since its sticker was last printed (for the chosen meal and the board's date).
+#include <QStringList>
+
+class QAction;
+
+namespace galloran {
+
+class BoardTab;
+
+// Adds the item to the board's pop-up menu "PopupMenu1" (object name "ReprintSticker1").
+QAction* InstallBoardReprint(BoardTab& board);
+
+// Marks the board's rows that changed since the last sticker run (pale yellow, the change
+// in the tooltip); rows of the admissions it returns.
+QStringList MarkChangedRows(BoardTab& board);
+
+// Prints the sticker of the admission on the board's current row. Throws DbError,
+// ReportError, KitchenError (no row, no meal chosen), RunRecordError.
+void ReprintCurrentSticker(BoardTab& board);
+
+} // namespace galloran

@@ -1,0 +1,380 @@
+#include "kitchen/core/MealChanges.h"
+
+#include "data/QueryHelpers.h"
+#include "data/Workstation.h"
+#include "kitchen/core/Weekday.h"
+#include "reports/ReportPrint.h"
+#include "reports/ReportPrintForm.h"
+#include "thai/ThaiDate.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace galloran {
+
+namespace {
+
+QString quotedList(const QStringList& values)
+{
+    QStringList quoted;
+    for (const QString& v : values)
+        quoted << QStringLiteral("\"") + SqlText(v) + QStringLiteral("\"");
+    return quoted.join(u',');
+}
+
+QString bedKey(const QString& bed)
+{
+    return bed.rightJustified(5, u'0', true);
+}
+
+bool samePlace(const TrayState& a, const TrayState& b)
+{
+    return a.ward == b.ward && a.bed == b.bed;
+}
+
+bool sameOrder(const TrayState& a, const TrayState& b)
+{
+    return a.diet == b.diet && a.remark == b.remark && a.npo == b.npo;
+}
+
+QString orderText(const TrayState& t)
+{
+    QString text = t.diet.isEmpty() ? QStringLiteral("ยังไม่ได้สั่งอาหาร") : t.diet;
+    if (!t.remark.isEmpty())
+        text += QStringLiteral(" (") + t.remark + u')';
+    return text;
+}
+
+QString placeText(const TrayState& t)
+{
+    return (t.wardName.isEmpty() ? t.ward : t.wardName) + QStringLiteral(" เตียง ") +
+           (t.bed.isEmpty() ? QStringLiteral("-") : t.bed);
+}
+
+// The detail line of a change on the summary page and the sticker.
+QString detailText(const TrayChange& c)
+{
+    switch (c.kind) {
+    case TrayChangeKind::New:
+        return orderText(c.now);
+    case TrayChangeKind::Changed:
+        return orderText(c.now) + QStringLiteral("  เดิม: ") + orderText(c.before);
+    case TrayChangeKind::Moved:
+        return QStringLiteral("ย้ายจาก ") + placeText(c.before) + QStringLiteral("  ") + orderText(c.now);
+    case TrayChangeKind::Pull:
+        return c.reason;
+    }
+    return {};
+}
+
+QString kindCode(TrayChangeKind kind)
+{
+    switch (kind) {
+    case TrayChangeKind::New:
+        return QStringLiteral("NEW");
+    case TrayChangeKind::Changed:
+        return QStringLiteral("CHANGED");
+    case TrayChangeKind::Moved:
+        return QStringLiteral("MOVED");
+    case TrayChangeKind::Pull:
+        return QStringLiteral("PULL");
+    }
+    return {};
+}
+
+MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, const QDate& date)
+{
+    const QString mealName =
+        GetSQLVariantData(QStringLiteral("select name from meal where meal=\"") + SqlText(meal) + QStringLiteral("\""))
+            .toString();
+    const QString dateText = FormatThaiDate(QStringLiteral("d mmm yy"), QDateTime(date, QTime(0, 0)));
+    MemoryTable t;
+    QVector<MemoryColumn> columns;
+    for (const char* name : {"kind", "kind_text", "ward", "ward_name", "bedno", "ptname", "hn", "an", "meal",
+                             "meal_name", "meal_date", "diet", "food_remark", "old_text", "moved_text",
+                             "reason", "detail", "qr"}) {
+        MemoryColumn c;
+        c.name = QString::fromLatin1(name);
+        columns << c;
+    }
+    t.setColumns(columns);
+    for (const TrayChange& c : changes) {
+        const TrayState& s = c.now;
+        t.appendRow({kindCode(c.kind), ChangeKindText(c.kind), s.ward, s.wardName.isEmpty() ? s.ward : s.wardName,
+                     s.bed, s.ptname, s.hn, s.an, meal, mealName, dateText, s.diet, s.remark,
+                     c.kind == TrayChangeKind::Changed ? QStringLiteral("เดิม: ") + orderText(c.before) : QString(),
+                     c.kind == TrayChangeKind::Moved ? QStringLiteral("ย้ายจาก ") + placeText(c.before) : QString(),
+                     c.reason, detailText(c),
+                     TrayQrText(s.an, meal, date, TrayFingerprint(s))});
+    }
+    t.clearChanges();
+    return t;
+}
+
+// A template's pages built from rows made here, not from its SQL text.
+PageModel buildFromRows(const QString& name, const MemoryTable& rows)
+{
+    SaveTemplateToTempFiles(name);
+    const QString file = GetTempDir() + QStringLiteral("KSK-Report.RTM");
+    const QVariant found = GetSQLVariantData(QStringLiteral("select count(*) from reporttemplate where name=\"") +
+                                             SqlText(name) + QStringLiteral("\""));
+    if (found.toInt() == 0 || !QFile::exists(file))
+        throw ReportNotFoundError(QStringLiteral("Report ") + name + QStringLiteral(" Not found !!!!"));
+    TRBuilderDM dm;
+    dm.LoadTemplateFromFile(file, name);
+    dm.ReportCDS = rows;
+    return dm.BuildPages();
+}
+
+} // namespace
+
+bool IsNpoDiet(const QString& diet)
+{
+    static const QRegularExpression npo(QStringLiteral("งดอาหาร|NPO"), QRegularExpression::CaseInsensitiveOption);
+    return npo.match(diet).hasMatch();
+}
+
+QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
+{
+    QString sql = QStringLiteral(
+                      "select i.an, i.hn, "
+                      "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", coalesce(p.lname, \"\")) as ptname, "
+                      "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.food_remark "
+                      "from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
+                  SqlText(meal) + QStringLiteral("\" and f.date_id = \"") + WeekdayNumber(date) +
+                  QStringLiteral("\" left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
+                                 "left join ward w on w.ward = i.ward "
+                                 "left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id "
+                                 "where i.dchstts is null");
+    if (!wards.isEmpty())
+        sql += QStringLiteral(" and i.ward in (") + quotedList(wards) + u')';
+    sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, f.ipt_food_menu_id");
+    MemoryTable t;
+    GetSQLData(sql, t);
+    QList<TrayState> out;
+    QSet<QString> seen;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        TrayState s;
+        s.an = t.text(r, 0);
+        // Two orders of one admission for one meal: the sticker run prints both, the
+        // record keeps the first.
+        if (seen.contains(s.an))
+            continue;
+        seen.insert(s.an);
+        s.hn = t.text(r, 1);
+        s.ptname = t.text(r, 2);
+        s.ward = t.text(r, 3);
+        s.wardName = t.text(r, 4);
+        s.bed = t.text(r, 5);
+        s.diet = t.text(r, 6);
+        s.remark = t.text(r, 7);
+        s.npo = IsNpoDiet(s.diet);
+        out << s;
+    }
+    return out;
+}
+
+QString ChangeKindText(TrayChangeKind kind)
+{
+    switch (kind) {
+    case TrayChangeKind::New:
+        return QStringLiteral("ใหม่");
+    case TrayChangeKind::Changed:
+        return QStringLiteral("เปลี่ยน");
+    case TrayChangeKind::Moved:
+        return QStringLiteral("ย้าย");
+    case TrayChangeKind::Pull:
+        return QStringLiteral("งดส่งถาด");
+    }
+    return {};
+}
+
+QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed, const QList<TrayState>& current,
+                            const QStringList& wards,
+                            const std::function<QString(const QString& an)>& reasonOfAbsence)
+{
+    const auto chosen = [&](const QString& ward) { return wards.isEmpty() || wards.contains(ward); };
+    QList<TrayChange> out;
+    QSet<QString> now;
+    for (const TrayState& s : current) {
+        now.insert(s.an);
+        const auto it = printed.constFind(s.an);
+        TrayChange c;
+        c.now = s;
+        if (it == printed.cend() || !it->served) {
+            c.kind = TrayChangeKind::New;
+        } else {
+            c.before = *it;
+            if (!samePlace(s, *it))
+                c.kind = TrayChangeKind::Moved;
+            else if (s.npo && !it->npo) {
+                c.kind = TrayChangeKind::Pull;
+                c.reason = QStringLiteral("งดอาหาร (NPO)");
+            } else if (!sameOrder(s, *it))
+                c.kind = TrayChangeKind::Changed;
+            else
+                continue;
+        }
+        if (chosen(c.now.ward) || (c.kind == TrayChangeKind::Moved && chosen(c.before.ward)))
+            out << c;
+    }
+    for (auto it = printed.cbegin(); it != printed.cend(); ++it) {
+        if (!it->served || now.contains(it.key()) || !chosen(it->ward))
+            continue;
+        TrayChange c;
+        c.kind = TrayChangeKind::Pull;
+        c.now = *it;
+        c.before = *it;
+        c.reason = reasonOfAbsence ? reasonOfAbsence(it.key()) : QString();
+        out << c;
+    }
+    std::sort(out.begin(), out.end(), [](const TrayChange& a, const TrayChange& b) {
+        return std::make_tuple(a.now.ward, bedKey(a.now.bed), a.now.an) <
+               std::make_tuple(b.now.ward, bedKey(b.now.bed), b.now.an);
+    });
+    return out;
+}
+
+QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal, const QDate& date,
+                                      const QStringList& wards)
+{
+    const QHash<QString, TrayState> printed = record.last(meal, date);
+    const QList<TrayState> current = CurrentTrays(meal, date);
+    // Why a printed admission has no tray now, asked once for all of them.
+    QStringList absent;
+    QSet<QString> now;
+    for (const TrayState& s : current)
+        now.insert(s.an);
+    for (auto it = printed.cbegin(); it != printed.cend(); ++it)
+        if (it->served && !now.contains(it.key()))
+            absent << it.key();
+    QSet<QString> discharged;
+    if (!absent.isEmpty()) {
+        const QStringList gone = GetSQLStringList(QStringLiteral("select an from ipt where dchstts is not null and an in (") +
+                                                  quotedList(absent) + u')');
+        discharged = QSet<QString>(gone.cbegin(), gone.cend());
+    }
+    return DiffTrays(printed, current, wards, [&](const QString& an) {
+        return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว") : QStringLiteral("ยกเลิกคำสั่งอาหาร");
+    });
+}
+
+QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes)
+{
+    QHash<QString, int> out;
+    for (const TrayChange& c : changes) {
+        ++out[c.now.ward];
+        if (c.kind == TrayChangeKind::Moved && c.before.ward != c.now.ward)
+            ++out[c.before.ward];
+    }
+    return out;
+}
+
+QList<TrayState> RecordAfter(const QList<TrayChange>& changes)
+{
+    QList<TrayState> out;
+    for (const TrayChange& c : changes) {
+        TrayState s = c.now;
+        if (c.kind == TrayChangeKind::Pull && !c.now.npo)
+            s.served = false; // discharged or order cancelled: no tray goes any more
+        out << s;
+    }
+    return out;
+}
+
+QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed, const QList<TrayState>& trays,
+                                    const QStringList& wards)
+{
+    QList<TrayState> out = trays;
+    QSet<QString> now;
+    for (const TrayState& s : trays)
+        now.insert(s.an);
+    for (auto it = printed.cbegin(); it != printed.cend(); ++it) {
+        if (it->served && wards.contains(it->ward) && !now.contains(it.key())) {
+            TrayState s = *it;
+            s.served = false;
+            out << s;
+        }
+    }
+    return out;
+}
+
+void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date, const QStringList& wards)
+{
+    if (wards.isEmpty())
+        return;
+    RunRecord::Lock lock(record);
+    const QHash<QString, TrayState> printed = record.last(meal, date);
+    record.write(meal, date, RecordAfterFullRun(printed, CurrentTrays(meal, date, wards), wards));
+    lock.commit();
+}
+
+QString ChangeSummaryTemplate()
+{
+    return QStringLiteral("IPD-Meal-Changes-Summary-1-korvan");
+}
+
+QString ChangeStickerTemplate()
+{
+    return QStringLiteral("IPD-Meal-Changes-Sticker-1-korvan");
+}
+
+PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date)
+{
+    PageModel out;
+    out.layoutName = ChangeStickerTemplate();
+    if (changes.isEmpty())
+        return out;
+    const MemoryTable rows = changeRows(changes, meal, date);
+    const PageModel summary = buildFromRows(ChangeSummaryTemplate(), rows);
+    const PageModel stickers = buildFromRows(ChangeStickerTemplate(), rows);
+    out.landscape = summary.landscape;
+    out.pages = summary.pages + stickers.pages;
+    return out;
+}
+
+QString TrayQrText(const QString& an, const QString& meal, const QDate& date, const QString& fingerprint)
+{
+    return QStringList{QStringLiteral("GLN1"), an, meal, date.toString(Qt::ISODate), fingerprint}.join(u'|');
+}
+
+std::optional<TrayQr> ParseTrayQr(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(u'|');
+    if (parts.size() != 5 || parts.at(0) != u"GLN1" || parts.at(1).isEmpty() || parts.at(2).isEmpty())
+        return std::nullopt;
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
+    const QDate date = QDate::fromString(parts.at(3), Qt::ISODate);
+    if (!date.isValid() || !hex.match(parts.at(4)).hasMatch())
+        return std::nullopt;
+    return TrayQr{parts.at(1), parts.at(2), date, parts.at(4)};
+}
+
+QString CheckTrayQr(const RunRecord& record, const QString& text)
+{
+    const auto qr = ParseTrayQr(text);
+    if (!qr)
+        throw MealRunError(QStringLiteral("not a sticker code: \"%1\"").arg(text));
+    const QList<TrayState> all = CurrentTrays(qr->meal, qr->date);
+    const auto it = std::find_if(all.cbegin(), all.cend(), [&](const TrayState& s) { return s.an == qr->an; });
+    if (it != all.cend() && TrayFingerprint(*it) == qr->fingerprint)
+        return QStringLiteral("current");
+    const auto printed = record.printedWith(qr->an, qr->meal, qr->date, qr->fingerprint);
+    if (it == all.cend()) {
+        const bool gone = !GetSQLVariantData(QStringLiteral("select dchstts from ipt where an=\"") + SqlText(qr->an) +
+                                             QStringLiteral("\""))
+                               .isNull();
+        return QStringLiteral("PULL: ") + (gone ? QStringLiteral("จำหน่ายแล้ว") : QStringLiteral("ยกเลิกคำสั่งอาหาร"));
+    }
+    if (!printed)
+        return QStringLiteral("CHANGED: now ") + placeText(*it) + QStringLiteral(", ") + orderText(*it) +
+               QStringLiteral(" (the printed order is not in the run record)");
+    if (!samePlace(*it, *printed))
+        return QStringLiteral("MOVED: ") + placeText(*printed) + QStringLiteral(" -> ") + placeText(*it);
+    if (it->npo && !printed->npo)
+        return QStringLiteral("PULL: งดอาหาร (NPO)");
+    return QStringLiteral("CHANGED: ") + orderText(*it) + QStringLiteral("  เดิม: ") + orderText(*printed);
+}
+
+} // namespace galloran

@@ -1,0 +1,98 @@
+#pragma once
+// The change-only run: what changed for a meal and date since the stickers were last
+// printed (NEW, CHANGED, MOVED, PULL), the documents that print it (a summary page with a
+// tick box per change, then a sticker or pull slip per change), and the versioned QR text
+// that lets a ward tell whether a tray's sticker is still current.
+//
+// QR text of a sticker (one line, fields joined by "|"):
+//     GLN1|<AN>|<meal code>|<yyyy-mm-dd>|<fingerprint>
+// "GLN1" names the format; the fingerprint is TrayFingerprint() of the printed ward, bed,
+// diet and remark (8 lower-case hex digits).
+#include "kitchen/core/MealRun.h"
+#include "kitchen/core/RunRecord.h"
+#include "reports/engine/PageModel.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace galloran {
+
+// True when a diet's name means nothing by mouth (as the sticker's NPO box decides).
+bool IsNpoDiet(const QString& diet);
+
+// The trays as a sticker run would print them now: every undischarged admission with an
+// order for the meal and the weekday of `date`, of `wards` (every ward when empty), in
+// ward, bed and AN order. Throws DbError.
+QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards = {});
+
+enum class TrayChangeKind { New, Changed, Moved, Pull };
+
+struct TrayChange {
+    TrayChangeKind kind = TrayChangeKind::New;
+    TrayState now;    // the tray as it goes now (Pull: the place the tray must be taken from)
+    TrayState before; // the last printed state (empty for New)
+    QString reason;   // Pull: "งดอาหาร (NPO)", "จำหน่ายแล้ว" or "ยกเลิกคำสั่งอาหาร"
+};
+
+// Texts of the change kinds as the summary page prints them ("ใหม่", "เปลี่ยน", "ย้าย",
+// "งดส่งถาด").
+QString ChangeKindText(TrayChangeKind kind);
+
+// The changes between the last printed state and the current trays (both for one meal
+// and date, all wards), of the given wards (every ward when empty: a move counts for the
+// ward left and the ward entered). `reasonOfAbsence` gives the pull reason of a printed
+// admission that has no tray now. In ward, bed and AN order of the tray's place now.
+QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed, const QList<TrayState>& current,
+                            const QStringList& wards,
+                            const std::function<QString(const QString& an)>& reasonOfAbsence);
+
+// The changes since the last run of the meal and date in `record`, from the hospital
+// database now. Throws DbError, RunRecordError.
+QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal, const QDate& date,
+                                      const QStringList& wards = {});
+
+// Per ward code, the number of changes (a move counts in both wards).
+QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes);
+
+// What the record keeps after the changes were printed: the new state of each tray, and
+// served = false for a pulled tray that no longer goes (discharged, order cancelled).
+QList<TrayState> RecordAfter(const QList<TrayChange>& changes);
+
+// What the record keeps after a whole-ward sticker run of `wards`: the printed trays, and
+// served = false for every admission last recorded as served in one of those wards that
+// the run left out.
+QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed, const QList<TrayState>& trays,
+                                    const QStringList& wards);
+
+// Writes a whole-ward sticker run of `wards` that was just printed to the record: the
+// trays as they are now, and the left-out admissions as no longer served. Throws DbError,
+// RunRecordError.
+void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date, const QStringList& wards);
+
+// The templates of the change-only run.
+QString ChangeSummaryTemplate(); // "IPD-Meal-Changes-Summary-1-korvan"
+QString ChangeStickerTemplate(); // "IPD-Meal-Changes-Sticker-1-korvan"
+
+// The change-only document: the summary page, then one sticker or pull slip per change.
+// Empty pages when there is no change. Throws DbError, ReportError, ReportNotFoundError.
+PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date);
+
+// The versioned QR text of a tray's sticker.
+QString TrayQrText(const QString& an, const QString& meal, const QDate& date, const QString& fingerprint);
+struct TrayQr {
+    QString an;
+    QString meal;
+    QDate date;
+    QString fingerprint;
+};
+std::optional<TrayQr> ParseTrayQr(const QString& text);
+
+// The answer to a scanned QR text: "current" when the tray now has the order printed on
+// the sticker, otherwise one line saying what changed since. Throws DbError,
+// RunRecordError; MealRunError when the text is no sticker QR.
+QString CheckTrayQr(const RunRecord& record, const QString& text);
+
+} // namespace galloran
