@@ -12,9 +12,11 @@
 #include <QRegularExpression>
 #include <stdexcept>
 
-namespace bench {
+namespace bench
+{
 
-namespace {
+namespace
+{
 
 struct Statement {
     QString label;
@@ -40,7 +42,8 @@ QString labelOf(const QByteArray& s, int& countLine)
 QByteArray ignoringIndex(const QByteArray& sql, const QString& alias, const QString& index)
 {
     static const QRegularExpression ref(
-        QStringLiteral(R"(\b(?:from|join)\s+(\w+)(?:\s+(?!(?:on|left|right|inner|outer|join|where|group|order)\b)(\w+))?)"),
+        QStringLiteral(
+            R"(\b(?:from|join)\s+(\w+)(?:\s+(?!(?:on|left|right|inner|outer|join|where|group|order)\b)(\w+))?)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString text = QString::fromUtf8(sql);
     auto it = ref.globalMatch(text);
@@ -137,18 +140,20 @@ int WriteExplain(const Options& opt)
                          "Times are medians of the raw client running the statement; "
                          "\"without\" runs it with that index ignored (`IGNORE INDEX`).\n\n")
               .arg(opt.db.database)
-              .arg(QString::fromUtf8(raw.firstValue(
-                  "select count(*) from ipt where ward='01' and dchstts is null")))
+              .arg(QString::fromUtf8(
+                  raw.firstValue("select count(*) from ipt where ward='01' and dchstts is null")))
               .arg(QString::fromUtf8(raw.firstValue("select version()")));
     for (const Statement& st : statements) {
         std::fprintf(stderr, "bench: explain %s\n", qPrintable(st.label));
         const double ms = timeStatement(raw, st.text, 7);
         md += QStringLiteral("#### %1 (%2 ms)\n\n").arg(st.label, fmt(ms));
-        md += QStringLiteral("<details><summary>statement</summary>\n\n```sql\n%1\n```\n</details>\n\n")
+        md += QStringLiteral(
+                  "<details><summary>statement</summary>\n\n```sql\n%1\n```\n</details>\n\n")
                   .arg(QString::fromUtf8(st.text).left(4000));
         const auto plan = raw.rows("EXPLAIN " + st.text);
-        md += QStringLiteral("| id | select_type | table | type | key | key_len | ref | rows | Extra |\n"
-                             "|---|---|---|---|---|---|---|---:|---|\n");
+        md += QStringLiteral(
+            "| id | select_type | table | type | key | key_len | ref | rows | Extra |\n"
+            "|---|---|---|---|---|---|---|---:|---|\n");
         QList<QPair<QString, QString>> used;
         for (const auto& r : plan) {
             // id, select_type, table, type, possible_keys, key, key_len, ref, rows, Extra

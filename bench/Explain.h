@@ -1,7 +1,8 @@
 #pragma once
 #include "bench/Scenarios.h"
 
-namespace bench {
+namespace bench
+{
 
 // Writes, as Markdown, the EXPLAIN of every statement of the board, the counts and the
 // summary (taken from the server's query log while the program runs them on ward 01),

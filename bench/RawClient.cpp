@@ -2,7 +2,8 @@
 
 #include <mysql.h>
 
-namespace bench {
+namespace bench
+{
 
 void RawConnection::connect(const DbSettings& s)
 {
@@ -11,8 +12,8 @@ void RawConnection::connect(const DbSettings& s)
     if (!m_db)
         throw std::runtime_error("mysql_init failed");
     mysql_options(m_db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(),
-                     password = s.password.toUtf8(), db = s.database.toUtf8();
+    const QByteArray host = s.host.toUtf8(), user = s.user.toUtf8(), password = s.password.toUtf8(),
+                     db = s.database.toUtf8();
     if (!mysql_real_connect(m_db, host.constData(), user.constData(), password.constData(),
                             db.isEmpty() ? nullptr : db.constData(), unsigned(s.port), nullptr,
                             CLIENT_FOUND_ROWS)) {
@@ -32,8 +33,8 @@ void RawConnection::close()
 
 void RawConnection::fail(const QByteArray& sql) const
 {
-    throw std::runtime_error(std::string(mysql_error(m_db)) + " in: " +
-                             sql.left(200).toStdString());
+    throw std::runtime_error(std::string(mysql_error(m_db)) +
+                             " in: " + sql.left(200).toStdString());
 }
 
 long long RawConnection::run(const QByteArray& sql)
@@ -99,7 +100,8 @@ void RawConnection::prepareOnly(const QByteArray& sql)
     MYSQL_STMT* stmt = mysql_stmt_init(m_db);
     if (!stmt)
         fail(sql);
-    const bool ok = mysql_stmt_prepare(stmt, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
+    const bool ok =
+        mysql_stmt_prepare(stmt, sql.constData(), static_cast<unsigned long>(sql.size())) == 0;
     mysql_stmt_close(stmt);
     if (!ok)
         fail(sql);

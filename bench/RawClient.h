@@ -9,7 +9,8 @@
 
 struct st_mysql;
 
-namespace bench {
+namespace bench
+{
 
 struct DbSettings {
     QString host = QStringLiteral("127.0.0.1");
@@ -19,7 +20,8 @@ struct DbSettings {
     QString database = QStringLiteral("bench_scale");
 };
 
-class RawConnection {
+class RawConnection
+{
 public:
     RawConnection() = default;
     explicit RawConnection(const DbSettings& s) { connect(s); }

@@ -4,18 +4,18 @@
 #include "bench/StatementLog.h"
 #include "data/DSDM.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/StartForm.h"
+#include "reports/ReportPrint.h"
+#include "reports/engine/Renderer.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
-#include "reports/ReportPrint.h"
-#include "reports/engine/Renderer.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,25 +23,27 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QLabel>
 #include <QPageLayout>
-#include <QHostInfo>
 #include <QPaintEvent>
-#include <QTabWidget>
-#include <QTableView>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
-namespace bench {
+namespace bench
+{
 
-namespace {
+namespace
+{
 
 using galloran::Tstart_f;
 
@@ -61,9 +63,8 @@ void installSeams()
     if (done)
         return;
     done = true;
-    galloran::SetMessageHandler([](galloran::MessageKind, const QString& text) {
-        shownMessages() << text;
-    });
+    galloran::SetMessageHandler(
+        [](galloran::MessageKind, const QString& text) { shownMessages() << text; });
     // A dialog would wait for a person: record it and answer Cancel.
     galloran::SetFallbackModalResponder([](QDialog* d) {
         shownMessages() << QStringLiteral("dialog %1: %2").arg(d->objectName(), d->windowTitle());
@@ -105,9 +106,9 @@ struct SideBySide {
 // Warm-up runs, then `reps` timed runs; the order alternates each repetition. `settle`
 // runs untimed before each run of the program (lets the window paint what the previous
 // run left pending).
-SideBySide sideBySide(int reps, int warm, const std::function<void()>& program,
-                      const std::function<void()>& raw,
-                      const std::function<void()>& settle = [] { Drain(); })
+SideBySide sideBySide(
+    int reps, int warm, const std::function<void()>& program, const std::function<void()>& raw,
+    const std::function<void()>& settle = [] { Drain(); })
 {
     for (int i = 0; i < warm; ++i) {
         settle();
@@ -174,15 +175,15 @@ StickerInput stickerInput(const QString& temp, const QString& mealCode)
 {
     StickerInput in;
     const QString name = QString::fromLatin1(kStickerReport);
-    const int templates =
-        galloran::GetSQLVariantData(QStringLiteral("select count(*) from reporttemplate where name=\"") +
-                                    galloran::SqlText(name) + QStringLiteral("\""))
-            .toInt();
+    const int templates = galloran::GetSQLVariantData(
+                              QStringLiteral("select count(*) from reporttemplate where name=\"") +
+                              galloran::SqlText(name) + QStringLiteral("\""))
+                              .toInt();
     if (templates > 0) {
         auto previous = galloran::SetPrintOutput([](const galloran::PageModel&) {});
         try {
-            galloran::PrintReportWithParam(name, mealCode, QStringLiteral("1"), QStringLiteral("99"),
-                                           QStringLiteral("%"));
+            galloran::PrintReportWithParam(name, mealCode, QStringLiteral("1"),
+                                           QStringLiteral("99"), QStringLiteral("%"));
             galloran::SetPrintOutput(previous);
         } catch (...) {
             galloran::SetPrintOutput(previous);
@@ -261,8 +262,9 @@ void bareQPdfWriter(const galloran::PageModel& model, const QString& path)
                 for (int r = 0; r < m.rows; ++r)
                     for (int c = 0; c < m.columns; ++c)
                         if (m.isSet(r, c))
-                            painter.fillRect(QRectF(p.rect.left() * f + c * w, p.rect.top() * f + r * h, w, h),
-                                             Qt::black);
+                            painter.fillRect(
+                                QRectF(p.rect.left() * f + c * w, p.rect.top() * f + r * h, w, h),
+                                Qt::black);
                 break;
             }
             }
@@ -284,7 +286,8 @@ void printTable(const QList<Figure>& figures, const Options& opt)
             continue;
         }
         const double ratio = f.ratio > 0 ? f.ratio : f.raw > 0 ? f.program / f.raw : 0;
-        const QString goal = f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'g', 3) : QString();
+        const QString goal =
+            f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'g', 3) : QString();
         const char* met = f.goal > 0 ? (ratio <= f.goal ? "yes" : "NO") : "";
         std::printf("| %s | %s ms | %s: %s ms | %s | %s | %s |\n", qPrintable(f.path),
                     qPrintable(fmtMs(f.program)), qPrintable(f.baseline), qPrintable(fmtMs(f.raw)),
@@ -293,8 +296,7 @@ void printTable(const QList<Figure>& figures, const Options& opt)
     }
     std::printf("\nMedians of %d repetitions (after warm-up); the ratio is the median of the "
                 "ratios of neighbouring runs; database %s on %s:%d.\n",
-                opt.reps,
-                qPrintable(opt.db.database), qPrintable(opt.db.host), opt.db.port);
+                opt.reps, qPrintable(opt.db.database), qPrintable(opt.db.host), opt.db.port);
     for (const Figure& f : figures)
         if (!f.note.isEmpty())
             std::printf("- %s: %s\n", qPrintable(f.path), qPrintable(f.note));
@@ -348,7 +350,8 @@ qint64 MonotonicNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-namespace {
+namespace
+{
 // Runs what the window has pending after a handler (layouts, then the paints of what
 // changed and their flush to the screen), as the event loop does when the handler
 // returns to it.
@@ -390,10 +393,12 @@ void PrepareProgramFiles(const Options& opt, const QString& tempDir)
     login.writeString(QStringLiteral("LOGIN"), QStringLiteral("USERNAME"), QStringLiteral("admin"));
 }
 
-namespace {
+namespace
+{
 // GALLORAN_BENCH_TRACE_PAINT=1: counts the paint events (and resizes) of each widget
 // during a start-up and prints them: where the start-up's drawing goes.
-class PaintCounter : public QObject {
+class PaintCounter : public QObject
+{
 public:
     QHash<QByteArray, int> counts;
     int total = 0;
@@ -404,7 +409,8 @@ public:
             ++total;
         }
         if (e->type() == QEvent::Resize && o->isWidgetType())
-            ++counts[QByteArray("RESIZE ") + o->metaObject()->className() + ' ' + o->objectName().toUtf8()];
+            ++counts[QByteArray("RESIZE ") + o->metaObject()->className() + ' ' +
+                     o->objectName().toUtf8()];
         return false;
     }
     void print() const
@@ -453,8 +459,9 @@ std::unique_ptr<Tstart_f> StartWindow(bool designTimers, double* ms)
         paints->print();
     }
     if (!ready)
-        throw std::runtime_error("the start-up did not reach its configuration snapshot; messages: " +
-                                 shownMessages().join(QStringLiteral(" | ")).toStdString());
+        throw std::runtime_error(
+            "the start-up did not reach its configuration snapshot; messages: " +
+            shownMessages().join(QStringLiteral(" | ")).toStdString());
     return w;
 }
 
@@ -552,9 +559,11 @@ int RunAll(const Options& opt, const QString& selfPath)
             const QString statements = temp + QStringLiteral("startup.statements");
             if (!SaveStatements(statements, log))
                 throw std::runtime_error("cannot write the start-up statements");
-            const QString bare = QFileInfo(selfPath).absolutePath() + QStringLiteral("/galloran-bench-bare");
-            const QStringList dbArgs{QStringLiteral("--host"), opt.db.host, QStringLiteral("--port"),
-                                     QString::number(opt.db.port), QStringLiteral("--user"), opt.db.user,
+            const QString bare =
+                QFileInfo(selfPath).absolutePath() + QStringLiteral("/galloran-bench-bare");
+            const QStringList dbArgs{QStringLiteral("--host"),     opt.db.host,
+                                     QStringLiteral("--port"),     QString::number(opt.db.port),
+                                     QStringLiteral("--user"),     opt.db.user,
                                      QStringLiteral("--password"), opt.db.password,
                                      QStringLiteral("--database"), opt.db.database};
             // One run of a child: its moments in ms after the parent started it.
@@ -624,7 +633,8 @@ int RunAll(const Options& opt, const QString& selfPath)
             Figure b;
             b.name = QStringLiteral("fresh");
             b.path = QStringLiteral("Fresh process: exec → board painted (timers at 0 ms)");
-            b.baseline = QStringLiteral("bare Qt program: window + %1 statements").arg(replay.statementCount());
+            b.baseline = QStringLiteral("bare Qt program: window + %1 statements")
+                             .arg(replay.statementCount());
             b.program = Median(pBoard);
             b.raw = Median(bReady);
             b.ratio = SideBySide{pBoard, bReady}.pairedRatio();
@@ -637,9 +647,10 @@ int RunAll(const Options& opt, const QString& selfPath)
             r.raw = Median(bReady);
             r.ratio = SideBySide{pReady, bReady}.pairedRatio();
             r.goal = 2.0;
-            r.note = QStringLiteral("a new process per run (the bare program: bench/bare, Qt Widgets "
-                                    "and libmariadb only, the same statements on as many "
-                                    "connections); ready = the configuration snapshot done");
+            r.note =
+                QStringLiteral("a new process per run (the bare program: bench/bare, Qt Widgets "
+                               "and libmariadb only, the same statements on as many "
+                               "connections); ready = the configuration snapshot done");
             figures << r;
 
             std::vector<double> dBoard, dReady;
@@ -650,13 +661,15 @@ int RunAll(const Options& opt, const QString& selfPath)
             }
             Figure d;
             d.name = QStringLiteral("fresh");
-            d.path = QStringLiteral("Fresh process with the one-shot timers: exec → board painted / ready");
+            d.path = QStringLiteral(
+                "Fresh process with the one-shot timers: exec → board painted / ready");
             d.baseline = QStringLiteral("bare program + 500 ms");
             d.program = Median(dReady);
             d.raw = Median(bReady) + kDesignTimerMs;
-            d.note = QStringLiteral("board painted after %1 ms; 500 ms of the timers' intervals are "
-                                    "by design")
-                         .arg(fmtMs(Median(dBoard)));
+            d.note =
+                QStringLiteral("board painted after %1 ms; 500 ms of the timers' intervals are "
+                               "by design")
+                    .arg(fmtMs(Median(dBoard)));
             figures << d;
             window = StartWindow(false);
         }
@@ -702,9 +715,9 @@ int RunAll(const Options& opt, const QString& selfPath)
 
     if (wanted(opt, "counts")) {
         std::fprintf(stderr, "bench: counts\n");
-        Figure f = countsFigure(QStringLiteral("counts"),
-                                QStringLiteral("Counts refresh on a meal change, ward 01 (%1 statements)"),
-                                1.15);
+        Figure f = countsFigure(
+            QStringLiteral("counts"),
+            QStringLiteral("Counts refresh on a meal change, ward 01 (%1 statements)"), 1.15);
         f.note = QStringLiteral("meal_selectPropertiesChange with the window shown: the message "
                                 "pump before each statement and the labels it repaints");
         figures << f;
@@ -774,7 +787,8 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.program = Median(s.program);
             f.raw = Median(s.raw);
             f.ratio = s.pairedRatio();
-            f.note = QStringLiteral("ward_selectPropertiesChange: weekday, board, meal list, counts");
+            f.note =
+                QStringLiteral("ward_selectPropertiesChange: weekday, board, meal list, counts");
             figures << f;
         }
         if (wanted(opt, "ward-paint")) {
@@ -792,7 +806,8 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.path = QStringLiteral("Board as the user sees it: ward change handler + the window "
                                     "painted, ward 01 (%1 rows)")
                          .arg(data.ipt_show_cds.rowCount());
-            f.baseline = QStringLiteral("raw client, same %1 statements").arg(replay.statementCount());
+            f.baseline =
+                QStringLiteral("raw client, same %1 statements").arg(replay.statementCount());
             f.program = Median(s.program);
             f.raw = Median(s.raw);
             f.ratio = s.pairedRatio();
@@ -814,18 +829,20 @@ int RunAll(const Options& opt, const QString& selfPath)
         for (const Size& z : {Size{"01", "200"}, Size{"99", "2,000"}, Size{"98", "5,000"}}) {
             const int row = rowOfKey(data.ward_cds, QStringLiteral("ward"), QLatin1String(z.ward));
             if (row < 0) {
-                std::fprintf(stderr, "bench: no ward %s (run scripts/bench to shape the database)\n",
+                std::fprintf(stderr,
+                             "bench: no ward %s (run scripts/bench to shape the database)\n",
                              z.ward);
                 continue;
             }
             std::fprintf(stderr, "bench: growth, ward %s\n", z.ward);
             board->ward_select->selectRow(row);
             Drain(50);
-            Figure f = countsFigure(QStringLiteral("growth"),
-                                    QStringLiteral("Counts refresh, %1 patients in ward %2 (%3 statements)")
-                                        .arg(QLatin1String(z.patients), QLatin1String(z.ward))
-                                        .replace(QStringLiteral("%3"), QStringLiteral("%1")),
-                                    1.15);
+            Figure f = countsFigure(
+                QStringLiteral("growth"),
+                QStringLiteral("Counts refresh, %1 patients in ward %2 (%3 statements)")
+                    .arg(QLatin1String(z.patients), QLatin1String(z.ward))
+                    .replace(QStringLiteral("%3"), QStringLiteral("%1")),
+                1.15);
             f.note = QStringLiteral("the admission list of each count statement holds %1 ANs")
                          .arg(data.ipt_show_cds.rowCount());
             figures << f;
@@ -874,8 +891,10 @@ int RunAll(const Options& opt, const QString& selfPath)
     }
 
     if (wanted(opt, "census") || wanted(opt, "meal-run")) {
-        const QString tool = QFileInfo(selfPath).absoluteDir().filePath(QStringLiteral("../galloran-print"));
-        for (const MealRunFigure& m : MealRunFigures(opt, admin, raw, tool, opt.reps, bareQPdfWriter)) {
+        const QString tool =
+            QFileInfo(selfPath).absoluteDir().filePath(QStringLiteral("../galloran-print"));
+        for (const MealRunFigure& m :
+             MealRunFigures(opt, admin, raw, tool, opt.reps, bareQPdfWriter)) {
             if (!wanted(opt, qPrintable(m.name)))
                 continue;
             Figure f;
@@ -895,8 +914,8 @@ int RunAll(const Options& opt, const QString& selfPath)
         std::fprintf(stderr, "bench: memory\n");
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(selfPath, {QStringLiteral("--memory-child"), QStringLiteral("--host"), opt.db.host,
-                               QStringLiteral("--port"), QString::number(opt.db.port),
+        child.start(selfPath, {QStringLiteral("--memory-child"), QStringLiteral("--host"),
+                               opt.db.host, QStringLiteral("--port"), QString::number(opt.db.port),
                                QStringLiteral("--user"), opt.db.user, QStringLiteral("--password"),
                                opt.db.password, QStringLiteral("--database"), opt.db.database});
         if (!child.waitForFinished(180000) || child.exitCode() != 0)
@@ -910,8 +929,10 @@ int RunAll(const Options& opt, const QString& selfPath)
         Figure f;
         f.name = QStringLiteral("memory");
         f.memory = true;
-        f.path = QStringLiteral("Peak memory (VmHWM), window with a %1-row board").arg(v.value("rows"));
-        f.baseline = QStringLiteral("after start-up: %1 MB").arg(v.value("startup_kb") / 1024.0, 0, 'f', 1);
+        f.path =
+            QStringLiteral("Peak memory (VmHWM), window with a %1-row board").arg(v.value("rows"));
+        f.baseline =
+            QStringLiteral("after start-up: %1 MB").arg(v.value("startup_kb") / 1024.0, 0, 'f', 1);
         f.program = v.value("board_kb") / 1024.0;
         f.goal = 60;
         f.note = QStringLiteral("a separate process: start-up, then ward 99 chosen and the grid "
@@ -941,7 +962,8 @@ int RunStartupChild(const Options& opt, qint64 mainNs)
     };
     // A paint of the window (the first one) or of the grid with rows: its moment is
     // taken on the next turn of the event loop, after the paint and its flush.
-    class Watch : public QObject {
+    class Watch : public QObject
+    {
     public:
         std::function<void(QObject*)> onPaint;
         bool eventFilter(QObject* o, QEvent* e) override
@@ -1012,7 +1034,8 @@ int RunMemoryChild(const Options& opt)
 
 } // namespace bench
 
-namespace bench {
+namespace bench
+{
 // Diagnostics (GALLORAN_BENCH_PROBE=1): costs of single pieces of the start-up.
 void Probe()
 {
@@ -1037,4 +1060,3 @@ void Probe()
     std::fprintf(stderr, "window construction %.2f ms\n", Median(ctor));
 }
 } // namespace bench
-

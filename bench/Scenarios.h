@@ -9,11 +9,13 @@
 #include <memory>
 #include <vector>
 
-namespace galloran {
+namespace galloran
+{
 class Tstart_f;
 }
 
-namespace bench {
+namespace bench
+{
 
 struct Options {
     DbSettings db;

@@ -5,7 +5,8 @@
 #include <QHash>
 #include <cstdio>
 
-namespace bench {
+namespace bench
+{
 
 QList<LoggedStatement> CaptureStatements(RawConnection& admin, const QSet<quint64>& threads,
                                          const QByteArray& database,

@@ -5,14 +5,15 @@
 #include "bench/RawClient.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QList>
 #include <QSet>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace bench {
+namespace bench
+{
 
 struct LoggedStatement {
     quint64 thread = 0;
@@ -32,7 +33,8 @@ bool SaveStatements(const QString& path, const QList<LoggedStatement>& log);
 QList<LoggedStatement> LoadStatements(const QString& path);
 
 // A replay of captured statements through the raw client.
-class Replay {
+class Replay
+{
 public:
     // `existing` is the thread of a connection that was open before the capture; its
     // statements run on the connection given to run(). Other threads connect first.

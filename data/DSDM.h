@@ -7,7 +7,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
-namespace galloran {
+namespace galloran
+{
 
 struct ConnectionSettings {
     QString server = QStringLiteral("127.0.0.1");
@@ -34,7 +35,8 @@ extern const char* const kSessionSqlMode;
 // connect timeout says so. An open connection is left as it is.
 bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, QString* error);
 
-class TDSDM : public QObject {
+class TDSDM : public QObject
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TDSDM)
 public:
@@ -70,7 +72,7 @@ public:
     // Reads "AppLogin.INI" [LOGIN] USERNAME into session().AppLoginUser.
     void CheckApplogin();
 
-    QSqlDatabase DSDBConnection() const;  // main connection
+    QSqlDatabase DSDBConnection() const; // main connection
     QSqlDatabase myconnection1() const;
     QSqlDatabase zconnection1() const;
     QSqlDatabase ImageServerConnection() const;

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace galloran {
+namespace galloran
+{
 
 struct DateTimeSettings {
     QStringList shortMonthNames; // 12
@@ -17,7 +18,7 @@ struct DateTimeSettings {
     QStringList longDayNames;    // 7, Sunday first
     QChar dateSeparator = u'/';
     QChar timeSeparator = u':';
-    int eraYearOffset = 543;     // Buddhist era on a Thai workstation
+    int eraYearOffset = 543; // Buddhist era on a Thai workstation
     static DateTimeSettings thai();
     static DateTimeSettings english(); // Gregorian era (offset 0), English names
 };

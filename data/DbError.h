@@ -3,9 +3,11 @@
 #include <QString>
 #include <stdexcept>
 
-namespace galloran {
+namespace galloran
+{
 
-class DbError : public std::runtime_error {
+class DbError : public std::runtime_error
+{
 public:
     explicit DbError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message)

@@ -9,7 +9,8 @@
 
 class QSqlQuery;
 
-namespace galloran {
+namespace galloran
+{
 
 // Reads every row of `query` (executed with exec(text) on a QMYSQL connection, not yet
 // read) into `columns` and `rows`. Returns false, reading nothing, when the query is not

@@ -13,15 +13,16 @@
 class QSqlQuery;
 class QDataStream;
 
-namespace galloran {
+namespace galloran
+{
 
 struct MemoryColumn {
     QString name;
     QMetaType::Type type = QMetaType::QString; // the driver's type for the field
     int nativeTypeId = -1;                     // the server's type code (246 = DECIMAL)
     int length = -1;
-    bool isInteger16or32() const;              // SMALLINT/MEDIUMINT/INT (not BIGINT)
-    bool isNumeric() const;                    // any integer or floating/decimal column
+    bool isInteger16or32() const; // SMALLINT/MEDIUMINT/INT (not BIGINT)
+    bool isNumeric() const;       // any integer or floating/decimal column
 };
 
 // True for a NULL value (an invalid or null QVariant); the empty text is not NULL.
@@ -32,7 +33,8 @@ bool SameValue(const QVariant& a, const QVariant& b);
 // date-times "yyyy-MM-dd hh:mm:ss", numbers in the C locale.
 QString ValueText(const QVariant& v);
 
-class MemoryTable {
+class MemoryTable
+{
 public:
     enum class ChangeKind { Inserted, Modified, Deleted };
     struct Change {
@@ -91,7 +93,8 @@ private:
 // A read/write item model over a MemoryTable for the grids. Captions per column may be
 // set; a NULL shows as an empty cell. Owns nothing: the table must outlive the model,
 // and after replacing the table's contents call reset().
-class MemoryTableModel : public QAbstractTableModel {
+class MemoryTableModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit MemoryTableModel(MemoryTable* table, QObject* parent = nullptr);
@@ -103,7 +106,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void setEditable(bool editable) { m_editable = editable; }

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 MessageHandler& handlerSlot()
 {
     static MessageHandler h;

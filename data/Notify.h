@@ -8,7 +8,8 @@
 #include <QString>
 #include <functional>
 
-namespace galloran {
+namespace galloran
+{
 
 enum class MessageKind { Information, Warning, Error };
 

@@ -16,7 +16,8 @@
 
 class QSqlError;
 
-namespace galloran {
+namespace galloran
+{
 
 // The server's message of a failed statement or connect (the driver's text when the
 // server gave none): the text DbError carries.
@@ -31,15 +32,15 @@ bool IsCommandText(const QString& sql);
 // Returns the number of rows that finally failed; clears the applied changes.
 int UpdateDelta(MemoryTable& table, const QString& sql);
 
-QVariant GetSQLVariantData(const QString& sql);  // null QVariant when no row or NULL
-QString GetSQLSubQueryData(const QString& sql);  // "1,2" or "'a','b'"; "-999" / "\"\"" when empty
+QVariant GetSQLVariantData(const QString& sql); // null QVariant when no row or NULL
+QString GetSQLSubQueryData(const QString& sql); // "1,2" or "'a','b'"; "-999" / "\"\"" when empty
 // The first column of every row as literals for an IN list of a statement text:
 // "a","b\"c" (each value through SqlText, so every value arrives exactly and none can
 // end its literal); "" when there is no row.
 QString GetSQLLiteralList(const QString& sql);
 QStringList GetSQLStringList(const QString& sql);
-QString LookupFieldValue(const QString& keyColumn, const QString& keyValue,
-                         const QString& field, const QString& table);
+QString LookupFieldValue(const QString& keyColumn, const QString& keyValue, const QString& field,
+                         const QString& table);
 
 // Pick-one list: fills the pick-one dialog with the first column of `sql`; returns the
 // chosen text, or the empty text when cancelled. The dialog comes from the reports

@@ -1,6 +1,7 @@
 #include "data/Session.h"
 
-namespace galloran {
+namespace galloran
+{
 
 Session& session()
 {

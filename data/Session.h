@@ -2,17 +2,18 @@
 // Process-wide session values that one part of the program sets and others read.
 #include <QString>
 
-namespace galloran {
+namespace galloran
+{
 
 struct Session {
-    QString ComputerName;        // resolver's host name (main window, at show)
-    QString HostAddress;         // first IPv4 address of the host name
-    QString AppLoginUser;        // user of "AppLogin.INI" (sign-in)
-    QString LoginName;           // opduser.loginname of the signed-in user
-    int HNDigitCount = 7;        // system variable "hn_digit", 7 when not an integer
-    QString DrugIncomeCodes;     // opdconfig.income_drug
-    QString NonDrugIncomeCodes;  // opdconfig.income_nondrug
-    QString FirstDrugIncome;     // first entry of DrugIncomeCodes without quotes
+    QString ComputerName;       // resolver's host name (main window, at show)
+    QString HostAddress;        // first IPv4 address of the host name
+    QString AppLoginUser;       // user of "AppLogin.INI" (sign-in)
+    QString LoginName;          // opduser.loginname of the signed-in user
+    int HNDigitCount = 7;       // system variable "hn_digit", 7 when not an integer
+    QString DrugIncomeCodes;    // opdconfig.income_drug
+    QString NonDrugIncomeCodes; // opdconfig.income_nondrug
+    QString FirstDrugIncome;    // first entry of DrugIncomeCodes without quotes
 };
 
 // The one session of this process.

@@ -9,9 +9,9 @@
 #include "kitchen/core/RunRecord.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/export/GridExport.h"
+#include "reports/ReportPrint.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
-#include "reports/ReportPrint.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -288,7 +288,8 @@ void AllWardsTab::showChangeCounts()
     guarded([this] {
         m_changeCounts.clear();
         if (const std::optional<QString> m = allwards_meal->value())
-            m_changeCounts = ChangeCountsByWard(ChangesSinceLastRun(runRecord(), *m, allwards_date->date()));
+            m_changeCounts =
+                ChangeCountsByWard(ChangesSinceLastRun(runRecord(), *m, allwards_date->date()));
         for (int i = 0; i < ward_list->count(); ++i) {
             QListWidgetItem* item = ward_list->item(i);
             const QString code = item->data(Qt::UserRole).toString();

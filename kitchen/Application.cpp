@@ -1,17 +1,18 @@
 #include "kitchen/Application.h"
 
-#include "ui/GuardedApplication.h"
-#include "ui/ModalSeam.h"
 #include "data/Workstation.h"
 #include "kitchen/StartForm.h"
-#include "ui/SingleInstance.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "reports/functions/ReportFunctions.h"
+#include "ui/GuardedApplication.h"
+#include "ui/ModalSeam.h"
+#include "ui/SingleInstance.h"
 
 #include <QFont>
 #include <memory>
 
-namespace galloran {
+namespace galloran
+{
 
 int RunApplication(int argc, char** argv)
 {

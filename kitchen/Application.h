@@ -1,6 +1,7 @@
 #pragma once
 
-namespace galloran {
+namespace galloran
+{
 
 // Creates the application and its main window and runs the message loop.
 int RunApplication(int argc, char** argv);

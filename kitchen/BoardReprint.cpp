@@ -7,16 +7,17 @@
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/RunRecord.h"
 #include "kitchen/core/Weekday.h"
+#include "reports/ReportPrint.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
-#include "reports/ReportPrint.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QMenu>
 
-namespace galloran {
+namespace galloran
+{
 
 void ReprintCurrentSticker(BoardTab& board)
 {
@@ -52,8 +53,10 @@ QStringList MarkChangedRows(BoardTab& board)
     if (meal && ward) {
         try {
             RunRecord record;
-            for (const TrayChange& c : ChangesSinceLastRun(record, *meal, board.date_select->date(), {*ward}))
-                changed.insert(c.now.an, ChangeKindText(c.kind) + (c.reason.isEmpty() ? QString() : u' ' + c.reason));
+            for (const TrayChange& c :
+                 ChangesSinceLastRun(record, *meal, board.date_select->date(), {*ward}))
+                changed.insert(c.now.an, ChangeKindText(c.kind) +
+                                             (c.reason.isEmpty() ? QString() : u' ' + c.reason));
         } catch (const std::exception& e) {
             // The marks are an aid: the board stays usable without them.
             qWarning("board change marks: %s", e.what());
@@ -65,7 +68,9 @@ QStringList MarkChangedRows(BoardTab& board)
         board.ipt_show_ds->setRowMarker({});
     else
         board.ipt_show_ds->setRowMarker(
-            [changed, anOf](int row) { return changed.contains(anOf(row)) ? QColor(255, 244, 179) : QColor(); },
+            [changed, anOf](int row) {
+                return changed.contains(anOf(row)) ? QColor(255, 244, 179) : QColor();
+            },
             [changed, anOf](int row) { return changed.value(anOf(row)); });
     return changed.keys();
 }

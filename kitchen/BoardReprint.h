@@ -7,7 +7,8 @@
 
 class QAction;
 
-namespace galloran {
+namespace galloran
+{
 
 class BoardTab;
 

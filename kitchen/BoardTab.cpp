@@ -5,9 +5,9 @@
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/KitchenErrors.h"
 #include "kitchen/NpoDelegate.h"
+#include "kitchen/Weekday.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/export/GridExport.h"
-#include "kitchen/Weekday.h"
 #include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/BusyScope.h"
 #include "ui/DataGrid.h"
@@ -26,9 +26,11 @@
 #include <QVBoxLayout>
 #include <utility>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 // The inpatient query: every undischarged admission of one ward, oldest first.
 const char* const kBoardHead =
@@ -101,8 +103,8 @@ QGroupBox* BoardTab::buildBoard()
     auto* box = new QGroupBox(QStringLiteral("รายชื่อผู้ป่วยใน"), this);
     box->setObjectName(QStringLiteral("cxGroupBox1"));
 
-    ward_select = new LookupComboBox(&m_data->ward_cds, QStringLiteral("name"),
-                                     QStringLiteral("ward"), box);
+    ward_select =
+        new LookupComboBox(&m_data->ward_cds, QStringLiteral("name"), QStringLiteral("ward"), box);
     ward_select->setObjectName(QStringLiteral("ward_select"));
     ward_select->setMinimumWidth(260);
     date_select = new ThaiDateEdit(box);
@@ -126,7 +128,8 @@ QGroupBox* BoardTab::buildBoard()
     InstallExportMenu(cxGrid1, QStringLiteral("PopupMenu1"), QStringLiteral("Excel1"), this);
     // Widths that keep a 200-patient ward readable without sideways scrolling of the
     // columns the kitchen looks at (tick, bed, name, diet-relevant specialty).
-    cxGrid1->setColumnWidths({48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170, 170, 200});
+    cxGrid1->setColumnWidths(
+        {48, 100, 80, 95, 70, 210, 50, 60, 60, 110, 110, 150, 220, 170, 170, 200});
     cxGrid1->view()->setItemDelegateForColumn(
         14, new NpoDelegate(&m_data->ipt_show_cds, QStringLiteral("meal_npo"), cxGrid1));
     // A click in the tick column toggles it; nothing else on the board is editable. The
@@ -162,8 +165,8 @@ QGroupBox* BoardTab::buildCounts()
     box->setObjectName(QStringLiteral("cxGroupBox4"));
     box->setMinimumWidth(300);
 
-    meal_select = new LookupComboBox(&m_data->meal_cds, QStringLiteral("name"),
-                                     QStringLiteral("meal"), box);
+    meal_select =
+        new LookupComboBox(&m_data->meal_cds, QStringLiteral("name"), QStringLiteral("meal"), box);
     meal_select->setObjectName(QStringLiteral("meal_select"));
     meal_select->setMinimumContentsLength(10);
     auto* mealRow = new QHBoxLayout;
@@ -294,8 +297,7 @@ void BoardTab::ward_selectPropertiesChange()
     MemoryTable rows;
     try {
         computeTimeWeek();
-        const QString ward =
-            requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
+        const QString ward = requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
         GetSQLData(QString::fromUtf8(kBoardHead) + SqlText(ward) + QString::fromUtf8(kBoardTail),
                    rows);
     } catch (...) {
@@ -347,11 +349,10 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
     computeTimeWeek();
     if (m_data->ipt_show_cds.isEmpty())
         return;
-    const QString ward =
-        requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
-    const QString ans = GetSQLLiteralList(QStringLiteral("select an from ipt where ward in(\"") +
-                                           SqlText(ward) +
-                                           QStringLiteral("\") and dchstts is null"));
+    const QString ward = requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
+    const QString ans =
+        GetSQLLiteralList(QStringLiteral("select an from ipt where ward in(\"") + SqlText(ward) +
+                          QStringLiteral("\") and dchstts is null"));
     AddMealOrderColumns(m_data->ipt_show_cds, ward, meal, m_data->time_week);
     ipt_show_ds->reset();
     const QString M = SqlText(meal);

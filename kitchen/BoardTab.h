@@ -13,13 +13,15 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-namespace galloran {
+namespace galloran
+{
 
 class DataGrid;
 class GridModel;
 class LookupComboBox;
 
-class BoardTab : public QWidget {
+class BoardTab : public QWidget
+{
     Q_OBJECT
 public:
     BoardTab(KitchenData* data, QWidget* parent = nullptr);
@@ -47,8 +49,8 @@ public:
     void wardListReloaded();
 
     // Handlers.
-    void ward_selectPropertiesChange();  // reloads the board, meal list and counts
-    void meal_selectPropertiesChange();  // refreshes the counts
+    void ward_selectPropertiesChange();       // reloads the board, meal list and counts
+    void meal_selectPropertiesChange();       // refreshes the counts
     void cxLookupComboBox1PropertiesChange(); // the counts refresh itself
 
     // Computes the weekday number of date_select into time_week.
@@ -71,8 +73,8 @@ private:
     void setCountTexts(const QStringList& texts); // missing entries show "---"
 
     KitchenData* m_data;
-    int m_boardWardRow = -1;  // the ward box row whose patients the board lists
-    QVariant m_pressedTick;   // the tick under the last press in the tick column
+    int m_boardWardRow = -1; // the ward box row whose patients the board lists
+    QVariant m_pressedTick;  // the tick under the last press in the tick column
 };
 
 } // namespace galloran

@@ -9,9 +9,11 @@
 
 #include <exception>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 // A value of the first opdconfig row in fcds: empty when the table has no row; an
 // error when the column does not exist.
@@ -60,8 +62,9 @@ QString safeCodeList(const QString& stored)
 void incomeCheck(const QString& codes, const QString& notFound, const QString& failed)
 {
     try {
-        const QVariant cc = GetSQLVariantData(QStringLiteral("select count(*) as cc from income where income in (") +
-                                              safeCodeList(codes) + QStringLiteral(") "));
+        const QVariant cc = GetSQLVariantData(
+            QStringLiteral("select count(*) as cc from income where income in (") +
+            safeCodeList(codes) + QStringLiteral(") "));
         if (cc.toInt() == 0)
             ShowMessage(notFound);
     } catch (const std::exception&) {
@@ -83,8 +86,8 @@ void settingsChecks()
     incomeCheck(s.DrugIncomeCodes,
                 QStringLiteral("Fatal system setting error : ไม่พบรหัสค่ายา (") + s.DrugIncomeCodes +
                     QStringLiteral(") "),
-                QStringLiteral("Fatal system setting error : รหัสค่ายาผิดพลาด (") +
-                    s.DrugIncomeCodes + QStringLiteral(")"));
+                QStringLiteral("Fatal system setting error : รหัสค่ายาผิดพลาด (") + s.DrugIncomeCodes +
+                    QStringLiteral(")"));
     if (s.FirstDrugIncome.trimmed().isEmpty())
         ShowMessage(QStringLiteral("Warning FFirstDrugIncome is blank"));
     incomeCheck(s.NonDrugIncomeCodes,
@@ -94,9 +97,11 @@ void settingsChecks()
                     s.NonDrugIncomeCodes + QStringLiteral(")"));
     countCheck(QStringLiteral("select count(*) as cc from doctor where name = \"\" "),
                QStringLiteral("ข้อมูลแพทย์มีชื่อว่าง"));
-    countCheck(QStringLiteral("select count(*) as cc from nondrugitems where trim(name)=\"\" or name is null"),
+    countCheck(QStringLiteral(
+                   "select count(*) as cc from nondrugitems where trim(name)=\"\" or name is null"),
                QStringLiteral("Found invalid nondrugitems name"));
-    countCheck(QStringLiteral("select count(*) as cc from drugitems where trim(name)=\"\" or name is null"),
+    countCheck(QStringLiteral(
+                   "select count(*) as cc from drugitems where trim(name)=\"\" or name is null"),
                QStringLiteral("Found invalid drugitems name"));
 }
 
@@ -119,8 +124,8 @@ void registerWorkstation(TDSDM& dm)
     }
     if (!dep.isEmpty())
         return;
-    const QString sql = QStringLiteral("select * from comdep where computer=\"") + SqlText(computer) +
-                        QStringLiteral("\"");
+    const QString sql = QStringLiteral("select * from comdep where computer=\"") +
+                        SqlText(computer) + QStringLiteral("\"");
     GetSQLData(sql, dm.fcds);
     const int r = dm.fcds.appendRow();
     dm.fcds.setValue(r, dm.fcds.columnIndex(QStringLiteral("computer")), computer);
@@ -143,7 +148,8 @@ void TakeConfigSnapshot(TDSDM& dm)
         configText(cfg, "searchopdcard");
         configInteger(cfg, "anstartnumber");
         configInteger(cfg, "hnstartnumber");
-        for (const char* c : {"opddepcode", "erdepcode", "screendepcode", "xraydepcode", "rxdepcode"})
+        for (const char* c :
+             {"opddepcode", "erdepcode", "screendepcode", "xraydepcode", "rxdepcode"})
             configText(cfg, c);
         ignoreErrors([&] { configText(cfg, "finance_depcode"); });
         ignoreErrors([&] { configText(cfg, "full_finance"); });
@@ -183,9 +189,9 @@ void TakeConfigSnapshot(TDSDM& dm)
         s.HNDigitCount = ok ? digits : 7;
     }
     readSysVars({"dm_clinic_code", "ht_clinic_code", "base_web_url", "drug_nc_paidst",
-                 "hide_item_price", "lock_vn_when_paid", "alert_arrear_opd", "new_patient_fee_icode",
-                 "print_nondrug_sticker", "NURSE_SERVICE_INCOME", "non_drug_account_income",
-                 "lab_link_bloodgr"});
+                 "hide_item_price", "lock_vn_when_paid", "alert_arrear_opd",
+                 "new_patient_fee_icode", "print_nondrug_sticker", "NURSE_SERVICE_INCOME",
+                 "non_drug_account_income", "lab_link_bloodgr"});
     const QString imageDatabase = GetSysVar(QStringLiteral("SEPARATE_IMAGE_DATABASE"));
     const QString imageServer = GetSysVar(QStringLiteral("SEPARATE_IMAGE_SERVER"));
 

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace galloran {
+namespace galloran
+{
 
 class TDSDM;
 

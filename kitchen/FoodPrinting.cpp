@@ -4,16 +4,18 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/KitchenErrors.h"
 #include "kitchen/Weekday.h"
-#include "ui/DataGrid.h"
-#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/PickupDialog.h"
+#include "ui/DataGrid.h"
+#include "ui/LookupComboBox.h"
 
 #include <QDateEdit>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 bool isAllOrEmpty(const QString& answer)
 {
@@ -26,9 +28,10 @@ bool isAllOrEmpty(const QString& answer)
 // or a backslash stays one value there (plain codes are unchanged).
 QString codeOf(const char* codeColumn, const char* table, const QString& name, const QString& what)
 {
-    const QVariant v = GetSQLVariantData(QStringLiteral("select %1 from %2 where name=\"")
-                                             .arg(QString::fromLatin1(codeColumn), QString::fromLatin1(table)) +
-                                         SqlText(name) + QStringLiteral("\" "));
+    const QVariant v =
+        GetSQLVariantData(QStringLiteral("select %1 from %2 where name=\"")
+                              .arg(QString::fromLatin1(codeColumn), QString::fromLatin1(table)) +
+                          SqlText(name) + QStringLiteral("\" "));
     if (v.isNull())
         throw KitchenError(QStringLiteral("ไม่พบ%1 \"%2\"").arg(what, name));
     return SqlText(v.toString());
@@ -50,15 +53,17 @@ QString askMeal()
 {
     const PickupSubject subject(QStringLiteral("มื้ออาหาร"));
     const QString answer = GetPickupList(QStringLiteral(" select name from meal  "));
-    return isAllOrEmpty(answer) ? answer : codeOf("meal", "meal", answer, QStringLiteral("มื้ออาหาร"));
+    return isAllOrEmpty(answer) ? answer
+                                : codeOf("meal", "meal", answer, QStringLiteral("มื้ออาหาร"));
 }
 
 QString askBed()
 {
     const PickupSubject subject(QStringLiteral("ประเภทเตียง"));
     const QString answer = GetPickupList(QStringLiteral(" select name from bedtype  "));
-    return isAllOrEmpty(answer) ? QStringLiteral("%")
-                                : codeOf("bedtype", "bedtype", answer, QStringLiteral("ประเภทเตียง"));
+    return isAllOrEmpty(answer)
+               ? QStringLiteral("%")
+               : codeOf("bedtype", "bedtype", answer, QStringLiteral("ประเภทเตียง"));
 }
 
 QString weekdayOf(BoardTab& board)
@@ -81,8 +86,8 @@ void cxButton1Click(BoardTab& board)
     const QString ward = boardWard(board);
     const QString meal = askMeal();
     const QString bed = askBed();
-    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan"), meal, wd, ward, bed, QString(),
-                         chosenDateOf(board));
+    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan"), meal, wd, ward, bed,
+                         QString(), chosenDateOf(board));
 }
 
 void cxButton4Click(BoardTab& board)
@@ -97,10 +102,11 @@ void cxButton4Click(BoardTab& board)
     for (int r = 0; r < rows.rowCount(); ++r) {
         board.cxGrid1->setCurrentRow(r);
         if (rows.text(r, QStringLiteral("check_id")) == u"N")
-            ans += QStringLiteral(",\"") + SqlText(rows.text(r, QStringLiteral("an"))) + QStringLiteral("\"");
+            ans += QStringLiteral(",\"") + SqlText(rows.text(r, QStringLiteral("an"))) +
+                   QStringLiteral("\"");
     }
-    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), meal, wd, ward, ans, QString(),
-                         chosenDateOf(board));
+    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), meal, wd, ward,
+                         ans, QString(), chosenDateOf(board));
 }
 
 void cxButton2Click(BoardTab& board)
@@ -115,8 +121,8 @@ void cxButton2Click(BoardTab& board)
         ward = wardOf(ward);
     const QString meal = askMeal();
     const QString bed = askBed();
-    PrintReportWithParam(QStringLiteral("IPD-Nutrition-List-Summary-1-korvan"), ward, meal, wd, ward, bed,
-                         chosenDateOf(board));
+    PrintReportWithParam(QStringLiteral("IPD-Nutrition-List-Summary-1-korvan"), ward, meal, wd,
+                         ward, bed, chosenDateOf(board));
 }
 
 } // namespace galloran

@@ -1,7 +1,8 @@
 #pragma once
 // The three print buttons of the first tab: food stickers for the whole ward, for the
 // ticked patients, and the ward's food list.
-namespace galloran {
+namespace galloran
+{
 
 class BoardTab;
 

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace galloran {
+namespace galloran
+{
 
 struct KitchenData {
     MemoryTable ward_cds;          // "select * from ward"

@@ -3,9 +3,11 @@
 // standard error box shows its text.
 #include "data/DbError.h"
 
-namespace galloran {
+namespace galloran
+{
 
-class KitchenError : public DbError {
+class KitchenError : public DbError
+{
 public:
     using DbError::DbError;
 };

@@ -6,7 +6,8 @@
 #include "data/SystemVariables.h"
 #include "data/Workstation.h"
 
-namespace galloran {
+namespace galloran
+{
 
 QString SignIn(TDSDM& dm, const std::function<void(const QString& name)>& identified)
 {
@@ -14,8 +15,9 @@ QString SignIn(TDSDM& dm, const std::function<void(const QString& name)>& identi
     // The user signed on to the hospital system at this computer, by the operating
     // system's computer name.
     const QString online =
-        GetSQLVariantData(QStringLiteral("select kskloginname from onlineuser  where servername=\"") +
-                          SqlText(GetLocalComputerName()) + QStringLiteral("\" "))
+        GetSQLVariantData(
+            QStringLiteral("select kskloginname from onlineuser  where servername=\"") +
+            SqlText(GetLocalComputerName()) + QStringLiteral("\" "))
             .toString();
     session().LoginName = online.isEmpty() ? session().AppLoginUser : online;
     const QString name =

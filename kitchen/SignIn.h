@@ -2,7 +2,8 @@
 #include <QString>
 #include <functional>
 
-namespace galloran {
+namespace galloran
+{
 
 class TDSDM;
 

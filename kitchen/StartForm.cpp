@@ -1,10 +1,8 @@
 #include "kitchen/StartForm.h"
 
-#include "ui/ConnectingDialog.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
@@ -15,7 +13,9 @@
 #include "kitchen/SignIn.h"
 #include "kitchen/SummaryTab.h"
 #include "ui/BusyScope.h"
+#include "ui/ConnectingDialog.h"
 #include "ui/LookupComboBox.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,9 +34,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 // QTabWidget answers every layout request by laying out its tab bar and pages again and
 // repainting itself whole. A layout request climbs up to it whenever a label, list or
@@ -46,7 +48,8 @@ namespace {
 // cannot move the tab bar or the pages (same size, same tab bar size, same current tab)
 // only passes the pages' new size hints on; the widgets whose content changed repaint
 // themselves.
-class PageLayoutFilter : public QObject {
+class PageLayoutFilter : public QObject
+{
 public:
     explicit PageLayoutFilter(QTabWidget* tabs) : QObject(tabs), m_tabs(tabs) {}
 
@@ -85,7 +88,8 @@ private:
 };
 
 // The tabs stand on the left, each 50 pixels thick whatever its caption's height.
-class PageTabBar : public QTabBar {
+class PageTabBar : public QTabBar
+{
 public:
     using QTabBar::QTabBar;
 
@@ -105,7 +109,8 @@ private:
     static constexpr int kTabThickness = 50;
 };
 
-class PageControl : public QTabWidget {
+class PageControl : public QTabWidget
+{
 public:
     explicit PageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new PageTabBar(this)); }
 };
@@ -197,8 +202,8 @@ void Tstart_f::buildStatusBar()
     const struct {
         int width;
         const char* text;
-    } panels[] = {{70, "Host/DB"}, {120, ""},    {40, "User :"}, {100, ""},
-                  {100, "ComputerName :"}, {150, ""}, {40, "HN :"}, {150, ""}};
+    } panels[] = {{70, "Host/DB"},         {120, ""}, {40, "User :"}, {100, ""},
+                  {100, "ComputerName :"}, {150, ""}, {40, "HN :"},   {150, ""}};
     int i = 0;
     for (const auto& p : panels) {
         auto* l = new QLabel(QString::fromUtf8(p.text), bar);

@@ -11,14 +11,16 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 
-namespace galloran {
+namespace galloran
+{
 
 class BoardTab;
 class SummaryTab;
 class TDSDM;
 class IniFile;
 
-class Tstart_f : public QMainWindow {
+class Tstart_f : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit Tstart_f(QWidget* parent = nullptr);
@@ -43,8 +45,8 @@ public:
     QTimer Timer_start;
 
     // Paths of the files of the session.
-    QString siteLinkFile() const { return m_siteLinkFile; }       // "QRLDLL.ini"
-    QString siteCustomFile() const { return m_siteCustomFile; }   // "QYCUSTOM.ini"
+    QString siteLinkFile() const { return m_siteLinkFile; }     // "QRLDLL.ini"
+    QString siteCustomFile() const { return m_siteCustomFile; } // "QYCUSTOM.ini"
 
     // Handlers.
     void FormShow();

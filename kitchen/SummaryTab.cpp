@@ -18,9 +18,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 QVector<GridColumn> summaryColumns()
 {

@@ -12,13 +12,15 @@ class QDate;
 class QDateEdit;
 class QGroupBox;
 
-namespace galloran {
+namespace galloran
+{
 
 class DataGrid;
 class GridModel;
 class LookupComboBox;
 
-class SummaryTab : public QWidget {
+class SummaryTab : public QWidget
+{
     Q_OBJECT
 public:
     SummaryTab(KitchenData* data, QWidget* parent = nullptr);

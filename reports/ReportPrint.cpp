@@ -3,7 +3,6 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
@@ -11,6 +10,7 @@
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
 #include "reports/functions/ReportFunctions.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -70,10 +70,10 @@ void PrintReportWithParam(const QString& ReportName, const QString& P1 = {}, con
 // the pages. Throws ReportNotFoundError (reports/ReportPrintForm.h) when no row has the
 // name; other failures as PrintReportWithParam. `values` are P1..P10 (missing ones empty).
 struct BuiltReport {
-    QString name;        // the row printed (the per-computer variant when there is one)
-    int rows = 0;        // rows of the report data
+    QString name; // the row printed (the per-computer variant when there is one)
+    int rows = 0; // rows of the report data
     PageModel pages;
-    ReportLayout layout; // the loaded layout
+    ReportLayout layout;    // the loaded layout
     bool cancelled = false; // the user cancelled the start-label choice
 };
 BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& values,

@@ -2,12 +2,12 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/DbError.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
 #include "data/SystemVariables.h"
 #include "data/Workstation.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

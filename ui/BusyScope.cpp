@@ -6,9 +6,11 @@
 #include <QWidget>
 #include <exception>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 bool isUserInput(QEvent::Type type)
 {
@@ -38,7 +40,8 @@ QHash<const QWidget*, int>& busyWindows()
     return windows;
 }
 
-class InputDropper : public QObject {
+class InputDropper : public QObject
+{
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {

@@ -10,9 +10,11 @@
 
 class QWidget;
 
-namespace galloran {
+namespace galloran
+{
 
-class BusyScope {
+class BusyScope
+{
     Q_DISABLE_COPY_MOVE(BusyScope)
 public:
     // `widget`: any widget of the window that is at work.

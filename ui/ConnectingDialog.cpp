@@ -3,8 +3,8 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/PasswordProtect.h"
+#include "ui/ModalSeam.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

@@ -9,7 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace galloran {
+namespace galloran
+{
 
 DataGrid::DataGrid(const QString& gridName, const QString& viewName, GridModel* model,
                    QWidget* parent)
@@ -58,7 +59,8 @@ DataGrid::DataGrid(const QString& gridName, const QString& viewName, GridModel* 
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_footerStrip && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == m_footerStrip &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeFooter();
     return QWidget::eventFilter(watched, event);
 }

@@ -9,9 +9,11 @@ class QTableView;
 class QLabel;
 class QMenu;
 
-namespace galloran {
+namespace galloran
+{
 
-class DataGrid : public QWidget {
+class DataGrid : public QWidget
+{
     Q_OBJECT
 public:
     enum class Summary { Count, Sum };

@@ -6,7 +6,8 @@
 #include <QLocale>
 #include <QTime>
 
-namespace galloran {
+namespace galloran
+{
 
 QString FormatCurrency(const QVariant& value)
 {
@@ -60,7 +61,8 @@ QVariant GridModel::exportValue(int row, int column) const
     return v;
 }
 
-void GridModel::setRowMarker(std::function<QColor(int row)> marker, std::function<QString(int row)> tip)
+void GridModel::setRowMarker(std::function<QColor(int row)> marker,
+                             std::function<QString(int row)> tip)
 {
     m_marker = std::move(marker);
     m_markerTip = std::move(tip);
@@ -117,8 +119,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return v;
     if (role == Qt::TextAlignmentRole) {
         switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-        case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Short:
             return int(Qt::AlignRight | Qt::AlignVCenter);
         default:
             return c.kind == GridColumn::Kind::Currency ? int(Qt::AlignRight | Qt::AlignVCenter)

@@ -5,10 +5,11 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
-#include <functional>
 #include <QVector>
+#include <functional>
 
-namespace galloran {
+namespace galloran
+{
 
 struct GridColumn {
     enum class Kind { Text, Check, Currency, RowNumber };
@@ -21,7 +22,8 @@ struct GridColumn {
     QString headerText() const { return caption.isEmpty() ? field : caption; }
 };
 
-class GridModel : public QAbstractTableModel {
+class GridModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     GridModel(MemoryTable* table, QVector<GridColumn> columns, QObject* parent = nullptr);
@@ -39,7 +41,8 @@ public:
 
     // Marks rows: a row for which `marker` gives a valid colour is painted in it, with
     // the tooltip `tip` gives. An empty function marks nothing.
-    void setRowMarker(std::function<QColor(int row)> marker, std::function<QString(int row)> tip = {});
+    void setRowMarker(std::function<QColor(int row)> marker,
+                      std::function<QString(int row)> tip = {});
 
     // The value a cell holds for export: numbers stay numbers, dates stay dates.
     QVariant exportValue(int row, int column) const;

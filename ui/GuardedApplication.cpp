@@ -5,7 +5,8 @@
 
 #include <exception>
 
-namespace galloran {
+namespace galloran
+{
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

@@ -1,6 +1,7 @@
 #include "ui/LookupComboBox.h"
 
-namespace galloran {
+namespace galloran
+{
 
 LookupComboBox::LookupComboBox(MemoryTable* list, QString listField, QString keyField,
                                QWidget* parent)

@@ -6,12 +6,15 @@
 #include <QComboBox>
 #include <optional>
 
-namespace galloran {
+namespace galloran
+{
 
-class LookupComboBox : public QComboBox {
+class LookupComboBox : public QComboBox
+{
     Q_OBJECT
 public:
-    LookupComboBox(MemoryTable* list, QString listField, QString keyField, QWidget* parent = nullptr);
+    LookupComboBox(MemoryTable* list, QString listField, QString keyField,
+                   QWidget* parent = nullptr);
 
     // Rebuilds the items from the list (after the list was reloaded). Keeps no choice.
     void reload();

@@ -6,9 +6,11 @@
 #include <QDialog>
 #include <deque>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 struct Responders {
     std::deque<ModalResponder> queue;
     ModalResponder fallback;
@@ -39,8 +41,8 @@ QMessageBox::StandardButton MessageBox(QWidget* parent, QMessageBox::Icon icon,
 {
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text,
-                    buttons, parent);
+    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text, buttons,
+                    parent);
     box.setObjectName(QStringLiteral("galloranMessageBox"));
     return static_cast<QMessageBox::StandardButton>(ExecModal(&box));
 }

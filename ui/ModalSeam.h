@@ -11,7 +11,8 @@
 class QDialog;
 class QWidget;
 
-namespace galloran {
+namespace galloran
+{
 
 // A responder receives the dialog (already built and filled, not yet shown) and
 // returns the dialog result the caller should see (QDialog::Accepted/Rejected, or the

@@ -7,9 +7,11 @@
 #include <QLockFile>
 #include <QWidget>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 const char* const kLockName = "Galloran-Kitchen.lock";
 const char* const kSocketName = "Galloran-Kitchen.socket";
 constexpr int kWaitMs = 2000;

@@ -13,9 +13,11 @@ class QLocalServer;
 class QLockFile;
 class QWidget;
 
-namespace galloran {
+namespace galloran
+{
 
-class SingleInstance : public QObject {
+class SingleInstance : public QObject
+{
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
 public:

@@ -13,10 +13,11 @@
 #include <QLabel>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
 #include <ctime>
+#include <functional>
 
-namespace {
+namespace
+{
 
 qint64 nowNs()
 {
@@ -25,7 +26,8 @@ qint64 nowNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-class FirstPaint : public QObject {
+class FirstPaint : public QObject
+{
 public:
     std::function<void()> onPainted;
     bool eventFilter(QObject* o, QEvent* e) override
@@ -46,7 +48,8 @@ int main(int argc, char** argv)
 {
     const qint64 mainNs = nowNs();
     if (argc != 7) {
-        std::fprintf(stderr, "usage: galloran-bench-bare STATEMENTS HOST PORT USER PASSWORD DATABASE\n");
+        std::fprintf(stderr,
+                     "usage: galloran-bench-bare STATEMENTS HOST PORT USER PASSWORD DATABASE\n");
         return 2;
     }
     QApplication app(argc, argv);

@@ -12,7 +12,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-namespace {
+namespace
+{
 
 constexpr char kDescription[] =
     "The inpatient kitchen workstation: ward patient lists, diet counts, food stickers\n"

@@ -36,7 +36,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <memory>
 #include <cstdio>
 #include <memory>
 
@@ -165,8 +164,8 @@ QStringList codesOf(const QList<WardEntry>& wards)
     return out;
 }
 
-int changesOnly(const QCommandLineParser& p, const Options& o, const QString& meal, const QDate& day,
-                const QList<WardEntry>& wards, const PrintTarget& target)
+int changesOnly(const QCommandLineParser& p, const Options& o, const QString& meal,
+                const QDate& day, const QList<WardEntry>& wards, const PrintTarget& target)
 {
     RunRecord record(recordFile(p, o));
     // The record stays locked from reading the last run to writing this one: a second
@@ -179,7 +178,8 @@ int changesOnly(const QCommandLineParser& p, const Options& o, const QString& me
     QHash<TrayChangeKind, int> byKind;
     for (const TrayChange& c : changes) {
         ++byKind[c.kind];
-        say(QStringLiteral("%1 ward %2 bed %3 AN %4").arg(ChangeKindText(c.kind), c.now.ward, c.now.bed, c.now.an));
+        say(QStringLiteral("%1 ward %2 bed %3 AN %4")
+                .arg(ChangeKindText(c.kind), c.now.ward, c.now.bed, c.now.an));
     }
     const PageModel pages = BuildChangeRun(changes, meal, day);
     SendPages(pages, target, ChangeStickerTemplate());
@@ -210,7 +210,9 @@ int run(const QCommandLineParser& p, const Options& o)
         if (onlyChanges && opt == &what)
             continue;
         if (!p.isSet(*opt))
-            throw Stop{Usage, QStringLiteral("--%1 is required (see --help)").arg(opt->names().constLast())};
+            throw Stop{
+                Usage,
+                QStringLiteral("--%1 is required (see --help)").arg(opt->names().constLast())};
     }
     if (onlyChanges && p.isSet(what) && p.value(what) != u"stickers")
         throw Stop{Usage, QStringLiteral("--changes-only prints stickers only")};
@@ -240,7 +242,8 @@ int run(const QCommandLineParser& p, const Options& o)
     request.date = day;
     request.wards = resolveWards(p.value(wards));
     say(QStringLiteral("%1, meal %2, %3 (weekday %4), %5 wards")
-            .arg(onlyChanges ? QStringLiteral("changes only") : p.value(what), request.meal, day.toString(Qt::ISODate), request.weekday)
+            .arg(onlyChanges ? QStringLiteral("changes only") : p.value(what), request.meal,
+                 day.toString(Qt::ISODate), request.weekday)
             .arg(request.wards.size()));
     if (onlyChanges)
         return changesOnly(p, o, request.meal, day, request.wards, *target);
@@ -257,8 +260,10 @@ int run(const QCommandLineParser& p, const Options& o)
             RunRecord record(recordFile(p, o));
             RecordStickerRun(record, request.meal, day, codesOf(request.wards));
         } catch (const RunRecordError& e) {
-            throw Stop{Failed, QStringLiteral("the stickers were printed, but the run record was not written: ") +
-                                   e.message()};
+            throw Stop{
+                Failed,
+                QStringLiteral("the stickers were printed, but the run record was not written: ") +
+                    e.message()};
         }
     }
     return Ok;
@@ -293,17 +298,21 @@ int main(int argc, char** argv)
                                   QStringLiteral("stickers|foodlist|census|no-order"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Where the job goes."),
                                 QStringLiteral("pdf:FILE|printer:NAME|printer:default"));
-    const QCommandLineOption settings(QStringLiteral("settings"),
-                                      QStringLiteral("Connection settings file (default: the program's)."),
-                                      QStringLiteral("FILE"));
-    const QCommandLineOption changesOnly(QStringLiteral("changes-only"),
-                                         QStringLiteral("Only the stickers that changed since the last run."));
-    const QCommandLineOption checkQr(QStringLiteral("check-qr"),
-                                     QStringLiteral("Whether the sticker with this QR text is current."),
-                                     QStringLiteral("TEXT"));
-    const QCommandLineOption runRecord(QStringLiteral("run-record"),
-                                       QStringLiteral("The run record file (default: the program's data folder)."),
-                                       QStringLiteral("FILE"));
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Connection settings file (default: the program's)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption changesOnly(
+        QStringLiteral("changes-only"),
+        QStringLiteral("Only the stickers that changed since the last run."));
+    const QCommandLineOption checkQr(
+        QStringLiteral("check-qr"),
+        QStringLiteral("Whether the sticker with this QR text is current."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption runRecord(
+        QStringLiteral("run-record"),
+        QStringLiteral("The run record file (default: the program's data folder)."),
+        QStringLiteral("FILE"));
     p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
@@ -331,7 +340,8 @@ int main(int argc, char** argv)
     // The layouts' scripts call the report function library (GetUserParameter, ...).
     RegisterReportFunctions();
     try {
-        return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
+        return run(p,
+                   Options{meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
     } catch (const Stop& s) {
         say(oneLine(s.message));
         return s.status;

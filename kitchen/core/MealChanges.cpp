@@ -11,9 +11,11 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 QString quotedList(const QStringList& values)
 {
@@ -61,7 +63,8 @@ QString detailText(const TrayChange& c)
     case TrayChangeKind::Changed:
         return orderText(c.now) + QStringLiteral("  เดิม: ") + orderText(c.before);
     case TrayChangeKind::Moved:
-        return QStringLiteral("ย้ายจาก ") + placeText(c.before) + QStringLiteral("  ") + orderText(c.now);
+        return QStringLiteral("ย้ายจาก ") + placeText(c.before) + QStringLiteral("  ") +
+               orderText(c.now);
     case TrayChangeKind::Pull:
         return c.reason;
     }
@@ -86,14 +89,16 @@ QString kindCode(TrayChangeKind kind)
 MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, const QDate& date)
 {
     const QString mealName =
-        GetSQLVariantData(QStringLiteral("select name from meal where meal=\"") + SqlText(meal) + QStringLiteral("\""))
+        GetSQLVariantData(QStringLiteral("select name from meal where meal=\"") + SqlText(meal) +
+                          QStringLiteral("\""))
             .toString();
-    const QString dateText = FormatThaiDate(QStringLiteral("d mmm yy"), QDateTime(date, QTime(0, 0)));
+    const QString dateText =
+        FormatThaiDate(QStringLiteral("d mmm yy"), QDateTime(date, QTime(0, 0)));
     MemoryTable t;
     QVector<MemoryColumn> columns;
-    for (const char* name : {"kind", "kind_text", "ward", "ward_name", "bedno", "ptname", "hn", "an", "meal",
-                             "meal_name", "meal_date", "diet", "food_remark", "old_text", "moved_text",
-                             "reason", "detail", "qr"}) {
+    for (const char* name : {"kind", "kind_text", "ward", "ward_name", "bedno", "ptname", "hn",
+                             "an", "meal", "meal_name", "meal_date", "diet", "food_remark",
+                             "old_text", "moved_text", "reason", "detail", "qr"}) {
         MemoryColumn c;
         c.name = QString::fromLatin1(name);
         columns << c;
@@ -101,12 +106,15 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
     t.setColumns(columns);
     for (const TrayChange& c : changes) {
         const TrayState& s = c.now;
-        t.appendRow({kindCode(c.kind), ChangeKindText(c.kind), s.ward, s.wardName.isEmpty() ? s.ward : s.wardName,
-                     s.bed, s.ptname, s.hn, s.an, meal, mealName, dateText, s.diet, s.remark,
-                     c.kind == TrayChangeKind::Changed ? QStringLiteral("เดิม: ") + orderText(c.before) : QString(),
-                     c.kind == TrayChangeKind::Moved ? QStringLiteral("ย้ายจาก ") + placeText(c.before) : QString(),
-                     c.reason, detailText(c),
-                     TrayQrText(s.an, meal, date, TrayFingerprint(s))});
+        t.appendRow(
+            {kindCode(c.kind), ChangeKindText(c.kind), s.ward,
+             s.wardName.isEmpty() ? s.ward : s.wardName, s.bed, s.ptname, s.hn, s.an, meal,
+             mealName, dateText, s.diet, s.remark,
+             c.kind == TrayChangeKind::Changed ? QStringLiteral("เดิม: ") + orderText(c.before)
+                                               : QString(),
+             c.kind == TrayChangeKind::Moved ? QStringLiteral("ย้ายจาก ") + placeText(c.before)
+                                             : QString(),
+             c.reason, detailText(c), TrayQrText(s.an, meal, date, TrayFingerprint(s))});
     }
     t.clearChanges();
     return t;
@@ -117,10 +125,12 @@ PageModel buildFromRows(const QString& name, const MemoryTable& rows)
 {
     SaveTemplateToTempFiles(name);
     const QString file = GetTempDir() + QStringLiteral("KSK-Report.RTM");
-    const QVariant found = GetSQLVariantData(QStringLiteral("select count(*) from reporttemplate where name=\"") +
-                                             SqlText(name) + QStringLiteral("\""));
+    const QVariant found =
+        GetSQLVariantData(QStringLiteral("select count(*) from reporttemplate where name=\"") +
+                          SqlText(name) + QStringLiteral("\""));
     if (found.toInt() == 0 || !QFile::exists(file))
-        throw ReportNotFoundError(QStringLiteral("Report ") + name + QStringLiteral(" Not found !!!!"));
+        throw ReportNotFoundError(QStringLiteral("Report ") + name +
+                                  QStringLiteral(" Not found !!!!"));
     TRBuilderDM dm;
     dm.LoadTemplateFromFile(file, name);
     dm.ReportCDS = rows;
@@ -131,22 +141,24 @@ PageModel buildFromRows(const QString& name, const MemoryTable& rows)
 
 bool IsNpoDiet(const QString& diet)
 {
-    static const QRegularExpression npo(QStringLiteral("งดอาหาร|NPO"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression npo(QStringLiteral("งดอาหาร|NPO"),
+                                        QRegularExpression::CaseInsensitiveOption);
     return npo.match(diet).hasMatch();
 }
 
 QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
 {
-    QString sql = QStringLiteral(
-                      "select i.an, i.hn, "
-                      "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", coalesce(p.lname, \"\")) as ptname, "
-                      "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.food_remark "
-                      "from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
-                  SqlText(meal) + QStringLiteral("\" and f.date_id = \"") + WeekdayNumber(date) +
-                  QStringLiteral("\" left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
-                                 "left join ward w on w.ward = i.ward "
-                                 "left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id "
-                                 "where i.dchstts is null");
+    QString sql =
+        QStringLiteral("select i.an, i.hn, "
+                       "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", "
+                       "coalesce(p.lname, \"\")) as ptname, "
+                       "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.food_remark "
+                       "from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
+        SqlText(meal) + QStringLiteral("\" and f.date_id = \"") + WeekdayNumber(date) +
+        QStringLiteral("\" left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
+                       "left join ward w on w.ward = i.ward "
+                       "left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id "
+                       "where i.dchstts is null");
     if (!wards.isEmpty())
         sql += QStringLiteral(" and i.ward in (") + quotedList(wards) + u')';
     sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, f.ipt_food_menu_id");
@@ -190,11 +202,13 @@ QString ChangeKindText(TrayChangeKind kind)
     return {};
 }
 
-QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed, const QList<TrayState>& current,
-                            const QStringList& wards,
+QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
+                            const QList<TrayState>& current, const QStringList& wards,
                             const std::function<QString(const QString& an)>& reasonOfAbsence)
 {
-    const auto chosen = [&](const QString& ward) { return wards.isEmpty() || wards.contains(ward); };
+    const auto chosen = [&](const QString& ward) {
+        return wards.isEmpty() || wards.contains(ward);
+    };
     QList<TrayChange> out;
     QSet<QString> now;
     for (const TrayState& s : current) {
@@ -236,8 +250,8 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed, const QLis
     return out;
 }
 
-QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal, const QDate& date,
-                                      const QStringList& wards)
+QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal,
+                                      const QDate& date, const QStringList& wards)
 {
     const QHash<QString, TrayState> printed = record.last(meal, date);
     const QList<TrayState> current = CurrentTrays(meal, date);
@@ -251,12 +265,14 @@ QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& me
             absent << it.key();
     QSet<QString> discharged;
     if (!absent.isEmpty()) {
-        const QStringList gone = GetSQLStringList(QStringLiteral("select an from ipt where dchstts is not null and an in (") +
-                                                  quotedList(absent) + u')');
+        const QStringList gone = GetSQLStringList(
+            QStringLiteral("select an from ipt where dchstts is not null and an in (") +
+            quotedList(absent) + u')');
         discharged = QSet<QString>(gone.cbegin(), gone.cend());
     }
     return DiffTrays(printed, current, wards, [&](const QString& an) {
-        return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว") : QStringLiteral("ยกเลิกคำสั่งอาหาร");
+        return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว")
+                                       : QStringLiteral("ยกเลิกคำสั่งอาหาร");
     });
 }
 
@@ -283,8 +299,8 @@ QList<TrayState> RecordAfter(const QList<TrayChange>& changes)
     return out;
 }
 
-QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed, const QList<TrayState>& trays,
-                                    const QStringList& wards)
+QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed,
+                                    const QList<TrayState>& trays, const QStringList& wards)
 {
     QList<TrayState> out = trays;
     QSet<QString> now;
@@ -300,7 +316,8 @@ QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed, co
     return out;
 }
 
-void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date, const QStringList& wards)
+void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date,
+                      const QStringList& wards)
 {
     if (wards.isEmpty())
         return;
@@ -334,15 +351,18 @@ PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, 
     return out;
 }
 
-QString TrayQrText(const QString& an, const QString& meal, const QDate& date, const QString& fingerprint)
+QString TrayQrText(const QString& an, const QString& meal, const QDate& date,
+                   const QString& fingerprint)
 {
-    return QStringList{QStringLiteral("GLN1"), an, meal, date.toString(Qt::ISODate), fingerprint}.join(u'|');
+    return QStringList{QStringLiteral("GLN1"), an, meal, date.toString(Qt::ISODate), fingerprint}
+        .join(u'|');
 }
 
 std::optional<TrayQr> ParseTrayQr(const QString& text)
 {
     const QStringList parts = text.trimmed().split(u'|');
-    if (parts.size() != 5 || parts.at(0) != u"GLN1" || parts.at(1).isEmpty() || parts.at(2).isEmpty())
+    if (parts.size() != 5 || parts.at(0) != u"GLN1" || parts.at(1).isEmpty() ||
+        parts.at(2).isEmpty())
         return std::nullopt;
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
     const QDate date = QDate::fromString(parts.at(3), Qt::ISODate);
@@ -357,24 +377,28 @@ QString CheckTrayQr(const RunRecord& record, const QString& text)
     if (!qr)
         throw MealRunError(QStringLiteral("not a sticker code: \"%1\"").arg(text));
     const QList<TrayState> all = CurrentTrays(qr->meal, qr->date);
-    const auto it = std::find_if(all.cbegin(), all.cend(), [&](const TrayState& s) { return s.an == qr->an; });
+    const auto it =
+        std::find_if(all.cbegin(), all.cend(), [&](const TrayState& s) { return s.an == qr->an; });
     if (it != all.cend() && TrayFingerprint(*it) == qr->fingerprint)
         return QStringLiteral("current");
     const auto printed = record.printedWith(qr->an, qr->meal, qr->date, qr->fingerprint);
     if (it == all.cend()) {
-        const bool gone = !GetSQLVariantData(QStringLiteral("select dchstts from ipt where an=\"") + SqlText(qr->an) +
-                                             QStringLiteral("\""))
+        const bool gone = !GetSQLVariantData(QStringLiteral("select dchstts from ipt where an=\"") +
+                                             SqlText(qr->an) + QStringLiteral("\""))
                                .isNull();
-        return QStringLiteral("PULL: ") + (gone ? QStringLiteral("จำหน่ายแล้ว") : QStringLiteral("ยกเลิกคำสั่งอาหาร"));
+        return QStringLiteral("PULL: ") +
+               (gone ? QStringLiteral("จำหน่ายแล้ว") : QStringLiteral("ยกเลิกคำสั่งอาหาร"));
     }
     if (!printed)
-        return QStringLiteral("CHANGED: now ") + placeText(*it) + QStringLiteral(", ") + orderText(*it) +
-               QStringLiteral(" (the printed order is not in the run record)");
+        return QStringLiteral("CHANGED: now ") + placeText(*it) + QStringLiteral(", ") +
+               orderText(*it) + QStringLiteral(" (the printed order is not in the run record)");
     if (!samePlace(*it, *printed))
-        return QStringLiteral("MOVED: ") + placeText(*printed) + QStringLiteral(" -> ") + placeText(*it);
+        return QStringLiteral("MOVED: ") + placeText(*printed) + QStringLiteral(" -> ") +
+               placeText(*it);
     if (it->npo && !printed->npo)
         return QStringLiteral("PULL: งดอาหาร (NPO)");
-    return QStringLiteral("CHANGED: ") + orderText(*it) + QStringLiteral("  เดิม: ") + orderText(*printed);
+    return QStringLiteral("CHANGED: ") + orderText(*it) + QStringLiteral("  เดิม: ") +
+           orderText(*printed);
 }
 
 } // namespace galloran

@@ -18,7 +18,8 @@
 #include <QStringList>
 #include <optional>
 
-namespace galloran {
+namespace galloran
+{
 
 // True when a diet's name means nothing by mouth (as the sticker's NPO box decides).
 bool IsNpoDiet(const QString& diet);
@@ -26,7 +27,8 @@ bool IsNpoDiet(const QString& diet);
 // The trays as a sticker run would print them now: every undischarged admission with an
 // order for the meal and the weekday of `date`, of `wards` (every ward when empty), in
 // ward, bed and AN order. Throws DbError.
-QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards = {});
+QList<TrayState> CurrentTrays(const QString& meal, const QDate& date,
+                              const QStringList& wards = {});
 
 enum class TrayChangeKind { New, Changed, Moved, Pull };
 
@@ -34,7 +36,7 @@ struct TrayChange {
     TrayChangeKind kind = TrayChangeKind::New;
     TrayState now;    // the tray as it goes now (Pull: the place the tray must be taken from)
     TrayState before; // the last printed state (empty for New)
-    QString reason;   // Pull: "งดอาหาร (NPO)", "จำหน่ายแล้ว" or "ยกเลิกคำสั่งอาหาร"
+    QString reason; // Pull: "งดอาหาร (NPO)", "จำหน่ายแล้ว" or "ยกเลิกคำสั่งอาหาร"
 };
 
 // Texts of the change kinds as the summary page prints them ("ใหม่", "เปลี่ยน", "ย้าย",
@@ -45,14 +47,14 @@ QString ChangeKindText(TrayChangeKind kind);
 // and date, all wards), of the given wards (every ward when empty: a move counts for the
 // ward left and the ward entered). `reasonOfAbsence` gives the pull reason of a printed
 // admission that has no tray now. In ward, bed and AN order of the tray's place now.
-QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed, const QList<TrayState>& current,
-                            const QStringList& wards,
+QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
+                            const QList<TrayState>& current, const QStringList& wards,
                             const std::function<QString(const QString& an)>& reasonOfAbsence);
 
 // The changes since the last run of the meal and date in `record`, from the hospital
 // database now. Throws DbError, RunRecordError.
-QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal, const QDate& date,
-                                      const QStringList& wards = {});
+QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal,
+                                      const QDate& date, const QStringList& wards = {});
 
 // Per ward code, the number of changes (a move counts in both wards).
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes);
@@ -64,13 +66,14 @@ QList<TrayState> RecordAfter(const QList<TrayChange>& changes);
 // What the record keeps after a whole-ward sticker run of `wards`: the printed trays, and
 // served = false for every admission last recorded as served in one of those wards that
 // the run left out.
-QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed, const QList<TrayState>& trays,
-                                    const QStringList& wards);
+QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed,
+                                    const QList<TrayState>& trays, const QStringList& wards);
 
 // Writes a whole-ward sticker run of `wards` that was just printed to the record: the
 // trays as they are now, and the left-out admissions as no longer served. Throws DbError,
 // RunRecordError.
-void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date, const QStringList& wards);
+void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date,
+                      const QStringList& wards);
 
 // The templates of the change-only run.
 QString ChangeSummaryTemplate(); // "IPD-Meal-Changes-Summary-1-korvan"
@@ -81,7 +84,8 @@ QString ChangeStickerTemplate(); // "IPD-Meal-Changes-Sticker-1-korvan"
 PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date);
 
 // The versioned QR text of a tray's sticker.
-QString TrayQrText(const QString& an, const QString& meal, const QDate& date, const QString& fingerprint);
+QString TrayQrText(const QString& an, const QString& meal, const QDate& date,
+                   const QString& fingerprint);
 struct TrayQr {
     QString an;
     QString meal;

@@ -339,9 +339,10 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
         const QString ward = SqlText(w.ward);
         // The sixth value is the meal's day (yyyy-mm-dd), as the board passes it.
         const QString day = r.date.isValid() ? r.date.toString(Qt::ISODate) : QString();
-        const QStringList values = r.kind == MealRunKind::Stickers
-                                       ? QStringList{meal, weekday, ward, QStringLiteral("%"), QString(), day}
-                                       : QStringList{ward, meal, weekday, ward, QStringLiteral("%"), day};
+        const QStringList values =
+            r.kind == MealRunKind::Stickers
+                ? QStringList{meal, weekday, ward, QStringLiteral("%"), QString(), day}
+                : QStringList{ward, meal, weekday, ward, QStringLiteral("%"), day};
         const BuiltReport built = BuildReportWithParam(name, values, options);
         const QString head =
             QStringLiteral("[%1/%2] ward %3 %4: ").arg(n).arg(r.wards.size()).arg(w.ward, w.name);

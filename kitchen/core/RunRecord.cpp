@@ -9,9 +9,11 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 constexpr const char* kColumns =
     "an, hn, ptname, ward, ward_name, bed, diet, remark, npo, served, printed_at";
@@ -51,11 +53,12 @@ QString DefaultRunRecordFile()
 }
 
 RunRecord::RunRecord(const QString& file)
-    : m_file(file),
-      m_connection(QStringLiteral("galloran-run-record-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_file(file), m_connection(QStringLiteral("galloran-run-record-") +
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        throw RunRecordError(QStringLiteral("the SQLite driver of Qt (package libqt6sql6-sqlite) is not installed"));
+        throw RunRecordError(
+            QStringLiteral("the SQLite driver of Qt (package libqt6sql6-sqlite) is not installed"));
     QDir().mkpath(QFileInfo(file).absolutePath());
     try {
         open();
@@ -73,8 +76,8 @@ void RunRecord::open()
         // A run waiting for another's write lock waits, rather than failing at once.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
         if (!db.open())
-            throw RunRecordError(
-                QStringLiteral("cannot open the run record %1: %2").arg(m_file, db.lastError().text()));
+            throw RunRecordError(QStringLiteral("cannot open the run record %1: %2")
+                                     .arg(m_file, db.lastError().text()));
     }
     exec(QStringLiteral("pragma journal_mode=wal"));
     exec(QStringLiteral("create table if not exists printed ("
@@ -89,7 +92,8 @@ void RunRecord::open()
                         " served integer not null,"
                         " fingerprint text not null,"
                         " printed_at text not null)"));
-    exec(QStringLiteral("create index if not exists printed_meal on printed (meal, meal_date, an, id)"));
+    exec(QStringLiteral(
+        "create index if not exists printed_meal on printed (meal, meal_date, an, id)"));
 }
 
 RunRecord::~RunRecord()
@@ -128,13 +132,14 @@ QHash<QString, TrayState> RunRecord::last(const QString& meal, const QDate& date
     return out;
 }
 
-std::optional<TrayState> RunRecord::printedWith(const QString& an, const QString& meal, const QDate& date,
-                                                const QString& fingerprint) const
+std::optional<TrayState> RunRecord::printedWith(const QString& an, const QString& meal,
+                                                const QDate& date, const QString& fingerprint) const
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("select %1 from printed where an = ? and meal = ? and meal_date = ? and "
-                             "fingerprint = ? and served = 1 order by id desc limit 1")
-                  .arg(QLatin1String(kColumns)));
+    q.prepare(
+        QStringLiteral("select %1 from printed where an = ? and meal = ? and meal_date = ? and "
+                       "fingerprint = ? and served = 1 order by id desc limit 1")
+            .arg(QLatin1String(kColumns)));
     q.addBindValue(an);
     q.addBindValue(meal);
     q.addBindValue(date.toString(Qt::ISODate));
@@ -159,12 +164,14 @@ void RunRecord::write(const QString& meal, const QDate& date, const QList<TraySt
                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                       .arg(QLatin1String(kColumns)));
         for (const TrayState& t : trays) {
-            for (const QVariant& v : QVariantList{run, meal, date.toString(Qt::ISODate), TrayFingerprint(t), t.an,
-                                                  t.hn, t.ptname, t.ward, t.wardName, t.bed, t.diet, t.remark,
-                                                  t.npo ? 1 : 0, t.served ? 1 : 0, now})
+            for (const QVariant& v :
+                 QVariantList{run, meal, date.toString(Qt::ISODate), TrayFingerprint(t), t.an, t.hn,
+                              t.ptname, t.ward, t.wardName, t.bed, t.diet, t.remark, t.npo ? 1 : 0,
+                              t.served ? 1 : 0, now})
                 q.addBindValue(v);
             if (!q.exec())
-                throw RunRecordError(QStringLiteral("run record %1: %2").arg(m_file, q.lastError().text()));
+                throw RunRecordError(
+                    QStringLiteral("run record %1: %2").arg(m_file, q.lastError().text()));
         }
         if (own)
             exec(QStringLiteral("commit"));
@@ -186,7 +193,8 @@ RunRecord::Lock::Lock(RunRecord& record) : m_record(record)
 RunRecord::Lock::~Lock()
 {
     if (m_open)
-        QSqlQuery(QSqlDatabase::database(m_record.m_connection, false)).exec(QStringLiteral("rollback"));
+        QSqlQuery(QSqlDatabase::database(m_record.m_connection, false))
+            .exec(QStringLiteral("rollback"));
     m_record.m_inLock = false;
 }
 

@@ -16,7 +16,8 @@
 #include <optional>
 #include <stdexcept>
 
-namespace galloran {
+namespace galloran
+{
 
 // One admission's tray for a meal as its sticker shows it.
 struct TrayState {
@@ -34,7 +35,8 @@ struct TrayState {
     QDateTime printedAt; // set when read from the record
 };
 
-class RunRecordError : public std::runtime_error {
+class RunRecordError : public std::runtime_error
+{
 public:
     explicit RunRecordError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message)
@@ -55,7 +57,8 @@ QString TrayFingerprint(const TrayState& tray);
 // ~/.local/share/galloran/).
 QString DefaultRunRecordFile();
 
-class RunRecord {
+class RunRecord
+{
     Q_DISABLE_COPY_MOVE(RunRecord)
 public:
     // Opens (and creates when new) the record file on a connection of its own. Throws
@@ -79,7 +82,8 @@ public:
 
     // Holds the record's write lock for a read-compute-print-write sequence: commit()
     // keeps what was written, destruction without commit() rolls it back.
-    class Lock {
+    class Lock
+    {
         Q_DISABLE_COPY_MOVE(Lock)
     public:
         explicit Lock(RunRecord& record);

@@ -9,9 +9,11 @@
 #include <QTime>
 #include <xlsxwriter.h>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 // Excel keeps at most this many characters in one cell; longer text is cut rather
 // than losing the whole cell.
@@ -102,8 +104,7 @@ lxw_error writeCell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const QVariant&
         // A time of day is the fraction of a day in Excel.
         const QTime t = v.toTime();
         if (t.isValid())
-            return worksheet_write_number(ws, r, c, t.msecsSinceStartOfDay() / 86400000.0,
-                                          f.time);
+            return worksheet_write_number(ws, r, c, t.msecsSinceStartOfDay() / 86400000.0, f.time);
         return LXW_NO_ERROR;
     }
     default:
@@ -191,8 +192,7 @@ QString writeWorkbook(const QString& path, const SheetData& sheet)
     for (int r = 0; r < sheet.rows.size(); ++r) {
         const QVariantList& row = sheet.rows.at(r);
         for (int c = 0; c < sheet.columns.size() && c < row.size(); ++c)
-            keep(writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), row.at(c), sheet.columns.at(c),
-                           f));
+            keep(writeCell(ws, lxw_row_t(r + 1), lxw_col_t(c), row.at(c), sheet.columns.at(c), f));
     }
 
     const lxw_error closed = workbook_close(wb);

@@ -6,7 +6,8 @@
 #include <QVariantList>
 #include <QVector>
 
-namespace galloran {
+namespace galloran
+{
 
 struct SheetColumn {
     QString caption;

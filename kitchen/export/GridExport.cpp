@@ -11,9 +11,11 @@
 #include <QTableView>
 #include <QTime>
 
-namespace galloran {
+namespace galloran
+{
 
-namespace {
+namespace
+{
 
 FileOpener& opener()
 {
@@ -81,7 +83,7 @@ SheetData GridSheet(const DataGrid& grid)
         row.reserve(shown.size());
         for (int logical : shown)
             row.append(typedValue(model->exportValue(r, logical), table,
-                                           model->gridColumns().at(logical).field));
+                                  model->gridColumns().at(logical).field));
         sheet.rows.append(row);
     }
     return sheet;

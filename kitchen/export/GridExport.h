@@ -11,7 +11,8 @@
 class QAction;
 class QWidget;
 
-namespace galloran {
+namespace galloran
+{
 
 class DataGrid;
 

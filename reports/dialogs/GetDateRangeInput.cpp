@@ -1,9 +1,9 @@
 #include "reports/dialogs/GetDateRangeInput.h"
 
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "reports/dialogs/HeaderPanel.h"
 #include "reports/dialogs/ThaiDateEdit.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 #include "reports/dialogs/GetDateTimeRangeInput.h"
 
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QDateEdit>

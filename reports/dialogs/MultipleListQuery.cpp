@@ -1,7 +1,7 @@
 #include "reports/dialogs/MultipleListQuery.h"
 
-#include "ui/ModalSeam.h"
 #include "reports/dialogs/HeaderPanel.h"
+#include "ui/ModalSeam.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

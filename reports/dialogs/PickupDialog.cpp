@@ -1,15 +1,15 @@
 #include "reports/dialogs/PickupDialog.h"
 
-#include "ui/ModalSeam.h"
 #include "reports/dialogs/HeaderPanel.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -83,7 +83,8 @@ bool TPickupDialog::eventFilter(QObject* watched, QEvent* event)
     if (watched == dxPickEdit1->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            const int item = dxPickEdit1->findText(dxPickEdit1->currentText(), Qt::MatchFixedString);
+            const int item =
+                dxPickEdit1->findText(dxPickEdit1->currentText(), Qt::MatchFixedString);
             if (item >= 0)
                 dxPickEdit1->setCurrentIndex(item); // the entry as the list writes it
             Button1->click();

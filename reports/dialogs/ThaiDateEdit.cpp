@@ -44,7 +44,9 @@ ThaiCalendarWidget::ThaiCalendarWidget(QWidget* parent) : QCalendarWidget(parent
         const char* name;
         const char* text;
         int months;
-    } steps[] = {{"prevYear", "«", -12}, {"prevMonth", "‹", -1}, {"nextMonth", "›", 1},
+    } steps[] = {{"prevYear", "«", -12},
+                 {"prevMonth", "‹", -1},
+                 {"nextMonth", "›", 1},
                  {"nextYear", "»", 12}};
     m_title = new QLabel(nav);
     m_title->setObjectName(QStringLiteral("ThaiCalendarTitle"));

@@ -1,9 +1,9 @@
 #include "reports/functions/DialogFunctions.h"
 
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QInputDialog>

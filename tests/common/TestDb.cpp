@@ -5,7 +5,8 @@
 #include <QProcessEnvironment>
 #include <stdexcept>
 
-namespace testsupport {
+namespace testsupport
+{
 
 static QString envOr(const char* name, const QString& fallback)
 {
@@ -30,7 +31,8 @@ void TestDb::load(const QString& name, const QString& kind)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(GALLORAN_SOURCE_DIR "/scripts/db"), {QStringLiteral("load"), name, kind});
+    p.start(QStringLiteral(GALLORAN_SOURCE_DIR "/scripts/db"),
+            {QStringLiteral("load"), name, kind});
     if (!p.waitForFinished(300000) || p.exitCode() != 0)
         throw std::runtime_error("scripts/db load failed: " + p.readAll().toStdString());
 }
@@ -38,8 +40,8 @@ void TestDb::load(const QString& name, const QString& kind)
 DbSettings TestDb::settings(const QString& name)
 {
     return DbSettings{QStringLiteral("127.0.0.1"), envOr("GALLORAN_DB_PORT", "3417").toInt(),
-                      envOr("GALLORAN_DB_USER", "galloran"), envOr("GALLORAN_DB_PASSWORD", "galloran"),
-                      name};
+                      envOr("GALLORAN_DB_USER", "galloran"),
+                      envOr("GALLORAN_DB_PASSWORD", "galloran"), name};
 }
 
 galloran::TDSDM* TestDb::freshAndConnect(const QString& name)

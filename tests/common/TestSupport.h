@@ -13,7 +13,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Texts of the message boxes answered by the fallback since the last clear.
 QStringList& shownMessages();
@@ -27,7 +28,8 @@ struct DbSettings {
     QString database;
 };
 
-class TestDb {
+class TestDb
+{
 public:
     // Database name: "t_" + the test's name (GALLORAN_TEST_NAME) + a short tag of the
     // build folder.

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "ui/ConnectingDialog.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
+#include "ui/ConnectingDialog.h"
+#include "ui/ModalSeam.h"
 
 #include <QFile>
 #include <QLabel>

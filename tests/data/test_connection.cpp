@@ -5,8 +5,8 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/QueryHelpers.h"
+#include "ui/ModalSeam.h"
 
 #include <QTemporaryDir>
 #include <arpa/inet.h>

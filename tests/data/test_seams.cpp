@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
+#include "ui/ModalSeam.h"
 
 #include <QDialog>
 #include <gtest/gtest.h>
@@ -21,7 +21,8 @@ TEST(Seams, ShowMessageReachesMessageBoxAndIsRecorded)
     testsupport::clearShownMessages();
     ShowMessage(QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
     ASSERT_EQ(testsupport::shownMessages().size(), 1);
-    EXPECT_EQ(testsupport::shownMessages().first(), QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
+    EXPECT_EQ(testsupport::shownMessages().first(),
+              QStringLiteral("กรุณาปิดโปรแกรมแล้วเปิดใช้งานใหม่ !!"));
 }
 
 TEST(Seams, ClockOverride)

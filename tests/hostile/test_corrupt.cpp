@@ -4,17 +4,17 @@
 // clear message, and the program must go on working afterwards.
 #include "tests/kitchen/KitchenFixture.h"
 
-#include "ui/ConnectingDialog.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/export/ExcelWorkbook.h"
-#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/TextMetrics.h"
 #include "reports/functions/ContextFunctions.h"
 #include "reports/functions/ReportFunctions.h"
+#include "ui/ConnectingDialog.h"
+#include "ui/LookupComboBox.h"
 
 #include <QDir>
 #include <QElapsedTimer>

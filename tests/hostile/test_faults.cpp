@@ -13,7 +13,6 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
@@ -21,10 +20,11 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/StartForm.h"
-#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "reports/functions/ReportFunctions.h"
+#include "ui/LookupComboBox.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -170,7 +170,7 @@ class DatabaseFaults : public ::testing::TestWithParam<Fault>
 protected:
     static void SetUpTestSuite()
     {
-        InstallReportDialogs(); // the pick lists, as the application installs them
+        InstallReportDialogs();    // the pick lists, as the application installs them
         RegisterReportFunctions(); // the report function library, as the application registers it
     }
 

@@ -16,7 +16,6 @@
 
 #include "data/DSDM.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
@@ -28,10 +27,11 @@
 #include "kitchen/KitchenData.h"
 #include "kitchen/SignIn.h"
 #include "kitchen/SummaryTab.h"
-#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
 #include "search/PatientSearchForm.h"
+#include "ui/LookupComboBox.h"
+#include "ui/ModalSeam.h"
 
 #include <QDateEdit>
 #include <QDir>

@@ -4,14 +4,14 @@
 #include "TestSupport.h"
 
 #include "data/DSDM.h"
-#include "data/IniFile.h"
-#include "ui/ModalSeam.h"
-#include "data/Notify.h"
 #include "data/DbError.h"
+#include "data/IniFile.h"
+#include "data/Notify.h"
 #include "data/PasswordProtect.h"
 #include "data/Session.h"
 #include "kitchen/StartForm.h"
 #include "reports/functions/ReportFunctions.h"
+#include "ui/ModalSeam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +26,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace kitchentest {
+namespace kitchentest
+{
 
 // Processes events until `done` holds or the time is up (the window works through
 // timers and the database; there is nothing to sleep for).
@@ -55,7 +56,9 @@ inline QPoint checkIndicatorCenter(QTableView* view, const QModelIndex& index)
     option.rect = view->visualRect(index);
     option.widget = view;
     Options().initStyleOption(&option, index);
-    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+    return view->style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view)
+        .center();
 }
 
 // Types text key by key as a keyboard does (QTest::keyClicks takes only Latin-1).
@@ -69,7 +72,8 @@ inline void typeText(QWidget* widget, const QString& text)
     }
 }
 
-class KitchenFixture : public ::testing::Test {
+class KitchenFixture : public ::testing::Test
+{
 protected:
     static QString dbName() { return testsupport::TestDb::defaultName(); }
 

@@ -6,9 +6,9 @@
 #include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/MealRun.h"
+#include "reports/ReportPrint.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
-#include "reports/ReportPrint.h"
 
 #include <QDateEdit>
 #include <QListWidget>
@@ -172,9 +172,10 @@ TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
     EXPECT_TRUE(tab->changeCounts().isEmpty());
 
     // After the run: one ward-01 diet changes, one ward-03 patient is discharged.
-    sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '670001031' and meal = '2' "
-                       "and date_id = '3'; update ipt set dchstts = '02' where an = (select an from (select an "
-                       "from ipt where ward = '03' and dchstts is null order by an limit 1) x);"));
+    sql(QStringLiteral(
+        "update ipt_food_menu set nutrition_items_id = '31' where an = '670001031' and meal = '2' "
+        "and date_id = '3'; update ipt set dchstts = '02' where an = (select an from (select an "
+        "from ipt where ward = '03' and dchstts is null order by an limit 1) x);"));
     QTest::mouseClick(tab->allwards_show, Qt::LeftButton);
     EXPECT_EQ(tab->changeCounts().value(QStringLiteral("01")), 1);
     EXPECT_EQ(tab->changeCounts().value(QStringLiteral("03")), 1);
@@ -193,7 +194,8 @@ TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
 
     QTest::mouseClick(tab->print_changes, Qt::LeftButton);
     EXPECT_EQ(jobs, 2);
-    EXPECT_EQ(testsupport::shownMessages().last(), QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน"));
+    EXPECT_EQ(testsupport::shownMessages().last(),
+              QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน"));
 }
 
 } // namespace

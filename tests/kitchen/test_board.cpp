@@ -4,11 +4,11 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/SummaryTab.h"
+#include "reports/dialogs/ThaiDateEdit.h"
+#include "thai/ThaiDate.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
-#include "reports/dialogs/ThaiDateEdit.h"
-#include "thai/ThaiDate.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>
@@ -21,18 +21,20 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 // The seven counts computed independently: group the ward's diet orders by item in
 // SQL, then fold the items into the kitchen's categories here.
 std::array<int, 7> expectedCounts(const QString& ward, const QString& meal, const QString& wd)
 {
     MemoryTable t;
-    GetSQLData(QStringLiteral("select m.nutrition_items_id as item, count(*) as n from ipt_food_menu m "
-                              "join ipt i on i.an = m.an where i.ward = '%1' and i.dchstts is null "
-                              "and m.meal = '%2' and m.date_id = '%3' group by m.nutrition_items_id")
-                   .arg(ward, meal, wd),
-               t);
+    GetSQLData(
+        QStringLiteral("select m.nutrition_items_id as item, count(*) as n from ipt_food_menu m "
+                       "join ipt i on i.an = m.an where i.ward = '%1' and i.dchstts is null "
+                       "and m.meal = '%2' and m.date_id = '%3' group by m.nutrition_items_id")
+            .arg(ward, meal, wd),
+        t);
     std::array<int, 7> c{};
     for (int r = 0; r < t.rowCount(); ++r) {
         const QVariant item = t.value(r, 0);
@@ -54,13 +56,14 @@ std::array<int, 7> expectedCounts(const QString& ward, const QString& meal, cons
 
 std::array<QString, 7> shownCounts(BoardTab* b)
 {
-    return {b->value_1->text(), b->value_2->text(), b->value_3->text(), b->value_4->text(),
+    return {b->value_1->text(), b->value_2->text(), b->value_3->text(),  b->value_4->text(),
             b->value_5->text(), b->value_6->text(), b->value_all->text()};
 }
 
 } // namespace
 
-class Board : public kitchentest::KitchenFixture {
+class Board : public kitchentest::KitchenFixture
+{
 protected:
     void SetUp() override
     {
@@ -87,16 +90,21 @@ TEST_F(Board, ListsUndischargedPatientsOfTheWardInAdmissionOrderWithTicks)
     for (const QString ward : {"02", "03", "05"}) {
         board->ward_select->selectRow(wardRow(ward));
         MemoryTable expected;
-        GetSQLData(QStringLiteral("select ipt.an, s.ill_visit from ipt left join spclty s on s.spclty = ipt.spclty "
-                                  "where ipt.ward = '%1' and ipt.dchstts is null order by ipt.regdate, ipt.regtime")
-                       .arg(ward),
-                   expected);
+        GetSQLData(
+            QStringLiteral(
+                "select ipt.an, s.ill_visit from ipt left join spclty s on s.spclty = ipt.spclty "
+                "where ipt.ward = '%1' and ipt.dchstts is null order by ipt.regdate, ipt.regtime")
+                .arg(ward),
+            expected);
         const MemoryTable& shown = window->data().ipt_show_cds;
         ASSERT_EQ(shown.rowCount(), expected.rowCount()) << ward.toStdString();
         for (int r = 0; r < shown.rowCount(); ++r) {
-            EXPECT_EQ(shown.text(r, "an"), expected.text(r, "an")) << ward.toStdString() << " row " << r;
-            const bool ticked = board->ipt_show_ds->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
-            EXPECT_EQ(ticked, expected.text(r, "ill_visit") == u"N") << ward.toStdString() << " row " << r;
+            EXPECT_EQ(shown.text(r, "an"), expected.text(r, "an"))
+                << ward.toStdString() << " row " << r;
+            const bool ticked =
+                board->ipt_show_ds->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            EXPECT_EQ(ticked, expected.text(r, "ill_visit") == u"N")
+                << ward.toStdString() << " row " << r;
         }
         EXPECT_EQ(board->cxGrid1->footerText(), QString::number(expected.rowCount()));
     }
@@ -104,14 +112,18 @@ TEST_F(Board, ListsUndischargedPatientsOfTheWardInAdmissionOrderWithTicks)
 
 TEST_F(Board, GridColumnsAndCaptions)
 {
-    const QStringList captions = {"เลือก", "an", "hn", "วันที่รับเข้า", "เวลารับ", "pname", "อายุ", "เตียง",
-                                  "วันนอน", "ประเภทห้อง", "ค่าใช้จ่าย", "rtname", "แผนก", "admdoctor_name", "อาหารมื้อนี้", "หมายเหตุ/แพ้อาหาร"};
+    const QStringList captions = {"เลือก",           "an",     "hn",   "วันที่รับเข้า",       "เวลารับ",
+                                  "pname",          "อายุ",    "เตียง", "วันนอน",          "ประเภทห้อง",
+                                  "ค่าใช้จ่าย",        "rtname", "แผนก", "admdoctor_name", "อาหารมื้อนี้",
+                                  "หมายเหตุ/แพ้อาหาร"};
     ASSERT_EQ(board->ipt_show_ds->columnCount(), captions.size());
     for (int c = 0; c < captions.size(); ++c)
-        EXPECT_EQ(board->ipt_show_ds->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions.at(c));
+        EXPECT_EQ(board->ipt_show_ds->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                  captions.at(c));
     // Charges show as a currency amount.
     const QString income = board->ipt_show_ds->index(0, 10).data().toString();
-    EXPECT_TRUE(income.contains(u'.') && income.contains(QStringLiteral("฿"))) << income.toStdString();
+    EXPECT_TRUE(income.contains(u'.') && income.contains(QStringLiteral("฿")))
+        << income.toStdString();
 }
 
 TEST_F(Board, TickBoxTogglesOnceWhereverThePersonClicksAndChangesOnlyTheBoard)
@@ -125,11 +137,15 @@ TEST_F(Board, TickBoxTogglesOnceWhereverThePersonClicksAndChangesOnlyTheBoard)
         std::function<void()> act;
     } ways[] = {
         {"on the check indicator",
-         [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, kitchentest::checkIndicatorCenter(view, tick)); }},
+         [&] {
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                               kitchentest::checkIndicatorCenter(view, tick));
+         }},
         {"beside the box",
          [&] {
              const QRect cell = view->visualRect(tick);
-             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 3, cell.center().y()));
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                               QPoint(cell.right() - 3, cell.center().y()));
          }},
         {"with Space",
          [&] {
@@ -141,13 +157,15 @@ TEST_F(Board, TickBoxTogglesOnceWhereverThePersonClicksAndChangesOnlyTheBoard)
         const bool before = ticked();
         way.act();
         EXPECT_NE(ticked(), before) << way.how;
-        EXPECT_EQ(window->data().ipt_show_cds.text(0, "check_id"), before ? QStringLiteral("Y") : QStringLiteral("N"))
+        EXPECT_EQ(window->data().ipt_show_cds.text(0, "check_id"),
+                  before ? QStringLiteral("Y") : QStringLiteral("N"))
             << way.how;
         way.act();
         EXPECT_EQ(ticked(), before) << way.how << " (second time)";
     }
     // The hospital's data is untouched.
-    EXPECT_EQ(sql("select count(*) from spclty where ill_visit = 'N';").split('\n').value(1), QStringLiteral("3"));
+    EXPECT_EQ(sql("select count(*) from spclty where ill_visit = 'N';").split('\n').value(1),
+              QStringLiteral("3"));
 }
 
 TEST_F(Board, WeekdayNumberFromTheDate)
@@ -155,12 +173,15 @@ TEST_F(Board, WeekdayNumberFromTheDate)
     const struct {
         QDate date;
         const char* expected;
-    } cases[] = {{QDate(2026, 12, 13), "7"}, {QDate(2026, 12, 14), "1"}, {QDate(2026, 12, 19), "6"},
+    } cases[] = {{QDate(2026, 12, 13), "7"},
+                 {QDate(2026, 12, 14), "1"},
+                 {QDate(2026, 12, 19), "6"},
                  {QDate(2024, 2, 29), "4"}};
     for (const auto& c : cases) {
         board->date_select->setDate(c.date);
         board->computeTimeWeek();
-        EXPECT_EQ(window->data().time_week, QString::fromLatin1(c.expected)) << c.date.toString().toStdString();
+        EXPECT_EQ(window->data().time_week, QString::fromLatin1(c.expected))
+            << c.date.toString().toStdString();
     }
 }
 
@@ -174,7 +195,8 @@ TEST_F(Board, CountsForMealsAndWeekdays)
         const char* wd;
         int mealRow;
         const char* meal;
-    } cases[] = {{QDate(2024, 6, 12), "3", 1, "2"}, {QDate(2024, 6, 16), "7", 0, "1"},
+    } cases[] = {{QDate(2024, 6, 12), "3", 1, "2"},
+                 {QDate(2024, 6, 16), "7", 0, "1"},
                  {QDate(2024, 6, 10), "1", 2, "3"}};
     for (const auto& c : cases) {
         board->date_select->setDate(c.date);
@@ -201,7 +223,8 @@ TEST_F(Board, CountsShowDashesWheneverTheyDoNotBelongToTheChoiceShown)
         const char* what;
         std::function<void()> act;
     } cases[] = {
-        {"another date", [&] { board->date_select->setDate(board->date_select->date().addDays(1)); }},
+        {"another date",
+         [&] { board->date_select->setDate(board->date_select->date().addDays(1)); }},
         {"a ward without patients", [&] { board->ward_select->selectRow(wardRow("06")); }},
     };
     for (const auto& c : cases) {
@@ -228,7 +251,8 @@ TEST_F(Board, FailedCountsRefreshShowsDashesBesideTheNewMeal)
     EXPECT_TRUE(testsupport::shownMessages().last().contains(QStringLiteral("ipt_food_menu")))
         << testsupport::shownMessages().last().toStdString();
     EXPECT_EQ(board->meal_select->currentIndex(), 1);
-    EXPECT_EQ(shownCounts(board), (std::array<QString, 7>{"---", "---", "---", "---", "---", "---", "---"}));
+    EXPECT_EQ(shownCounts(board),
+              (std::array<QString, 7>{"---", "---", "---", "---", "---", "---", "---"}));
 }
 
 TEST_F(Board, FailedBoardLoadGoesBackToTheWardTheBoardStillLists)
@@ -302,7 +326,8 @@ TEST_F(Board, DatesInBuddhistEraWithThaiWeekdayWhileStatementsKeepTheDate)
 TEST_F(Board, CountsShowDashesUntilFirstRefreshAndMealWithoutOrdersShowsZero)
 {
     BoardTab fresh(&window->data());
-    EXPECT_EQ(shownCounts(&fresh), (std::array<QString, 7>{"---", "---", "---", "---", "---", "---", "---"}));
+    EXPECT_EQ(shownCounts(&fresh),
+              (std::array<QString, 7>{"---", "---", "---", "---", "---", "---", "---"}));
     sql("insert into meal (meal, name) values ('9', 'มื้อดึก');");
     board->ward_select->selectRow(wardRow("02")); // reloads the meal list
     const int late = board->meal_select->findText(QStringLiteral("มื้อดึก"));

@@ -6,10 +6,10 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/RunRecord.h"
+#include "reports/ReportPrint.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
-#include "reports/ReportPrint.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -17,9 +17,11 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-class BoardReprint : public kitchentest::KitchenFixture {
+class BoardReprint : public kitchentest::KitchenFixture
+{
 protected:
     void SetUp() override
     {
@@ -75,14 +77,18 @@ TEST_F(BoardReprint, RowMenuReprintsThatStickerAndRecordsIt)
         RecordStickerRun(record, QStringLiteral("2"), day, {QStringLiteral("01")});
     }
     EXPECT_TRUE(MarkChangedRows(*board).isEmpty());
-    sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and meal = '2' "
-                       "and date_id = '3';")
+    sql(QStringLiteral(
+            "update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and meal = '2' "
+            "and date_id = '3';")
             .arg(trays[0].an));
     EXPECT_EQ(MarkChangedRows(*board), QStringList{trays[0].an});
     const QModelIndex cell = board->ipt_show_ds->index(row, 2);
     EXPECT_TRUE(cell.data(Qt::BackgroundRole).value<QColor>().isValid());
     EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("เปลี่ยน"));
-    EXPECT_FALSE(board->ipt_show_ds->index(row == 0 ? 1 : 0, 2).data(Qt::BackgroundRole).value<QColor>().isValid());
+    EXPECT_FALSE(board->ipt_show_ds->index(row == 0 ? 1 : 0, 2)
+                     .data(Qt::BackgroundRole)
+                     .value<QColor>()
+                     .isValid());
 
     auto* action = board->findChild<QAction*>(QStringLiteral("ReprintSticker1"));
     ASSERT_TRUE(action);
@@ -99,7 +105,8 @@ TEST_F(BoardReprint, RowMenuReprintsThatStickerAndRecordsIt)
     const QHash<QString, TrayState> last = record.last(QStringLiteral("2"), day);
     ASSERT_TRUE(last.contains(trays[0].an));
     const QList<TrayState> now = CurrentTrays(QStringLiteral("2"), day, {QStringLiteral("01")});
-    const auto it = std::find_if(now.cbegin(), now.cend(), [&](const TrayState& t) { return t.an == trays[0].an; });
+    const auto it = std::find_if(now.cbegin(), now.cend(),
+                                 [&](const TrayState& t) { return t.an == trays[0].an; });
     ASSERT_NE(it, now.cend());
     EXPECT_EQ(TrayFingerprint(last[trays[0].an]), TrayFingerprint(*it));
     // Reprinted: the mark is gone.

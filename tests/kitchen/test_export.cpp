@@ -28,7 +28,8 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 struct Cell {
     QString type;  // the "t" attribute: "s" shared text, "b" boolean, empty for a number
@@ -116,7 +117,8 @@ double excelDate(const QDate& d)
     return QDate(1899, 12, 30).daysTo(d);
 }
 
-class Export : public ::testing::Test {
+class Export : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -193,10 +195,9 @@ TEST_F(Export, BoardGridWritesCaptionsAllRowsAndTypedCells)
     QStringList captions;
     for (const Cell& c : s.rows.at(0))
         captions << c.value;
-    EXPECT_EQ(captions, (QStringList{"เลือก", "an", "วันที่รับเข้า", "เวลารับ", "pname", "อายุ",
-                                     "เตียง", "วันนอน", "ประเภทห้อง", "ค่าใช้จ่าย", "rtname",
-                                     "แผนก", "admdoctor_name", "อาหารมื้อนี้",
-                                     "หมายเหตุ/แพ้อาหาร"}));
+    EXPECT_EQ(captions, (QStringList{"เลือก", "an", "วันที่รับเข้า", "เวลารับ", "pname", "อายุ", "เตียง",
+                                     "วันนอน", "ประเภทห้อง", "ค่าใช้จ่าย", "rtname", "แผนก",
+                                     "admdoctor_name", "อาหารมื้อนี้", "หมายเหตุ/แพ้อาหาร"}));
 
     // First board row: AN 670001031, admitted 2024-05-03 07:04:00, ticked (spclty "N").
     QSqlQuery q(TDSDM::instance()->DSDBConnection());
@@ -215,8 +216,8 @@ TEST_F(Export, BoardGridWritesCaptionsAllRowsAndTypedCells)
     EXPECT_NEAR(r.at(3).value.toDouble(), (7 * 3600 + 4 * 60) / 86400.0, 1e-9);
     EXPECT_EQ(r.at(4).type, "s");
     EXPECT_EQ(r.at(4).value, q.value(0).toString()); // Thai name intact
-    EXPECT_TRUE(r.at(4).value.contains(QStringLiteral("นา"))
-                || r.at(4).value.contains(QStringLiteral("ด.")));
+    EXPECT_TRUE(r.at(4).value.contains(QStringLiteral("นา")) ||
+                r.at(4).value.contains(QStringLiteral("ด.")));
     EXPECT_EQ(r.at(5).type, "");
     EXPECT_EQ(r.at(5).value.toInt(), q.value(2).toInt());
     EXPECT_EQ(r.at(9).type, "");
@@ -302,8 +303,8 @@ TEST_F(Export, ValuesOutsideTheUsualTypesKeepTheirCells)
 {
     const QString file = QDir(tempDir->path()).filePath(QStringLiteral("values.xlsx"));
     SheetData sheet;
-    sheet.columns = {{"วันเวลา", false, 0}, {"old", false, 0}, {"long", false, 0},
-                     {"flag", false, 0}, {"none", false, 0}, {"money", true, 120}};
+    sheet.columns = {{"วันเวลา", false, 0}, {"old", false, 0},  {"long", false, 0},
+                     {"flag", false, 0},   {"none", false, 0}, {"money", true, 120}};
     sheet.rows = {{QDateTime(QDate(2024, 6, 10), QTime(12, 0)), QDate(1850, 1, 1),
                    QString(40000, u'ก'), true, QVariant(), 1234.5}};
     ASSERT_EQ(WriteExcelWorkbook(file, sheet), QString());
@@ -312,7 +313,7 @@ TEST_F(Export, ValuesOutsideTheUsualTypesKeepTheirCells)
     const QVector<Cell>& r = s.rows.at(1);
     EXPECT_DOUBLE_EQ(r.at(0).value.toDouble(), excelDate(QDate(2024, 6, 10)) + 0.5);
     EXPECT_EQ(r.at(1).value, "1850-01-01"); // before Excel's first date: kept as text
-    EXPECT_EQ(r.at(2).value.size(), 32767);  // cut to what one cell holds
+    EXPECT_EQ(r.at(2).value.size(), 32767); // cut to what one cell holds
     EXPECT_EQ(r.at(3).type, "b");
     EXPECT_EQ(r.size(), 6);
     EXPECT_TRUE(r.at(4).value.isEmpty());

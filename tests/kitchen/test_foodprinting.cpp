@@ -1,15 +1,15 @@
 // The three print buttons: values handed to the print, captured through the print seam.
 #include "KitchenFixture.h"
 
-#include "ui/ModalSeam.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
+#include "reports/ReportPrint.h"
+#include "reports/dialogs/ReportDialogs.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
-#include "reports/ReportPrint.h"
-#include "reports/dialogs/ReportDialogs.h"
+#include "ui/ModalSeam.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,7 +22,8 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 // Answers the next pick list: a text typed into its box and OK, or Cancel (nullopt).
 void answerPick(std::optional<QString> answer, QStringList* offered = nullptr)
@@ -49,7 +50,8 @@ struct Captured {
 
 } // namespace
 
-class FoodPrinting : public kitchentest::KitchenFixture {
+class FoodPrinting : public kitchentest::KitchenFixture
+{
 protected:
     void SetUp() override
     {
@@ -202,9 +204,11 @@ TEST_F(FoodPrinting, PickListsSayWhatTheyAskAndEnterTakesTheCompletedEntry)
     typeAndEnter(QStringLiteral("กลาง"));
     typeAndEnter(QStringLiteral("เตียงพิ"));
     QTest::mouseClick(board->cxButton2, Qt::LeftButton);
-    EXPECT_EQ(headers, (QStringList{" เลือกรายการ หอผู้ป่วย", " เลือกรายการ มื้ออาหาร", " เลือกรายการ ประเภทเตียง"}));
+    EXPECT_EQ(headers,
+              (QStringList{" เลือกรายการ หอผู้ป่วย", " เลือกรายการ มื้ออาหาร", " เลือกรายการ ประเภทเตียง"}));
     EXPECT_EQ(captured.values, values({"03", "2", "3", "03", "2"}));
-    EXPECT_TRUE(testsupport::shownMessages().isEmpty()) << testsupport::shownMessages().join(" | ").toStdString();
+    EXPECT_TRUE(testsupport::shownMessages().isEmpty())
+        << testsupport::shownMessages().join(" | ").toStdString();
 }
 
 TEST_F(FoodPrinting, APrintClickedWhileAWardLoadsIsDroppedNotRunInsideTheLoad)

@@ -3,13 +3,13 @@
 #include "KitchenFixture.h"
 
 #include "../reports/test_print_pdftext.h"
-#include "ui/ModalSeam.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
-#include "ui/LookupComboBox.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "ui/LookupComboBox.h"
+#include "ui/ModalSeam.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,7 +21,8 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 void answerPick(const QString& answer)
 {
@@ -34,7 +35,8 @@ void answerPick(const QString& answer)
 
 } // namespace
 
-class FoodPrintingEndToEnd : public kitchentest::KitchenFixture {
+class FoodPrintingEndToEnd : public kitchentest::KitchenFixture
+{
 protected:
     void SetUp() override
     {
@@ -88,7 +90,8 @@ protected:
                 QString diet;
                 for (const auto* list : {&diets, &npo})
                     for (const Primitive* d : *list)
-                        if (qAbs(d->rect.left() - id->rect.left()) < 1 && qAbs(d->rect.top() - id->rect.top()) < 40)
+                        if (qAbs(d->rect.left() - id->rect.left()) < 1 &&
+                            qAbs(d->rect.top() - id->rect.top()) < 40)
                             diet = d->text;
                 out[an] = diet;
             }
@@ -117,13 +120,15 @@ TEST_F(FoodPrintingEndToEnd, WardStickersCarryTheWardsPatientsAndDiets)
         ASSERT_TRUE(got.count(an)) << an.toStdString();
         if (!diet.isEmpty()) {
             EXPECT_TRUE(got.at(an).contains(diet) || diet.contains(got.at(an)))
-                << an.toStdString() << ": " << got.at(an).toStdString() << " vs " << diet.toStdString();
+                << an.toStdString() << ": " << got.at(an).toStdString() << " vs "
+                << diet.toStdString();
         }
     }
     if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         const QString text = PdfText(pdf);
         MemoryTable names;
-        GetSQLData(QStringLiteral("select concat(p.pname, p.fname, ' ', p.lname) from ipt i join patient p on p.hn = i.hn "
+        GetSQLData(QStringLiteral("select concat(p.pname, p.fname, ' ', p.lname) from ipt i join "
+                                  "patient p on p.hn = i.hn "
                                   "where i.ward = '01' and i.dchstts is null"),
                    names);
         for (int r = 0; r < names.rowCount(); ++r)
@@ -135,8 +140,9 @@ TEST_F(FoodPrintingEndToEnd, TickedStickersOnlyForTickedPatients)
 {
     answerPick(QStringLiteral("เช้า"));
     cxButton4Click(*board);
-    const auto ticked = expectedDiets(QStringLiteral(
-        "and i.an in (select ipt.an from ipt join spclty s on s.spclty = ipt.spclty where s.ill_visit = 'N')"));
+    const auto ticked =
+        expectedDiets(QStringLiteral("and i.an in (select ipt.an from ipt join spclty s on "
+                                     "s.spclty = ipt.spclty where s.ill_visit = 'N')"));
     ASSERT_EQ(ticked.size(), 20u);
     const auto got = printedDiets();
     EXPECT_EQ(got.size(), ticked.size());

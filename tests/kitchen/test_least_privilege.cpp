@@ -5,11 +5,11 @@
 // fails here until the README grants it.
 #include "KitchenFixture.h"
 
-#include "ui/ModalSeam.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "ui/ModalSeam.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -18,7 +18,8 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 // The first ```sql block of the README's section "Deploying in a hospital".
 QString readmeGrantBlock()
@@ -47,7 +48,8 @@ void answerPick(const QString& answer)
 
 } // namespace
 
-class LeastPrivilege : public kitchentest::KitchenFixture {
+class LeastPrivilege : public kitchentest::KitchenFixture
+{
 protected:
     // One server may hold the databases of several build folders: the user is named
     // after this one's database.
@@ -56,14 +58,16 @@ protected:
     // A count read as root ("n=<count>").
     QString count(const QString& from)
     {
-        return sql(QStringLiteral("select concat('n=', count(*)) from ") + from).section(u'\n', 1, 1);
+        return sql(QStringLiteral("select concat('n=', count(*)) from ") + from)
+            .section(u'\n', 1, 1);
     }
 };
 
 TEST_F(LeastPrivilege, TheReadmesGrantsCarryAStartUpAndAPrint)
 {
     QString block = readmeGrantBlock();
-    ASSERT_TRUE(block.contains(QStringLiteral("GRANT SELECT ON hos.ipt TO"))) << block.toStdString();
+    ASSERT_TRUE(block.contains(QStringLiteral("GRANT SELECT ON hos.ipt TO")))
+        << block.toStdString();
     block.replace(QStringLiteral(" hos."), QStringLiteral(" `") + dbName() + QStringLiteral("`."))
         .replace(QStringLiteral("'kitchen'@'192.168.10.%'"),
                  QStringLiteral("'") + user() + QStringLiteral("'@'127.0.0.1'"));
@@ -73,7 +77,8 @@ TEST_F(LeastPrivilege, TheReadmesGrantsCarryAStartUpAndAPrint)
     sql(QStringLiteral("delete from sys_var where sys_name = 'applicationversion';"
                        "delete from accessoperation where rightname = 'ADMIN';"
                        "delete from comdep;"));
-    sql(QStringLiteral("drop user if exists '") + user() + QStringLiteral("'@'127.0.0.1';\n") + block);
+    sql(QStringLiteral("drop user if exists '") + user() + QStringLiteral("'@'127.0.0.1';\n") +
+        block);
 
     const auto s = testsupport::TestDb::settings(dbName());
     QDir().mkpath(m_config.path() + QStringLiteral("/galloran"));

@@ -2,14 +2,14 @@
 // connection dialog, the missing-settings path, closing, the standard error box.
 #include "KitchenFixture.h"
 
-#include "ui/ConnectingDialog.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/SummaryTab.h"
+#include "ui/ConnectingDialog.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
+#include "ui/ModalSeam.h"
 #include "ui/SingleInstance.h"
 
 #include <QCheckBox>
@@ -17,18 +17,20 @@
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
-#include <QSysInfo>
-#include <QTabBar>
-#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 using namespace galloran;
 using kitchentest::waitUntil;
 
-class MainWindow : public kitchentest::KitchenFixture {};
+class MainWindow : public kitchentest::KitchenFixture
+{
+};
 
 TEST_F(MainWindow, StartUpFillsStatusBarAndLoadsFirstWard)
 {
@@ -64,7 +66,8 @@ TEST_F(MainWindow, StartUpFillsStatusBarAndLoadsFirstWard)
     EXPECT_EQ(w->data().oapp_week_day_cds.rowCount(), 7);
     EXPECT_EQ(w->board()->date_select->date(), Today());
     EXPECT_FALSE(w->cxButton_config->isVisible());
-    EXPECT_TRUE(testsupport::shownMessages().isEmpty()) << testsupport::shownMessages().join(" | ").toStdString();
+    EXPECT_TRUE(testsupport::shownMessages().isEmpty())
+        << testsupport::shownMessages().join(" | ").toStdString();
 }
 
 TEST_F(MainWindow, EmptyWardTableSelectsNothing)
@@ -107,7 +110,8 @@ TEST_F(MainWindow, F1ShowsConfigButtonWhoseDialogRerunsStartUp)
 
     // Between the two runs the user changes: the re-run must sign on again.
     writeAppLogin(QStringLiteral("admin"));
-    sql(QStringLiteral("delete from ipt_food_menu where an in (select an from ipt where ward='01');"));
+    sql(QStringLiteral(
+        "delete from ipt_food_menu where an in (select an from ipt where ward='01');"));
     bool sawCheck = false;
     PushModalResponder([&](QDialog* d) {
         EXPECT_NE(qobject_cast<TConnecting_F*>(d), nullptr);
@@ -172,7 +176,8 @@ TEST_F(MainWindow, TabsAre50PixelsThickAndFootersSitUnderTheirColumns)
     // The board's count under "an", the summary's sum under "จำนวน", also after a resize.
     const auto expectUnder = [](DataGrid* grid, int column, const char* what) {
         QHeaderView* header = grid->view()->horizontalHeader();
-        const int left = header->mapTo(grid, QPoint(header->sectionViewportPosition(column), 0)).x();
+        const int left =
+            header->mapTo(grid, QPoint(header->sectionViewportPosition(column), 0)).x();
         EXPECT_EQ(grid->footer()->mapTo(grid, QPoint(0, 0)).x(), left) << what;
         EXPECT_EQ(grid->footer()->width(), header->sectionSize(column)) << what;
         EXPECT_TRUE(grid->footer()->isVisible()) << what;
@@ -191,7 +196,8 @@ TEST_F(MainWindow, UserNameIsInTheStatusBarWhileTheSessionSettingsLoad)
 {
     writeSettings();
     writeAppLogin(QStringLiteral("kitchen"));
-    const QString name = sql("select name from opduser where loginname = 'kitchen';").split('\n').value(1);
+    const QString name =
+        sql("select name from opduser where loginname = 'kitchen';").split('\n').value(1);
     ASSERT_FALSE(name.isEmpty());
     // Reading the system variables fails: each message shows while they load.
     sql("rename table sys_var to sys_var_away;");
@@ -223,7 +229,8 @@ TEST_F(MainWindow, SecondStartOfTheSameUserSaysSoAndBringsTheFirstWindowForward)
         SingleInstance second(tempDir());
         EXPECT_FALSE(StartAsOnlyInstance(second));
     }
-    EXPECT_EQ(testsupport::shownMessages().value(0), QStringLiteral("โปรแกรมเปิดใช้งานอยู่แล้ว จึงแสดงหน้าต่างเดิมแทน"));
+    EXPECT_EQ(testsupport::shownMessages().value(0),
+              QStringLiteral("โปรแกรมเปิดใช้งานอยู่แล้ว จึงแสดงหน้าต่างเดิมแทน"));
     EXPECT_TRUE(waitUntil([&] { return activations == 1; }));
     EXPECT_FALSE(w->isMinimized());
 

@@ -22,7 +22,8 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
 // Lets events run until `done` holds; the limit only keeps a broken test from hanging.
 template <typename Pred> bool waitUntil(Pred done)
@@ -77,7 +78,8 @@ Totals expectedTotals(const Choice& c)
     return totals;
 }
 
-class Summary : public ::testing::Test {
+class Summary : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { testsupport::TestDb::freshAndConnect(); }
 
@@ -98,7 +100,10 @@ protected:
     void TearDown() override { EXPECT_TRUE(testsupport::shownMessages().isEmpty()); }
 
     // Waits until Timer_sum has fired (or was never started).
-    void settle() { ASSERT_TRUE(waitUntil([this] { return !tab->Timer_sum.isActive(); })); }
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !tab->Timer_sum.isActive(); }));
+    }
 
     static void choose(LookupComboBox* box, const QString& key)
     {
@@ -186,10 +191,9 @@ TEST_F(Summary, TotalsPerChoiceMatchTheDietOrders)
         {"current patients, meal only", "01", true, "", "2", {}, {}},
         {"another ward, Monday breakfast", "03", true, "1", "1", {}, {}},
         {"ward without admitted patients", "06", true, "", "", {}, {}},
-        {"admitted in any period, discharged included", "01", false, "", "",
-         QDate(2000, 1, 1), QDate(2030, 12, 31)},
-        {"admitted in a short period", "01", false, "", "1", QDate(2024, 5, 1),
-         QDate(2024, 5, 20)},
+        {"admitted in any period, discharged included", "01", false, "", "", QDate(2000, 1, 1),
+         QDate(2030, 12, 31)},
+        {"admitted in a short period", "01", false, "", "1", QDate(2024, 5, 1), QDate(2024, 5, 20)},
         {"discharged-only ward by period", "06", false, "2", "", QDate(2000, 1, 1),
          QDate(2030, 12, 31)},
     };

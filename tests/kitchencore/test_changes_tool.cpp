@@ -1,8 +1,8 @@
 // galloran-print's change-only run and QR check end to end, as a scheduled job runs
 // them against the demo hospital: the morning run, changes, the change-only run, the
 // next one with nothing to print; two runs at once; a scanned sticker code.
-#include "TestSupport.h"
 #include "../reports/test_print_pdftext.h"
+#include "TestSupport.h"
 
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
@@ -15,7 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct ToolRun {
     int status = -1;
@@ -23,13 +24,15 @@ struct ToolRun {
     QString err;
 };
 
-class ChangesTool : public ::testing::Test {
+class ChangesTool : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());
         testsupport::TestDb::load(testsupport::TestDb::defaultName());
-        const testsupport::DbSettings s = testsupport::TestDb::settings(testsupport::TestDb::defaultName());
+        const testsupport::DbSettings s =
+            testsupport::TestDb::settings(testsupport::TestDb::defaultName());
         galloran::IniFile ini(settings());
         ini.writeString("SECURITY", "DB_SERVER", s.host);
         ini.writeString("SECURITY", "USERNAME", s.user);
@@ -39,8 +42,14 @@ protected:
     }
 
     QString settings() const { return m_temp.path() + QStringLiteral("/Kitchen-WIN32.INI"); }
-    QString pdf(const QString& name = QStringLiteral("run")) const { return m_temp.path() + u'/' + name + QStringLiteral(".pdf"); }
-    QString recordFile() const { return m_temp.path() + QStringLiteral("/galloran/meal-runs.sqlite"); }
+    QString pdf(const QString& name = QStringLiteral("run")) const
+    {
+        return m_temp.path() + u'/' + name + QStringLiteral(".pdf");
+    }
+    QString recordFile() const
+    {
+        return m_temp.path() + QStringLiteral("/galloran/meal-runs.sqlite");
+    }
 
     QProcess* start(QStringList args) const
     {
@@ -70,9 +79,10 @@ protected:
 
     static QStringList lunch(const QString& to, bool changesOnly)
     {
-        QStringList args{QStringLiteral("--meal"), QStringLiteral("กลางวัน"), QStringLiteral("--date"),
-                         QStringLiteral("2024-06-12"), QStringLiteral("--wards"), QStringLiteral("all"),
-                         QStringLiteral("--to"), QStringLiteral("pdf:") + to};
+        QStringList args{QStringLiteral("--meal"),  QStringLiteral("กลางวัน"),
+                         QStringLiteral("--date"),  QStringLiteral("2024-06-12"),
+                         QStringLiteral("--wards"), QStringLiteral("all"),
+                         QStringLiteral("--to"),    QStringLiteral("pdf:") + to};
         if (changesOnly)
             args << QStringLiteral("--changes-only");
         else
@@ -80,16 +90,20 @@ protected:
         return args;
     }
 
-    static void root(const QString& sql) { testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(), sql); }
+    static void root(const QString& sql)
+    {
+        testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(), sql);
+    }
 
     // Lunch orders of ward 01 with a diet that is no NPO, in AN order.
     static QStringList ward01Orders()
     {
         const QString out = testsupport::TestDb::rootSql(
             testsupport::TestDb::defaultName(),
-            QStringLiteral("select f.an from ipt_food_menu f join ipt i on i.an = f.an and i.dchstts is null "
-                           "and i.ward = '01' where f.meal = '2' and f.date_id = '3' "
-                           "and f.nutrition_items_id in ('1', '2', '3') order by f.an"));
+            QStringLiteral(
+                "select f.an from ipt_food_menu f join ipt i on i.an = f.an and i.dchstts is null "
+                "and i.ward = '01' where f.meal = '2' and f.date_id = '3' "
+                "and f.nutrition_items_id in ('1', '2', '3') order by f.an"));
         QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
         if (!lines.isEmpty())
             lines.removeFirst();
@@ -101,7 +115,8 @@ protected:
     {
         QStringList out;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
             db.setDatabaseName(recordFile());
             EXPECT_TRUE(db.open());
             QSqlQuery q(db);
@@ -126,14 +141,17 @@ TEST_F(ChangesTool, MorningRunThenOnlyTheChangesThenNothing)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     r = run(lunch(pdf(), true));
     EXPECT_EQ(r.status, 3) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("no changes since the last run"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("no changes since the last run")))
+        << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf()));
 
     const QStringList ans = ward01Orders();
     ASSERT_GE(ans.size(), 2);
-    root(QStringLiteral("update ipt_food_menu set nutrition_items_id = '29' where meal = '2' and date_id = '3' "
-                        "and an = '%1'; update ipt set dchstts = '02' where an = '%2'")
-             .arg(ans[0], ans[1]));
+    root(
+        QStringLiteral(
+            "update ipt_food_menu set nutrition_items_id = '29' where meal = '2' and date_id = '3' "
+            "and an = '%1'; update ipt set dchstts = '02' where an = '%2'")
+            .arg(ans[0], ans[1]));
     r = run(lunch(pdf(), true));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("2 changes"))) << r.err.toStdString();
@@ -159,10 +177,13 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
     const ToolRun rb = finish(b);
     ASSERT_EQ(ra.status, 0) << ra.err.toStdString();
     ASSERT_EQ(rb.status, 0) << rb.err.toStdString();
-    const QStringList runs = recordRows(QStringLiteral("select count(*) from printed group by run"));
+    const QStringList runs =
+        recordRows(QStringLiteral("select count(*) from printed group by run"));
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0], runs[1]);
-    EXPECT_TRUE(recordRows(QStringLiteral("select an from printed group by run, an having count(*) > 1")).isEmpty());
+    EXPECT_TRUE(
+        recordRows(QStringLiteral("select an from printed group by run, an having count(*) > 1"))
+            .isEmpty());
     const QString served = testsupport::TestDb::rootSql(
         testsupport::TestDb::defaultName(),
         QStringLiteral("select count(distinct f.an) from ipt_food_menu f join ipt i on i.an = f.an "
@@ -171,17 +192,22 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
 
     // Two change-only runs at once: the changes are printed and recorded once.
     const QStringList ans = ward01Orders();
-    root(QStringLiteral("update ipt_food_menu set nutrition_items_id = '29' where meal = '2' and date_id = '3' "
-                        "and an in ('%1', '%2')")
-             .arg(ans[0], ans[1]));
+    root(
+        QStringLiteral(
+            "update ipt_food_menu set nutrition_items_id = '29' where meal = '2' and date_id = '3' "
+            "and an in ('%1', '%2')")
+            .arg(ans[0], ans[1]));
     const int before = recordRows(QStringLiteral("select max(id) from printed")).value(0).toInt();
     a = start(lunch(pdf(QStringLiteral("c")), true));
     b = start(lunch(pdf(QStringLiteral("d")), true));
     const ToolRun rc = finish(a);
     const ToolRun rd = finish(b);
-    EXPECT_EQ(QList<int>({rc.status, rd.status}).count(0), 1) << rc.err.toStdString() << rd.err.toStdString();
-    EXPECT_EQ(QList<int>({rc.status, rd.status}).count(3), 1) << rc.err.toStdString() << rd.err.toStdString();
-    QStringList after = recordRows(QStringLiteral("select an from printed where id > %1").arg(before));
+    EXPECT_EQ(QList<int>({rc.status, rd.status}).count(0), 1)
+        << rc.err.toStdString() << rd.err.toStdString();
+    EXPECT_EQ(QList<int>({rc.status, rd.status}).count(3), 1)
+        << rc.err.toStdString() << rd.err.toStdString();
+    QStringList after =
+        recordRows(QStringLiteral("select an from printed where id > %1").arg(before));
     after.sort();
     QStringList want{ans[0], ans[1]};
     want.sort();
@@ -193,7 +219,9 @@ TEST_F(ChangesTool, CheckQrAnswersCurrentOrWhatChanged)
     ToolRun r = run(lunch(pdf(), false));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString an = ward01Orders().value(0);
-    const QString fp = recordRows(QStringLiteral("select fingerprint from printed where an = '%1'").arg(an)).value(0);
+    const QString fp =
+        recordRows(QStringLiteral("select fingerprint from printed where an = '%1'").arg(an))
+            .value(0);
     ASSERT_EQ(fp.size(), 8);
     const QString code = QStringLiteral("GLN1|%1|2|2024-06-12|%2").arg(an, fp);
     r = run({QStringLiteral("--check-qr"), code});
@@ -217,14 +245,16 @@ TEST_F(ChangesTool, AnUnusableRunRecordFailsTheRun)
     QFile blocker(m_temp.path() + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QStringList record{QStringLiteral("--run-record"), blocker.fileName() + QStringLiteral("/runs.sqlite")};
+    const QStringList record{QStringLiteral("--run-record"),
+                             blocker.fileName() + QStringLiteral("/runs.sqlite")};
     ToolRun r = run(lunch(pdf(), true) + record);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("run record"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf()));
     r = run(lunch(pdf(), false) + record);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("the stickers were printed, but the run record was not written")))
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("the stickers were printed, but the run record was not written")))
         << r.err.toStdString();
 }
 

@@ -14,13 +14,15 @@
 
 using namespace galloran;
 
-namespace {
+namespace
+{
 
-const QString kMeal = QStringLiteral("2");         // lunch
-const QDate kDay(2024, 6, 12);                     // a Wednesday
+const QString kMeal = QStringLiteral("2");          // lunch
+const QDate kDay(2024, 6, 12);                      // a Wednesday
 const QString kNewAn = QStringLiteral("679999001"); // admitted after the run
 
-class MealChanges : public ::testing::Test {
+class MealChanges : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { RegisterReportFunctions(); } // as the programs do at start
 
@@ -29,10 +31,14 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         qputenv("TMPDIR", m_temp.path().toUtf8());
         testsupport::TestDb::freshAndConnect();
-        m_record = std::make_unique<RunRecord>(m_temp.path() + QStringLiteral("/runs/meal-runs.sqlite"));
+        m_record =
+            std::make_unique<RunRecord>(m_temp.path() + QStringLiteral("/runs/meal-runs.sqlite"));
     }
 
-    static void root(const QString& sql) { testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(), sql); }
+    static void root(const QString& sql)
+    {
+        testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(), sql);
+    }
 
     static QStringList wardCodes()
     {
@@ -56,20 +62,25 @@ protected:
     static void changeWards(const QList<TrayState>& t)
     {
         const QString menu = QStringLiteral(" where meal = '2' and date_id = '3' and an = '%1'");
-        root(QStringLiteral("update ipt_food_menu set nutrition_items_id = if(nutrition_items_id = '3', '4', '3'), "
-                            "food_remark = 'ไม่เผ็ด'") +
-             menu.arg(t[0].an) + QStringLiteral(";") +
-             QStringLiteral("update ipt set dchstts = '02', dchdate = '2024-06-12' where an = '%1';").arg(t[1].an) +
-             QStringLiteral("update ipt set ward = '03' where an = '%1';").arg(t[2].an) +
-             QStringLiteral("update iptadm set bedno = '29' where an = '%1';").arg(t[2].an) +
-             QStringLiteral("update ipt_food_menu set nutrition_items_id = '29'") + menu.arg(t[3].an) +
-             QStringLiteral(";delete from ipt_food_menu") + menu.arg(t[4].an) + QStringLiteral(";") +
-             QStringLiteral("insert into ipt (an, hn, regdate, ward) select '%1', hn, '2024-06-12', '01' from ipt "
-                            "where an = '%2';"
-                            "insert into iptadm (an, bedno, bedtype) values ('%1', '33', '1');"
-                            "insert into ipt_food_menu (an, meal, date_id, nutrition_items_id) "
-                            "values ('%1', '2', '3', '2');")
-                 .arg(kNewAn, t[0].an));
+        root(
+            QStringLiteral("update ipt_food_menu set nutrition_items_id = if(nutrition_items_id = "
+                           "'3', '4', '3'), "
+                           "food_remark = 'ไม่เผ็ด'") +
+            menu.arg(t[0].an) + QStringLiteral(";") +
+            QStringLiteral("update ipt set dchstts = '02', dchdate = '2024-06-12' where an = '%1';")
+                .arg(t[1].an) +
+            QStringLiteral("update ipt set ward = '03' where an = '%1';").arg(t[2].an) +
+            QStringLiteral("update iptadm set bedno = '29' where an = '%1';").arg(t[2].an) +
+            QStringLiteral("update ipt_food_menu set nutrition_items_id = '29'") +
+            menu.arg(t[3].an) + QStringLiteral(";delete from ipt_food_menu") + menu.arg(t[4].an) +
+            QStringLiteral(";") +
+            QStringLiteral("insert into ipt (an, hn, regdate, ward) select '%1', hn, '2024-06-12', "
+                           "'01' from ipt "
+                           "where an = '%2';"
+                           "insert into iptadm (an, bedno, bedtype) values ('%1', '33', '1');"
+                           "insert into ipt_food_menu (an, meal, date_id, nutrition_items_id) "
+                           "values ('%1', '2', '3', '2');")
+                .arg(kNewAn, t[0].an));
     }
 
     QTemporaryDir m_temp;
@@ -81,7 +92,8 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     // Before any run every tray is new; after the whole run nothing has changed.
     const QList<TrayChange> first = ChangesSinceLastRun(*m_record, kMeal, kDay);
     ASSERT_EQ(first.size(), CurrentTrays(kMeal, kDay).size());
-    EXPECT_TRUE(std::all_of(first.cbegin(), first.cend(), [](const TrayChange& c) { return c.kind == TrayChangeKind::New; }));
+    EXPECT_TRUE(std::all_of(first.cbegin(), first.cend(),
+                            [](const TrayChange& c) { return c.kind == TrayChangeKind::New; }));
     RecordStickerRun(*m_record, kMeal, kDay, wardCodes());
     ASSERT_TRUE(ChangesSinceLastRun(*m_record, kMeal, kDay).isEmpty());
 
@@ -117,10 +129,12 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     EXPECT_EQ(byAn[t[2].an].before.ward, QStringLiteral("01"));
     EXPECT_EQ(byAn[t[2].an].now.ward, QStringLiteral("03"));
     EXPECT_EQ(byAn[t[2].an].now.bed, QStringLiteral("29"));
-    EXPECT_EQ(byAn[t[1].an].now.ward, QStringLiteral("01")) << "a pull slip names the place the tray was sent to";
+    EXPECT_EQ(byAn[t[1].an].now.ward, QStringLiteral("01"))
+        << "a pull slip names the place the tray was sent to";
 
     // Ward 03 alone: the patient moved in; ward 01 alone: everything but nothing of 03.
-    const QList<TrayChange> ward03 = ChangesSinceLastRun(*m_record, kMeal, kDay, {QStringLiteral("03")});
+    const QList<TrayChange> ward03 =
+        ChangesSinceLastRun(*m_record, kMeal, kDay, {QStringLiteral("03")});
     ASSERT_EQ(ward03.size(), 1);
     EXPECT_EQ(ward03[0].now.an, t[2].an);
     EXPECT_EQ(ChangesSinceLastRun(*m_record, kMeal, kDay, {QStringLiteral("01")}).size(), 6);
@@ -152,7 +166,8 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     EXPECT_TRUE(texts(QStringLiteral("old"))[0].startsWith(QStringLiteral("เดิม: ") + t[0].diet));
     ASSERT_EQ(texts(QStringLiteral("moved")).size(), 1);
     EXPECT_TRUE(texts(QStringLiteral("moved"))[0].contains(QStringLiteral("หอผู้ป่วยอายุรกรรมชาย")));
-    EXPECT_EQ(labels.itemsNamed(QStringLiteral("an_qr")).size(), 3) << "pull slips carry no tray code";
+    EXPECT_EQ(labels.itemsNamed(QStringLiteral("an_qr")).size(), 3)
+        << "pull slips carry no tray code";
 
     // Once printed and recorded, nothing is left; with no change the document is empty.
     m_record->write(kMeal, kDay, RecordAfter(changes));
@@ -160,8 +175,9 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     EXPECT_TRUE(BuildChangeRun({}, kMeal, kDay).pages.isEmpty());
 
     // The NPO patient gets a diet again: a changed sticker, not a new one.
-    root(QStringLiteral("update ipt_food_menu set nutrition_items_id = '1' where meal = '2' and date_id = '3' "
-                        "and an = '%1'")
+    root(QStringLiteral(
+             "update ipt_food_menu set nutrition_items_id = '1' where meal = '2' and date_id = '3' "
+             "and an = '%1'")
              .arg(t[3].an));
     const QList<TrayChange> again = ChangesSinceLastRun(*m_record, kMeal, kDay);
     ASSERT_EQ(again.size(), 1);
@@ -193,7 +209,9 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
 
     const QList<TrayState> t = someTrays();
     ASSERT_EQ(t.size(), 5);
-    const auto code = [&](int i) { return TrayQrText(t[i].an, kMeal, kDay, TrayFingerprint(t[i])); };
+    const auto code = [&](int i) {
+        return TrayQrText(t[i].an, kMeal, kDay, TrayFingerprint(t[i]));
+    };
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(CheckTrayQr(*m_record, code(i)), QStringLiteral("current"));
     changeWards(t);

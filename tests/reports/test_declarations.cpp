@@ -2,10 +2,10 @@
 // that reads it from the report template row.
 #include "TestSupport.h"
 
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "reports/ReportPrintForm.h"
 #include "reports/dialogs/GetDateRangeInput.h"
+#include "ui/ModalSeam.h"
 
 #include <QDateEdit>
 #include <gtest/gtest.h>

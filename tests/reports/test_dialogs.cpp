@@ -1,10 +1,10 @@
 // The input dialogs, answered through the modal seam as a user would answer them.
 #include "TestSupport.h"
 
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "ui/ModalSeam.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -14,8 +14,8 @@
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
-#include "reports/functions/ReportFunctions.h"
 #include "reports/engine/ValueFormat.h"
+#include "reports/functions/ReportFunctions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

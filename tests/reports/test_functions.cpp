@@ -5,7 +5,6 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/Session.h"
 #include "data/Workstation.h"
@@ -19,6 +18,7 @@
 #include "reports/functions/QueryFunctions.h"
 #include "reports/functions/ReportFunctions.h"
 #include "search/PatientSearchForm.h"
+#include "ui/ModalSeam.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -5,13 +5,13 @@
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
-#include "ui/ModalSeam.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
+#include "ui/ModalSeam.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,12 +6,12 @@
 #include "test_print_pdftext.h"
 
 #include "data/DSDM.h"
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/Renderer.h"
 #include "reports/functions/ReportFunctions.h"
+#include "ui/ModalSeam.h"
 
 #include <QCoreApplication>
 #include <QDir>

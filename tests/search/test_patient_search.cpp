@@ -1,13 +1,13 @@
 // The patient search dialog, typed into as a user would, against the demo hospital data.
 #include "TestSupport.h"
 
-#include "ui/ModalSeam.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
 #include "data/SystemVariables.h"
 #include "data/Workstation.h"
 #include "search/PatientSearchForm.h"
+#include "ui/ModalSeam.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
