@@ -6,6 +6,7 @@
 #include "kitchen/KitchenErrors.h"
 #include "kitchen/NpoDelegate.h"
 #include "kitchen/Weekday.h"
+#include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/export/GridExport.h"
 #include "reports/dialogs/ThaiDateEdit.h"
@@ -31,24 +32,6 @@ namespace galloran
 
 namespace
 {
-
-// The inpatient query: every undischarged admission of one ward, oldest first.
-const char* const kBoardHead =
-    "select spclty.ill_visit as check_id,ipt.an,ipt.hn,ipt.regdate,  ipt.regtime,"
-    "substring(concat(spclty.name,\" - \",w.name),1,200) as sname,  iptadm.bedno,"
-    "iptadm.bedtype,roomno.name as roomname,iptadm.roomno,  "
-    "concat(patient.pname,patient.fname,\" \",patient.lname) as pname,  aa.income as income,"
-    "ptt.pcode as rtcode,ptt.name as rtname,dt.name as admdoctor_name ,  aa.admdate,aa.age_y,"
-    "aa.age_m,aa.age_d,aa.paid_money , aa.rcpt_money,  aa.paid_money-aa.rcpt_money as "
-    "wait_paid_money,  aa.rcpt_money as ipt_rcpt_money,di.name as incharge_doctor_name  "
-    "from ipt  left outer join spclty on spclty.spclty=ipt.spclty  left outer join iptadm on "
-    "iptadm.an=ipt.an  left outer join patient on patient.hn=ipt.hn  left outer join doctor dt "
-    "on dt.code = ipt.admdoctor  left outer join roomno on roomno.roomno=iptadm.roomno  left "
-    "outer join iptdiag on iptdiag.an=ipt.an and iptdiag.diagtype=\"1\"  left outer join "
-    "an_stat aa on aa.an=ipt.an  left outer join ward w on w.ward = ipt.ward  left outer join "
-    "doctor di on di.code = ipt.incharge_doctor  left outer join pttype ptt on "
-    "ptt.pttype=ipt.pttype  where  ipt.ward = \"";
-const char* const kBoardTail = "\" and ipt.dchstts is null order by ipt.regdate,ipt.regtime";
 
 QVector<GridColumn> boardColumns()
 {
@@ -268,7 +251,7 @@ QStringList BoardTab::countTexts() const
 void BoardTab::setCountTexts(const QStringList& texts)
 {
     const auto labels = countLabels();
-    for (int i = 0; i < labels.size(); ++i)
+    for (int i = 0; i < int(labels.size()); ++i)
         labels[i]->setText(texts.value(i, QStringLiteral("---")));
 }
 
@@ -298,8 +281,7 @@ void BoardTab::ward_selectPropertiesChange()
     try {
         computeTimeWeek();
         const QString ward = requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
-        GetSQLData(QString::fromUtf8(kBoardHead) + SqlText(ward) + QString::fromUtf8(kBoardTail),
-                   rows);
+        LoadBoard(ward, rows);
     } catch (...) {
         QSignalBlocker block(ward_select);
         ward_select->selectRow(m_boardWardRow);
@@ -350,43 +332,11 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
     if (m_data->ipt_show_cds.isEmpty())
         return;
     const QString ward = requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
-    const QString ans =
-        GetSQLLiteralList(QStringLiteral("select an from ipt where ward in(\"") + SqlText(ward) +
-                          QStringLiteral("\") and dchstts is null"));
     AddMealOrderColumns(m_data->ipt_show_cds, ward, meal, m_data->time_week);
     ipt_show_ds->reset();
-    const QString M = SqlText(meal);
-    const QString W = SqlText(ward);
-    const QString WD = SqlText(m_data->time_week);
-    auto statement = [&](bool total, const QString& condition) {
-        return (total ? QStringLiteral("select count(*)as cc ")
-                      : QStringLiteral("select count(m.nutrition_items_id)as cc ")) +
-               QStringLiteral(" from ipt_food_menu  m  left outer join meal l on m.meal = "
-                              "l.meal and m.meal = \"") +
-               M + QStringLiteral("\" ") +
-               QStringLiteral(" left outer join nutrition_items s  on m.nutrition_items_id = "
-                              "s.nutrition_items_id   ") +
-               QStringLiteral(" left outer join ipt i on i.an=m.an ") +
-               QStringLiteral(" where  m.an in(") + ans + QStringLiteral(") and m.meal = \"") + M +
-               QStringLiteral("\" and m.date_id=\"") + WD + QStringLiteral("\"  and i.ward = \"") +
-               W + QStringLiteral("\" ") + condition;
-    };
     // In the order of the value labels: lines 1 to 6, then the total.
-    const struct {
-        bool total;
-        const char* condition;
-    } lines[] = {
-        {false, " and m.nutrition_items_id=\"1\""},
-        {false, " and m.nutrition_items_id=\"2\" "},
-        {false, " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
-        {false, " and m.nutrition_items_id=\"29\" "},
-        {false, " and m.nutrition_items_id=\"20\" "},
-        {false, " and m.nutrition_items_id=\"28\" "},
-        {true, "  "},
-    };
-    QStringList counts;
-    for (const auto& l : lines)
-        counts << GetSQLVariantData(statement(l.total, QString::fromUtf8(l.condition))).toString();
+    const DietCounts c = CountDiets(ward, meal, m_data->time_week);
+    const QStringList counts(c.values.begin(), c.values.end());
     setCountTexts(counts);
 }
 

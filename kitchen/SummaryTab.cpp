@@ -2,6 +2,7 @@
 
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
+#include "kitchen/core/KitchenQueries.h"
 #include "kitchen/export/GridExport.h"
 #include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/BusyScope.h"
@@ -32,11 +33,6 @@ QVector<GridColumn> summaryColumns()
         {"cxGrid2DBTableView1name", "name", "", K::Text},
         {"cxGrid2DBTableView1cc", "cc", "จำนวน", K::Text},
     };
-}
-
-QString dateText(const QDateEdit* edit)
-{
-    return FormatDateTimeEx(QStringLiteral("yyyy-mm-dd"), edit->date());
 }
 
 QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent)
@@ -231,33 +227,16 @@ QString SummaryTab::summaryStatement() const
 {
     if (ward_check->shownText().isEmpty())
         return QString();
-    const QString ward = SqlText(ward_check->value().value_or(QString()));
-
-    QString weekday;
+    SummaryChoice choice;
+    choice.ward = ward_check->value().value_or(QString());
     if (!date_week_select->shownText().isEmpty())
-        weekday = QStringLiteral("and m.date_id=\"") +
-                  SqlText(date_week_select->value().value_or(QString())) + QStringLiteral("\"");
-
-    QString meal = QStringLiteral(" ");
+        choice.weekday = date_week_select->value().value_or(QString());
     if (!meal_check->shownText().isEmpty())
-        meal = QStringLiteral("and m.meal = \"") +
-               SqlText(meal_check->value().value_or(QString())) + QStringLiteral("\" ");
-
-    QString admission;
-    if (no_dch->isChecked())
-        admission = ward + QStringLiteral("\" and dchstts is null) ");
-    else
-        admission = ward + QStringLiteral("\" and regdate between \"") + dateText(ds1) +
-                    QStringLiteral("\" and \"") + dateText(ds2) + QStringLiteral("\" ) ");
-
-    return QStringLiteral("select s.name,count(m.nutrition_items_id)as cc        from "
-                          "ipt_food_menu  m       left outer join meal l on m.meal = l.meal      "
-                          " left outer join nutrition_items s  on m.nutrition_items_id = "
-                          "s.nutrition_items_id       left outer join ipt i on i.an=m.an       "
-                          "where  m.an in(select an from ipt where ward =\"") +
-           admission + QStringLiteral("      ") + weekday + QStringLiteral("      ") + meal +
-           QStringLiteral("      and i.ward = \"") + ward + QStringLiteral("\" ") +
-           QStringLiteral("      group by s.nutrition_items_id");
+        choice.meal = meal_check->value().value_or(QString());
+    choice.undischargedOnly = no_dch->isChecked();
+    choice.from = ds1->date();
+    choice.to = ds2->date();
+    return SummaryStatement(choice);
 }
 
 void SummaryTab::Timer_sumTimer()

@@ -57,8 +57,9 @@ void LoadBoard(const QString& ward, MemoryTable& board)
 
 QString WardAdmissionList(const QString& ward)
 {
-    return GetSQLSubQueryData(QStringLiteral("select an from ipt where ward in(\"") +
-                              SqlText(ward) + QStringLiteral("\") and dchstts is null"));
+    // Every AN goes in as a literal of its own: no stored AN can end the list early.
+    return GetSQLLiteralList(QStringLiteral("select an from ipt where ward in(\"") + SqlText(ward) +
+                             QStringLiteral("\") and dchstts is null"));
 }
 
 QStringList DietCountStatements(const QString& ward, const QString& meal, const QString& weekday,
