@@ -86,7 +86,7 @@ protected:
 TEST_F(Board, ListsUndischargedPatientsOfTheWardInAdmissionOrderWithTicks)
 {
     QAbstractItemModelTester tester(board->ipt_show_ds,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (const QString ward : {"02", "03", "05"}) {
         board->ward_select->selectRow(wardRow(ward));
         MemoryTable expected;

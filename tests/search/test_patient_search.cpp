@@ -207,7 +207,7 @@ TEST_F(PatientSearch, NumbersSearchHnCandidatesOfTheLastTwentyYears)
 {
     auto form = openForm();
     QAbstractItemModelTester tester(form->DBGrid->model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     typeInto(form->SimpleSearChEdit, QStringLiteral("123"));
     // 2024-06-10 is 2567 in the Buddhist era: prefixes 67 down to 48.
