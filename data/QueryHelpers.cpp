@@ -402,10 +402,19 @@ QString GetSQLLiteralList(const QString& sql)
 {
     MemoryTable t;
     GetSQLData(sql, t);
-    QStringList parts;
+    QStringList values;
     for (int r = 0; r < t.rowCount(); ++r)
-        parts << u'"' + SqlText(t.text(r, 0)) + u'"';
-    return parts.isEmpty() ? QStringLiteral("\"\"") : parts.join(u',');
+        values << t.text(r, 0);
+    return values.isEmpty() ? QStringLiteral("\"\"") : SqlLiteralList(values);
+}
+
+QString SqlLiteralList(const QStringList& values)
+{
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (const QString& v : values)
+        quoted << u'"' + SqlText(v) + u'"';
+    return quoted.join(u',');
 }
 
 QStringList GetSQLStringList(const QString& sql)

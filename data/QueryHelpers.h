@@ -66,4 +66,8 @@ QChar BoolToYN(bool value);
 // Use as:  "... where name=\"" + SqlText(value) + "\""
 QString SqlText(const QString& value);
 
+// Values as literals for an IN list of a statement text: "a","b\"c" (each through
+// SqlText); empty for no values.
+QString SqlLiteralList(const QStringList& values);
+
 } // namespace galloran

@@ -17,14 +17,6 @@ namespace galloran
 namespace
 {
 
-QString quotedList(const QStringList& values)
-{
-    QStringList quoted;
-    for (const QString& v : values)
-        quoted << QStringLiteral("\"") + SqlText(v) + QStringLiteral("\"");
-    return quoted.join(u',');
-}
-
 QString bedKey(const QString& bed)
 {
     return bed.rightJustified(5, u'0', true);
@@ -160,7 +152,7 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
                        "left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id "
                        "where i.dchstts is null");
     if (!wards.isEmpty())
-        sql += QStringLiteral(" and i.ward in (") + quotedList(wards) + u')';
+        sql += QStringLiteral(" and i.ward in (") + SqlLiteralList(wards) + u')';
     sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, f.ipt_food_menu_id");
     MemoryTable t;
     GetSQLData(sql, t);
@@ -267,7 +259,7 @@ QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& me
     if (!absent.isEmpty()) {
         const QStringList gone = GetSQLStringList(
             QStringLiteral("select an from ipt where dchstts is not null and an in (") +
-            quotedList(absent) + u')');
+            SqlLiteralList(absent) + u')');
         discharged = QSet<QString>(gone.cbegin(), gone.cend());
     }
     return DiffTrays(printed, current, wards, [&](const QString& an) {

@@ -15,10 +15,7 @@ QString wardCondition(const QString& column, const QStringList& wards)
 {
     if (wards.isEmpty())
         return {};
-    QStringList quoted;
-    for (const QString& w : wards)
-        quoted << QStringLiteral("\"") + SqlText(w) + QStringLiteral("\"");
-    return QStringLiteral(" and ") + column + QStringLiteral(" in (") + quoted.join(u',') +
+    return QStringLiteral(" and ") + column + QStringLiteral(" in (") + SqlLiteralList(wards) +
            QStringLiteral(")");
 }
 
@@ -295,10 +292,10 @@ QString MealRunTemplate(MealRunKind kind)
 
 QString QuotedWardList(const QList<WardEntry>& wards)
 {
-    QStringList quoted;
+    QStringList codes;
     for (const WardEntry& w : wards)
-        quoted << QStringLiteral("\"") + SqlText(w.ward) + QStringLiteral("\"");
-    return quoted.join(u',');
+        codes << w.ward;
+    return SqlLiteralList(codes);
 }
 
 MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progress)

@@ -333,8 +333,9 @@ void expectSameAsDriver(const MemoryTable& t, const DriverRows& d)
             EXPECT_EQ(IsNullValue(mine), IsNullValue(theirs)) << where;
             EXPECT_EQ(mine.typeId(), theirs.typeId()) << where;
             EXPECT_EQ(mine, theirs) << where;
-            if (mine.typeId() == QMetaType::QDateTime)
+            if (mine.typeId() == QMetaType::QDateTime) {
                 EXPECT_EQ(mine.toDateTime().timeSpec(), theirs.toDateTime().timeSpec()) << where;
+            }
         }
 }
 

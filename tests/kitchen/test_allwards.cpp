@@ -160,8 +160,9 @@ TEST_F(AllWards, BoardShowsTheMealOrderWithNpoStandingOut)
     // A diet that is not NPO keeps the grid's colours.
     const QModelIndex plain = model->index(npoRow == 0 ? 1 : 0, 14);
     const QRect plainCell = view->visualRect(plain);
-    if (view->viewport()->rect().contains(plainCell))
+    if (view->viewport()->rect().contains(plainCell)) {
         EXPECT_NE(shot.pixelColor(plainCell.left() + 2, plainCell.top() + 2), QColor(Qt::black));
+    }
 }
 
 TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
