@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <exception>
 
 namespace galloran
 {
@@ -127,6 +128,28 @@ TDSDM::~TDSDM()
 TDSDM* TDSDM::instance()
 {
     return g_instance;
+}
+
+TDSDM& TDSDM::require()
+{
+    if (!g_instance)
+        throw DbError(QStringLiteral("No database connection"));
+    return *g_instance;
+}
+
+ScratchTable::ScratchTable() : m_dm(TDSDM::require())
+{
+    m_dm.fcdsClose();
+}
+
+ScratchTable::~ScratchTable()
+{
+    // The message pump of a close must not run other handlers while an error is on its
+    // way out; the rows go either way.
+    if (std::uncaught_exceptions() > 0)
+        m_dm.fcds.clear();
+    else
+        m_dm.fcdsClose();
 }
 
 void TDSDM::fcdsClose()

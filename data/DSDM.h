@@ -44,6 +44,9 @@ public:
     ~TDSDM() override;
 
     static TDSDM* instance();
+    // The data module, for code that needs the connection: throws DbError "No database
+    // connection" when none exists. The one check every helper makes.
+    static TDSDM& require();
 
     // True once ConnectWith has set up the connections (even when the connect failed):
     // a closed main connection can then be opened again before the next statement.
@@ -54,7 +57,8 @@ public:
     QString connection_ini_file;
     QString applogin_ini_file;
 
-    // The shared scratch table of the helpers (not re-entrant).
+    // The shared scratch table of the helpers (not re-entrant); take it through
+    // ScratchTable, which closes it on every way out.
     MemoryTable fcds;
     void fcdsClose(); // closes fcds (fcdsAfterClose: message pump)
 
@@ -86,6 +90,23 @@ private:
     ConnectionSettings m_settings;
     bool m_configured = false;
     QString m_mainName, m_myName, m_zName, m_imageName;
+};
+
+// The shared scratch table `fcds` for the length of one helper's work: closed when taken
+// and closed again on every way out, an error included, so no helper reads rows that
+// another left behind and none stay in memory after it.
+class ScratchTable
+{
+    Q_DISABLE_COPY_MOVE(ScratchTable)
+public:
+    ScratchTable(); // throws DbError "No database connection" without a data module
+    ~ScratchTable();
+
+    MemoryTable& operator*() const { return m_dm.fcds; }
+    MemoryTable* operator->() const { return &m_dm.fcds; }
+
+private:
+    TDSDM& m_dm;
 };
 
 } // namespace galloran

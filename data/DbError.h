@@ -1,22 +1,21 @@
 #pragma once
 // A database failure carrying the server's (or driver's) message text.
-#include <QString>
-#include <stdexcept>
+#include "data/Error.h"
+
+class QSqlError;
 
 namespace galloran
 {
 
-class DbError : public std::runtime_error
+class DbError : public Error
 {
 public:
-    explicit DbError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
+
+// The server's message of a failed statement or connect (the driver's text when the
+// server gave none; a fixed sentence with the error number when neither has a text):
+// the text DbError carries.
+QString DbErrorText(const QSqlError& error);
 
 } // namespace galloran

@@ -1,5 +1,7 @@
 #include "data/Notify.h"
 
+#include "data/Clock.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -8,21 +10,21 @@ namespace galloran
 
 namespace
 {
-MessageHandler& handlerSlot()
+SeamSlot<MessageHandler>& handlerSlot()
 {
-    static MessageHandler h;
+    static SeamSlot<MessageHandler> h;
     return h;
 }
-QDateTime& clockOverride()
+SeamSlot<QDateTime>& clockOverride()
 {
-    static QDateTime t;
+    static SeamSlot<QDateTime> t;
     return t;
 }
 } // namespace
 
 void ShowMessage(const QString& text, MessageKind kind)
 {
-    if (auto& h = handlerSlot()) {
+    if (auto& h = handlerSlot().get()) {
         h(kind, text);
         return;
     }
@@ -31,9 +33,7 @@ void ShowMessage(const QString& text, MessageKind kind)
 
 MessageHandler SetMessageHandler(MessageHandler handler)
 {
-    MessageHandler old = std::move(handlerSlot());
-    handlerSlot() = std::move(handler);
-    return old;
+    return handlerSlot().replace(std::move(handler));
 }
 
 void ProcessMessages()
@@ -44,7 +44,8 @@ void ProcessMessages()
 
 QDateTime Now()
 {
-    return clockOverride().isValid() ? clockOverride() : QDateTime::currentDateTime();
+    const QDateTime& fixed = clockOverride().get();
+    return fixed.isValid() ? fixed : QDateTime::currentDateTime();
 }
 
 QDate Today()
@@ -54,7 +55,7 @@ QDate Today()
 
 void SetClockOverride(const QDateTime& fixedNow)
 {
-    clockOverride() = fixedNow;
+    clockOverride().replace(fixedNow);
 }
 
 } // namespace galloran

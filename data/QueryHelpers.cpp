@@ -46,9 +46,7 @@ bool connectionDropped(const QSqlError& e)
 // connect is thrown with the server's message and tried again at the next statement.
 QSqlDatabase mainConnection()
 {
-    TDSDM* dm = TDSDM::instance();
-    if (!dm)
-        throw DbError(QStringLiteral("No database connection"));
+    TDSDM* dm = &TDSDM::require();
     QSqlDatabase db = dm->DSDBConnection();
     if (!db.isOpen()) {
         if (!dm->isConfigured())
@@ -66,18 +64,6 @@ void dropConnection(QSqlDatabase db)
     db.close();
 }
 
-QString serverMessage(const QSqlError& e)
-{
-    const QString db = e.databaseText().trimmed();
-    const QString text = db.isEmpty() ? e.text().trimmed() : db;
-    if (!text.isEmpty())
-        return text;
-    return e.nativeErrorCode().isEmpty()
-               ? QStringLiteral("The database reported an error without a message.")
-               : QStringLiteral("The database reported error %1 without a message.")
-                     .arg(e.nativeErrorCode());
-}
-
 // The message of a statement that lost its connection after waiting the read timeout:
 // the server did not answer (frozen, overloaded, or the network is gone).
 QString withTimeoutNote(const QSqlError& e, qint64 elapsedMs)
@@ -88,22 +74,17 @@ QString withTimeoutNote(const QSqlError& e, qint64 elapsedMs)
         return QStringLiteral("The database server did not answer within %1 s (read timeout); "
                               "the statement was stopped.\n")
                    .arg(limit) +
-               serverMessage(e);
-    return serverMessage(e);
+               DbErrorText(e);
+    return DbErrorText(e);
 }
 
 PickupProvider& pickupProvider()
 {
-    static PickupProvider p;
-    return p;
+    static SeamSlot<PickupProvider> p;
+    return p.get();
 }
 
 } // namespace
-
-QString DbErrorText(const QSqlError& error)
-{
-    return serverMessage(error);
-}
 
 bool IsCommandText(const QString& sql)
 {
@@ -311,7 +292,7 @@ int UpdateDelta(MemoryTable& table, const QString& sql)
                 probe.finish();
                 dropConnection(db);
             }
-            throw DbError(serverMessage(error));
+            throw DbError(DbErrorText(error));
         }
     }
 
@@ -431,10 +412,7 @@ QStringList GetSQLStringList(const QString& sql)
 QString LookupFieldValue(const QString& keyColumn, const QString& keyValue, const QString& field,
                          const QString& table)
 {
-    TDSDM* dm = TDSDM::instance();
-    if (!dm)
-        throw DbError(QStringLiteral("No database connection"));
-    dm->fcdsClose();
+    const ScratchTable fcds;
     QString selectList = field, readBack = field;
     if (field.contains(u':')) {
         selectList = GetColonPart(field, 1) + QStringLiteral(" as ") + GetColonPart(field, 2);
@@ -442,18 +420,17 @@ QString LookupFieldValue(const QString& keyColumn, const QString& keyValue, cons
     }
     GetSQLData(QStringLiteral("select ") + selectList + QStringLiteral(" from ") + table +
                    QStringLiteral(" where ") + keyColumn + QStringLiteral(" = ") + keyValue,
-               dm->fcds);
+               *fcds);
     QString result;
     try {
-        if (dm->fcds.rowCount() > 0)
-            result = dm->fcds.text(0, readBack).trimmed();
+        if (fcds->rowCount() > 0)
+            result = fcds->text(0, readBack).trimmed();
         else
-            dm->fcds.value(0, readBack); // an unknown column fails also without rows
+            fcds->value(0, readBack); // an unknown column fails also without rows
     } catch (const DbError& e) {
         ShowMessage(QStringLiteral("Error while get string ") + e.message());
         result.clear();
     }
-    dm->fcdsClose();
     return result;
 }
 

@@ -5,7 +5,9 @@
 // Statement texts write string literals in double quotes; ConvertSQLQuotes turns every
 // double quote into a single quote and then every "^^" into a double quote before a
 // text runs. Database errors are thrown as galloran::DbError with the server's message.
+#include "data/DbError.h"
 #include "data/MemoryTable.h"
+#include "data/Seams.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,14 +16,8 @@
 #include <functional>
 #include <optional>
 
-class QSqlError;
-
 namespace galloran
 {
-
-// The server's message of a failed statement or connect (the driver's text when the
-// server gave none): the text DbError carries.
-QString DbErrorText(const QSqlError& error);
 
 // Runs a text. A query fills `packet`; a command (UPDATE/DROP/CREATE/ALTER/DELETE/INSERT
 // after trimming and upper-casing) leaves it untouched.
@@ -44,11 +40,9 @@ QString LookupFieldValue(const QString& keyColumn, const QString& keyValue, cons
 
 // Pick-one list: fills the pick-one dialog with the first column of `sql`; returns the
 // chosen text, or the empty text when cancelled. The dialog comes from the reports
-// layer, which installs it with SetPickupProvider(); without a provider the answer is
-// empty.
+// layer, which installs it with SetPickupProvider() (data/Seams.h); without a provider
+// the answer is empty.
 QString GetPickupList(const QString& sql);
-using PickupProvider = std::function<std::optional<QString>(const QStringList& items)>;
-void SetPickupProvider(PickupProvider provider);
 
 // Text helpers.
 QString ReplaceStr(const QString& text, const QString& search, const QString& replacement);

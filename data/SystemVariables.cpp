@@ -16,14 +16,6 @@ namespace galloran
 namespace
 {
 
-TDSDM& dm()
-{
-    TDSDM* d = TDSDM::instance();
-    if (!d)
-        throw DbError(QStringLiteral("No database connection"));
-    return *d;
-}
-
 // A value between the double quotes of a statement text.
 QString quoted(const QString& value)
 {
@@ -45,26 +37,25 @@ QString GetSysVar(const QString& name)
     QString result;
     try {
         ProcessMessages();
-        TDSDM& d = dm();
-        d.fcdsClose();
+        const ScratchTable fcds;
         const QString where = QStringLiteral(" from sys_var where sys_name=") + quoted(name);
-        GetSQLData(QStringLiteral("select count(*) as cc") + where, d.fcds);
-        const int cc = d.fcds.rowCount() > 0 ? d.fcds.value(0, QStringLiteral("cc")).toInt() : 0;
+        GetSQLData(QStringLiteral("select count(*) as cc") + where, *fcds);
+        const int cc = fcds->rowCount() > 0 ? fcds->value(0, QStringLiteral("cc")).toInt() : 0;
         if (cc <= 0) {
             const QString sql = QStringLiteral("select *") + where;
-            GetSQLData(sql, d.fcds);
+            GetSQLData(sql, *fcds);
             ProcessMessages();
-            QVariantList row(d.fcds.columnCount());
-            const int col = d.fcds.columnIndex(QStringLiteral("sys_name"));
+            QVariantList row(fcds->columnCount());
+            const int col = fcds->columnIndex(QStringLiteral("sys_name"));
             if (col < 0)
                 throw DbError(QStringLiteral("Field 'sys_name' not found"));
             row[col] = name;
-            d.fcds.appendRow(row);
-            UpdateDelta(d.fcds, sql);
+            fcds->appendRow(row);
+            UpdateDelta(*fcds, sql);
         } else {
-            GetSQLData(QStringLiteral("select sys_value") + where, d.fcds);
-            if (d.fcds.rowCount() > 0)
-                result = d.fcds.text(0, QStringLiteral("sys_value"));
+            GetSQLData(QStringLiteral("select sys_value") + where, *fcds);
+            if (fcds->rowCount() > 0)
+                result = fcds->text(0, QStringLiteral("sys_value"));
         }
     } catch (const std::exception& e) {
         const QString msg = dynamic_cast<const DbError*>(&e)
@@ -81,18 +72,18 @@ bool CheckAccessRight(const QString& right)
         QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
         quoted(right) + QStringLiteral(" "));
     if (known.toInt() == 0) {
-        TDSDM& d = dm();
+        const ScratchTable fcds;
         const QString sql = QStringLiteral("select * from accessoperation limit 0");
-        GetSQLData(sql, d.fcds);
-        QVariantList row(d.fcds.columnCount());
-        const int rightCol = d.fcds.columnIndex(QStringLiteral("rightname"));
-        const int nameCol = d.fcds.columnIndex(QStringLiteral("accessname"));
+        GetSQLData(sql, *fcds);
+        QVariantList row(fcds->columnCount());
+        const int rightCol = fcds->columnIndex(QStringLiteral("rightname"));
+        const int nameCol = fcds->columnIndex(QStringLiteral("accessname"));
         if (rightCol >= 0)
             row[rightCol] = right;
         if (nameCol >= 0)
             row[nameCol] = QStringLiteral("Access_") + right;
-        d.fcds.appendRow(row);
-        UpdateDelta(d.fcds, sql);
+        fcds->appendRow(row);
+        UpdateDelta(*fcds, sql);
     }
 
     if (GetSQLVariantData(QStringLiteral("select count(loginname) as cc from opduser")).toInt() <=
@@ -139,13 +130,11 @@ bool ThaiTambonExists(const QString& tambon, const QString& amphur, const QStrin
             return false;
     if (tambon.size() != 2)
         return false;
-    TDSDM& d = dm();
+    const ScratchTable fcds;
     GetSQLData(QStringLiteral("select count(tmbpart) as cc") +
                    tambonWhere(tambon, amphur, changwat),
-               d.fcds);
-    const bool exists = d.fcds.rowCount() > 0 && d.fcds.value(0, QStringLiteral("cc")).toInt() > 0;
-    d.fcdsClose();
-    return exists;
+               *fcds);
+    return fcds->rowCount() > 0 && fcds->value(0, QStringLiteral("cc")).toInt() > 0;
 }
 
 QString GetTambonName(const QString& tambon, const QString& amphur, const QString& changwat)
@@ -310,7 +299,7 @@ void SetupSerialNumberFunction()
 {
     QSqlDatabase db;
     try {
-        db = dm().DSDBConnection();
+        db = TDSDM::require().DSDBConnection();
     } catch (const DbError&) {
         ShowMessage(QStringLiteral("Fatal error : SerialNumber function error"));
         return;

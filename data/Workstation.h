@@ -1,24 +1,17 @@
 #pragma once
 // Services that identify the workstation and handle its working files and keyboard.
+#include "data/Error.h"
 #include <QString>
-#include <stdexcept>
 
 namespace galloran
 {
 
 // A workstation service that cannot do its work ("Computer name not detected", a
 // temporary folder that is not safe to use).
-class WorkstationError : public std::runtime_error
+class WorkstationError : public Error
 {
 public:
-    explicit WorkstationError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
 
 // The host's short name (up to the first "."). Throws WorkstationError

@@ -1,16 +1,19 @@
 #include "kitchen/AllWardsTab.h"
 
+#include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
-#include "kitchen/KitchenErrors.h"
+#include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/RunRecord.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/export/GridExport.h"
 #include "reports/ReportPrint.h"
+#include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/DataGrid.h"
+#include "ui/Handler.h"
 #include "ui/LookupComboBox.h"
 
 #include <QDateEdit>
@@ -68,23 +71,13 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 
 } // namespace
 
-template <typename F> void AllWardsTab::guarded(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-    }
-}
-
 AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("cxTabSheet3"));
 
-    allwards_date = new QDateEdit(this);
+    // The date in the Buddhist era with its weekday, as on the board.
+    allwards_date = new ThaiDateEdit(this);
     allwards_date->setObjectName(QStringLiteral("allwards_date"));
-    allwards_date->setCalendarPopup(true);
-    allwards_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     allwards_date->setDate(Today());
     allwards_meal =
         new LookupComboBox(&m_meals, QStringLiteral("name"), QStringLiteral("meal"), this);
@@ -151,16 +144,17 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     lay->addLayout(body, 1);
 
     connect(allwards_show, &QPushButton::clicked, this,
-            [this] { guarded([this] { showCensus(); }); });
+            [this] { RunHandler([this] { showCensus(); }); });
     connect(allwards_meal, &LookupComboBox::propertiesChange, this, [this] {
         if (allwards_meal->value())
-            guarded([this] { showCensus(); });
+            RunHandler([this] { showCensus(); });
     });
     // A new date shows its census once the lists are there (a meal is chosen then).
     connect(allwards_date, &QDateEdit::dateChanged, this, [this] {
         if (m_listsLoaded && allwards_meal->value())
-            guarded([this] { showCensus(); });
+            RunHandler([this] { showCensus(); });
     });
+    // printRun and printChanges end their own errors in the error box.
     connect(print_stickers, &QPushButton::clicked, this,
             [this] { printRun(MealRunKind::Stickers); });
     connect(print_foodlists, &QPushButton::clicked, this,
@@ -183,7 +177,7 @@ void AllWardsTab::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (!m_listsLoaded && TDSDM::instance() && TDSDM::instance()->isConnected())
-        guarded([this] { reloadLists(); });
+        RunHandler([this] { reloadLists(); });
 }
 
 void AllWardsTab::reloadLists()
@@ -254,7 +248,7 @@ void AllWardsTab::showCensus()
 
 void AllWardsTab::printRun(MealRunKind kind)
 {
-    guarded([&] {
+    RunHandler([&] {
         if (!m_listsLoaded)
             reloadLists();
         MealRunRequest request;
@@ -285,7 +279,7 @@ void AllWardsTab::printRun(MealRunKind kind)
 
 void AllWardsTab::showChangeCounts()
 {
-    guarded([this] {
+    RunHandler([this] {
         m_changeCounts.clear();
         if (const std::optional<QString> m = allwards_meal->value())
             m_changeCounts =
@@ -303,7 +297,7 @@ void AllWardsTab::showChangeCounts()
 
 void AllWardsTab::printChanges()
 {
-    guarded([&] {
+    RunHandler([&] {
         if (!m_listsLoaded)
             reloadLists();
         const QString mealCode = meal();

@@ -70,7 +70,6 @@ protected:
 
 private:
     // Runs a handler: its failure is shown in the standard error box, never thrown into Qt.
-    template <typename F> void guarded(F&& f);
     QString weekday() const;
     QString meal() const;
     RunRecord& runRecord();

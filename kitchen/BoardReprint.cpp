@@ -3,13 +3,14 @@
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
-#include "kitchen/KitchenErrors.h"
+#include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/RunRecord.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/ReportPrint.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
+#include "ui/Handler.h"
 #include "ui/LookupComboBox.h"
 
 #include <QAction>
@@ -77,7 +78,7 @@ QStringList MarkChangedRows(BoardTab& board)
 
 QAction* InstallBoardReprint(BoardTab& board)
 {
-    const auto mark = [&board] { MarkChangedRows(board); };
+    const auto mark = Handler([&board] { MarkChangedRows(board); });
     QObject::connect(&board, &BoardTab::boardLoaded, &board, mark);
     QObject::connect(board.meal_select, &LookupComboBox::propertiesChange, &board, mark);
     QObject::connect(board.date_select, &QDateEdit::dateChanged, &board, mark);
@@ -86,14 +87,10 @@ QAction* InstallBoardReprint(BoardTab& board)
         return nullptr;
     QAction* action = menu->addAction(QStringLiteral("พิมพ์สติกเกอร์รายนี้"));
     action->setObjectName(QStringLiteral("ReprintSticker1"));
-    QObject::connect(action, &QAction::triggered, &board, [&board] {
-        try {
-            ReprintCurrentSticker(board);
-            MarkChangedRows(board);
-        } catch (const std::exception& e) {
-            ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
-        }
-    });
+    QObject::connect(action, &QAction::triggered, &board, Handler([&board] {
+                         ReprintCurrentSticker(board);
+                         MarkChangedRows(board);
+                     }));
     return action;
 }
 

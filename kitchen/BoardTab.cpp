@@ -3,15 +3,16 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/FoodPrinting.h"
-#include "kitchen/KitchenErrors.h"
 #include "kitchen/NpoDelegate.h"
-#include "kitchen/Weekday.h"
+#include "kitchen/core/KitchenError.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealRun.h"
+#include "kitchen/core/Weekday.h"
 #include "kitchen/export/GridExport.h"
 #include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/BusyScope.h"
 #include "ui/DataGrid.h"
+#include "ui/Handler.h"
 #include "ui/LookupComboBox.h"
 
 #include <QDateEdit>
@@ -138,7 +139,7 @@ QGroupBox* BoardTab::buildBoard()
     lay->addWidget(cxGrid1, 1);
 
     connect(ward_select, &LookupComboBox::propertiesChange, this,
-            &BoardTab::ward_selectPropertiesChange);
+            Handler(this, &BoardTab::ward_selectPropertiesChange));
     return box;
 }
 
@@ -199,7 +200,7 @@ QGroupBox* BoardTab::buildCounts()
     lay->addLayout(grid);
 
     connect(meal_select, &LookupComboBox::propertiesChange, this,
-            &BoardTab::meal_selectPropertiesChange);
+            Handler(this, &BoardTab::meal_selectPropertiesChange));
     return box;
 }
 
@@ -218,18 +219,18 @@ QGroupBox* BoardTab::buildPrintButtons()
         b->setMinimumHeight(40);
         lay->addWidget(b);
     }
-    connect(cxButton1, &QPushButton::clicked, this, [this] {
-        BusyScope busy(this);
-        cxButton1Click(*this);
-    });
-    connect(cxButton4, &QPushButton::clicked, this, [this] {
-        BusyScope busy(this);
-        cxButton4Click(*this);
-    });
-    connect(cxButton2, &QPushButton::clicked, this, [this] {
-        BusyScope busy(this);
-        cxButton2Click(*this);
-    });
+    connect(cxButton1, &QPushButton::clicked, this, Handler([this] {
+                BusyScope busy(this);
+                cxButton1Click(*this);
+            }));
+    connect(cxButton4, &QPushButton::clicked, this, Handler([this] {
+                BusyScope busy(this);
+                cxButton4Click(*this);
+            }));
+    connect(cxButton2, &QPushButton::clicked, this, Handler([this] {
+                BusyScope busy(this);
+                cxButton2Click(*this);
+            }));
     return box;
 }
 

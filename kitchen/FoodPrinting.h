@@ -1,6 +1,7 @@
 #pragma once
 // The three print buttons of the first tab: food stickers for the whole ward, for the
-// ticked patients, and the ward's food list.
+// ticked patients, and the ward's food list. They read the board's values and print
+// through the kitchen layer (kitchen/core/FoodPrints.h).
 namespace galloran
 {
 

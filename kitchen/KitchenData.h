@@ -13,8 +13,6 @@ struct KitchenData {
     MemoryTable oapp_week_day_cds; // "select * from oapp_week_day"
     MemoryTable ipt_show_cds;      // the inpatient board
     MemoryTable ipt_show_sum_cds;  // the diet summary
-    MemoryTable ReportCDS;         // used by the report functions
-    MemoryTable tempcds;           // report data of the last print
 
     // The weekday number ("1".."7") of the board's date, as last computed.
     QString time_week;

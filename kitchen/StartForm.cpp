@@ -1,5 +1,6 @@
 #include "kitchen/StartForm.h"
 
+#include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
@@ -14,6 +15,7 @@
 #include "kitchen/SummaryTab.h"
 #include "ui/BusyScope.h"
 #include "ui/ConnectingDialog.h"
+#include "ui/Handler.h"
 #include "ui/LookupComboBox.h"
 #include "ui/ModalSeam.h"
 
@@ -178,11 +180,12 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     for (const auto& t : timers) {
         t.timer->setObjectName(QString::fromLatin1(t.name));
         t.timer->setInterval(t.interval);
-        connect(t.timer, &QTimer::timeout, this, t.handler);
+        connect(t.timer, &QTimer::timeout, this, Handler(this, t.handler));
     }
 
     connect(cxButton3, &QPushButton::clicked, this, &QWidget::close);
-    connect(cxButton_config, &QPushButton::clicked, this, &Tstart_f::cxButton_configClick);
+    connect(cxButton_config, &QPushButton::clicked, this,
+            Handler(this, &Tstart_f::cxButton_configClick));
 
     // Key preview: the window sees key presses before its controls.
     qApp->installEventFilter(this);
@@ -238,7 +241,7 @@ void Tstart_f::showEvent(QShowEvent* e)
     QMainWindow::showEvent(e);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        FormShow();
+        RunHandler([this] { FormShow(); });
     }
 }
 
@@ -360,7 +363,7 @@ void Tstart_f::closeEvent(QCloseEvent* e)
 {
     if (!m_closed) {
         m_closed = true;
-        FormClose();
+        RunHandler([this] { FormClose(); });
     }
     QMainWindow::closeEvent(e);
 }

@@ -7,6 +7,7 @@
 #include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/BusyScope.h"
 #include "ui/DataGrid.h"
+#include "ui/Handler.h"
 #include "ui/LookupComboBox.h"
 
 #include <QCheckBox>
@@ -50,7 +51,7 @@ SummaryTab::SummaryTab(KitchenData* data, QWidget* parent) : QWidget(parent), m_
     Timer_sum.setObjectName(QStringLiteral("Timer_sum"));
     Timer_sum.setInterval(500);
     Timer_sum.setSingleShot(true);
-    connect(&Timer_sum, &QTimer::timeout, this, &SummaryTab::Timer_sumTimer);
+    connect(&Timer_sum, &QTimer::timeout, this, Handler(this, &SummaryTab::Timer_sumTimer));
 
     ipt_show_sum_ds = new GridModel(&m_data->ipt_show_sum_cds, summaryColumns(), this);
     ipt_show_sum_ds->setObjectName(QStringLiteral("ipt_show_sum_ds"));
@@ -130,14 +131,14 @@ QWidget* SummaryTab::buildPanel()
     lay->addLayout(row2);
 
     connect(ward_check, &LookupComboBox::propertiesChange, this,
-            &SummaryTab::ward_checkPropertiesChange);
+            Handler(this, &SummaryTab::ward_checkPropertiesChange));
     connect(date_week_select, &LookupComboBox::propertiesChange, this,
-            &SummaryTab::date_week_selectPropertiesChange);
+            Handler(this, &SummaryTab::date_week_selectPropertiesChange));
     connect(meal_check, &LookupComboBox::propertiesChange, this,
-            &SummaryTab::meal_checkPropertiesChange);
-    connect(ds1, &QDateEdit::dateChanged, this, &SummaryTab::ds1PropertiesChange);
-    connect(ds2, &QDateEdit::dateChanged, this, &SummaryTab::ds2PropertiesChange);
-    connect(no_dch, &QCheckBox::toggled, this, &SummaryTab::no_dchPropertiesChange);
+            Handler(this, &SummaryTab::meal_checkPropertiesChange));
+    connect(ds1, &QDateEdit::dateChanged, this, Handler(this, &SummaryTab::ds1PropertiesChange));
+    connect(ds2, &QDateEdit::dateChanged, this, Handler(this, &SummaryTab::ds2PropertiesChange));
+    connect(no_dch, &QCheckBox::toggled, this, Handler(this, &SummaryTab::no_dchPropertiesChange));
     return panel;
 }
 

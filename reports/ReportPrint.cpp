@@ -42,14 +42,14 @@ TRBuilderDM*& runningModule()
 
 PrintInterceptor& interceptor()
 {
-    static PrintInterceptor f;
-    return f;
+    static SeamSlot<PrintInterceptor> slot;
+    return slot.get();
 }
 
 PrintOutput& printOutput()
 {
-    static PrintOutput f;
-    return f;
+    static SeamSlot<PrintOutput> slot;
+    return slot.get();
 }
 
 const QString kCrLf = QStringLiteral("\r\n");

@@ -12,6 +12,7 @@
 // working file or layout, a script error, a bad parameter position). Both derive from
 // std::runtime_error; the main window shows them in its standard error box.
 #include "data/MemoryTable.h"
+#include "data/Seams.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/PageModel.h"
 #include "reports/engine/Paginator.h"
@@ -128,16 +129,8 @@ bool SetPrinterOffsetMm(const QString& printerName, QPointF offsetMm);
 // the first sheet (1 .. labels on a sheet), starting at `current`; empty when cancelled.
 std::optional<int> AskStartLabel(const LabelGrid& labels, int current);
 
-// --- seams for tests -------------------------------------------------------------------
+// The print's seams (SetPrintInterceptor, SetPrintOutput) are in data/Seams.h.
 
-// When set, PrintReportWithParam first hands the report name and its ten values to the
-// interceptor; when that returns true the print ends there (nothing else happens).
-using PrintInterceptor = std::function<bool(const QString& name, const QStringList& values)>;
-PrintInterceptor SetPrintInterceptor(PrintInterceptor interceptor); // returns the previous
-
-// When set, the built pages go to this output instead of the modal preview.
-using PrintOutput = std::function<void(const PageModel& pages)>;
-PrintOutput SetPrintOutput(PrintOutput output); // returns the previous
 // An output that writes the pages to a PDF file.
 PrintOutput PdfPrintOutput(const QString& path);
 

@@ -49,17 +49,19 @@ ParamDeclarations ParseParamDeclarations(const QString& sqlparam)
 
 void TReportPrintForm::PrepareReport(const QString& reportName)
 {
-    TDSDM* dm = TDSDM::instance();
-    GetSQLData(QStringLiteral("select * from reporttemplate where name=\"") + SqlText(reportName) +
-                   QStringLiteral("\""),
-               dm->fcds);
-    const bool found = dm->fcds.rowCount() > 0;
+    bool found = false;
     ParamDeclarations declarations;
-    if (found) {
-        declarations = ParseParamDeclarations(dm->fcds.text(0, QStringLiteral("sqlparam")));
-        ReportParamList() = declarations.params;
+    {
+        const ScratchTable fcds;
+        GetSQLData(QStringLiteral("select * from reporttemplate where name=\"") +
+                       SqlText(reportName) + QStringLiteral("\""),
+                   *fcds);
+        found = fcds->rowCount() > 0;
+        if (found) {
+            declarations = ParseParamDeclarations(fcds->text(0, QStringLiteral("sqlparam")));
+            ReportParamList() = declarations.params;
+        }
     }
-    dm->fcdsClose();
 
     if (!found)
         throw ReportNotFoundError(QStringLiteral("Report Not Found ") + reportName);

@@ -1,5 +1,6 @@
 #include "search/PatientSearchForm.h"
 
+#include "data/Clock.h"
 #include "data/DateTimeFormat.h"
 #include "data/DbError.h"
 #include "data/Notify.h"
@@ -7,6 +8,7 @@
 #include "data/Session.h"
 #include "data/SystemVariables.h"
 #include "data/Workstation.h"
+#include "ui/Handler.h"
 #include "ui/ModalSeam.h"
 
 #include <QApplication>
@@ -152,7 +154,7 @@ TPatientSearchForm::TPatientSearchForm(QWidget* parent)
     resize(640, 400);
 
     connect(SimpleSearChEdit, &QLineEdit::textChanged, this,
-            &TPatientSearchForm::SimpleSearChEditPropertiesChange);
+            Handler(this, &TPatientSearchForm::SimpleSearChEditPropertiesChange));
     SimpleSearChEdit->installEventFilter(this);
 
     // Mouse movement anywhere over the dialog counts as activity.
@@ -166,7 +168,7 @@ TPatientSearchForm::TPatientSearchForm(QWidget* parent)
     CloseTimer = new QTimer(this);
     CloseTimer->setObjectName(QStringLiteral("CloseTimer"));
     CloseTimer->setInterval(1000);
-    connect(CloseTimer, &QTimer::timeout, this, &TPatientSearchForm::idleTick);
+    connect(CloseTimer, &QTimer::timeout, this, Handler(this, &TPatientSearchForm::idleTick));
     CloseTimer->start();
 
     m_idleCount = 0;

@@ -1,5 +1,7 @@
 #include "ui/ConnectingDialog.h"
 
+#include "ui/Handler.h"
+
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
@@ -75,8 +77,8 @@ TConnecting_F::TConnecting_F(TDSDM* dm, QWidget* parent) : QDialog(parent), m_dm
     cxButton1->setDefault(true);
     cxButton2 = new QPushButton(QStringLiteral("Close"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    connect(cxButton1, &QPushButton::clicked, this, &TConnecting_F::cxButton1Click);
-    connect(cxButton2, &QPushButton::clicked, this, &TConnecting_F::cxButton2Click);
+    connect(cxButton1, &QPushButton::clicked, this, Handler(this, &TConnecting_F::cxButton1Click));
+    connect(cxButton2, &QPushButton::clicked, this, Handler(this, &TConnecting_F::cxButton2Click));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -1,9 +1,6 @@
 #include "ui/GuardedApplication.h"
 
-#include "data/DbError.h"
-#include "ui/ModalSeam.h"
-
-#include <exception>
+#include "ui/Handler.h"
 
 namespace galloran
 {
@@ -14,12 +11,9 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const DbError& e) {
-        ShowErrorBox(e.message());
-    } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowErrorBox(QStringLiteral("Unknown error"));
+        // The last net: handlers catch their own errors (ui/Handler.h).
+        ReportCurrentError();
     }
     return false;
 }

@@ -11,27 +11,28 @@ namespace galloran
 
 namespace
 {
-struct Responders {
-    std::deque<ModalResponder> queue;
-    ModalResponder fallback;
-};
-Responders& responders()
+std::deque<ModalResponder>& queued()
 {
-    static Responders r;
-    return r;
+    static SeamSlot<std::deque<ModalResponder>> q;
+    return q.get();
+}
+ModalResponder& fallback()
+{
+    static SeamSlot<ModalResponder> f;
+    return f.get();
 }
 } // namespace
 
 int ExecModal(QDialog* dialog)
 {
-    auto& r = responders();
-    if (!r.queue.empty()) {
-        ModalResponder next = std::move(r.queue.front());
-        r.queue.pop_front();
+    auto& queue = queued();
+    if (!queue.empty()) {
+        ModalResponder next = std::move(queue.front());
+        queue.pop_front();
         return next(dialog);
     }
-    if (r.fallback)
-        return r.fallback(dialog);
+    if (const ModalResponder& f = fallback())
+        return f(dialog);
     return dialog->exec();
 }
 
@@ -49,22 +50,22 @@ QMessageBox::StandardButton MessageBox(QWidget* parent, QMessageBox::Icon icon,
 
 void PushModalResponder(ModalResponder responder)
 {
-    responders().queue.push_back(std::move(responder));
+    queued().push_back(std::move(responder));
 }
 
 void SetFallbackModalResponder(ModalResponder responder)
 {
-    responders().fallback = std::move(responder);
+    fallback() = std::move(responder);
 }
 
 void ClearModalResponders()
 {
-    responders().queue.clear();
+    queued().clear();
 }
 
 bool HasQueuedModalResponders()
 {
-    return !responders().queue.empty();
+    return !queued().empty();
 }
 
 void InstallMessageBoxHandler()

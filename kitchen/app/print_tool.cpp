@@ -19,6 +19,7 @@
 // 2 a bad option, an unknown meal or ward, a text that is no sticker code; 3 nothing to
 // print (no chosen ward has an order for the meal; --changes-only: no change since the
 // last run); 4 --check-qr: the sticker is no longer current.
+#include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/Notify.h"

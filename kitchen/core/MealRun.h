@@ -2,6 +2,7 @@
 // One meal for many wards: the production census, the "no order yet" list, and the
 // stickers, food lists, census sheet and no-order sheet of chosen wards built as one
 // document (one print job). No window code: the all-wards tab and galloran-print use it.
+#include "data/Error.h"
 #include "data/MemoryTable.h"
 #include "reports/engine/PageModel.h"
 
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <stdexcept>
 
 namespace galloran
 {
@@ -55,17 +55,10 @@ void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString&
                          const QString& weekday);
 
 // A run's failure that is no database or report error (an unknown ward, nothing to print).
-class MealRunError : public std::runtime_error
+class MealRunError : public Error
 {
 public:
-    explicit MealRunError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
 
 enum class MealRunKind { Stickers, FoodList, Census, NoOrder };

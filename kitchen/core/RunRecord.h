@@ -8,13 +8,13 @@
 // in WAL mode, every write is one transaction, and a change-only run holds the write
 // lock from reading the last state until its record is written (Lock), so a second run
 // for the same meal sees the first one's record instead of printing the same changes.
+#include "data/Error.h"
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
-#include <stdexcept>
 
 namespace galloran
 {
@@ -35,17 +35,10 @@ struct TrayState {
     QDateTime printedAt; // set when read from the record
 };
 
-class RunRecordError : public std::runtime_error
+class RunRecordError : public Error
 {
 public:
-    explicit RunRecordError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString& message() const noexcept { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
 
 // The short fingerprint of the order a sticker shows: the first 8 hex digits of the SHA-1

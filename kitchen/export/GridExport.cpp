@@ -3,6 +3,7 @@
 #include "data/Notify.h"
 #include "data/Workstation.h"
 #include "ui/DataGrid.h"
+#include "ui/Handler.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -19,8 +20,8 @@ namespace
 
 FileOpener& opener()
 {
-    static FileOpener f;
-    return f;
+    static SeamSlot<FileOpener> slot;
+    return slot.get();
 }
 
 bool openFile(const QUrl& url)
@@ -133,7 +134,8 @@ QAction* InstallExportMenu(DataGrid* grid, const QString& menuName, const QStrin
     auto* action = new QAction(QStringLiteral("ส่งออก Excel"), owner);
     action->setObjectName(actionName);
     grid->popupMenu()->addAction(action);
-    QObject::connect(action, &QAction::triggered, grid, [grid] { ExportGridToExcel(*grid); });
+    QObject::connect(action, &QAction::triggered, grid,
+                     Handler([grid] { ExportGridToExcel(*grid); }));
     return action;
 }
 

@@ -2,6 +2,7 @@
 // "ส่งออก Excel" from a grid's pop-up menu: the grid's visible columns and all its rows
 // go to "export.xls" in the user's temporary folder, which then opens in the program
 // the desktop associates with it.
+#include "data/Seams.h" // SetFileOpener: how the written file is opened
 #include "kitchen/export/ExcelWorkbook.h"
 
 #include <QString>
@@ -22,12 +23,6 @@ SheetData GridSheet(const DataGrid& grid);
 
 // The export file: the temporary folder followed by "export.xls" (both grids share it).
 QString ExportFilePath();
-
-// Opens a file with its associated program; returns false when nothing could open it.
-// The default is QDesktopServices::openUrl. Tests replace it; an empty function
-// restores the default. Returns the previous opener.
-using FileOpener = std::function<bool(const QUrl&)>;
-FileOpener SetFileOpener(FileOpener opener);
 
 // Writes the grid to ExportFilePath() and opens the file. A file that cannot be written
 // or opened is reported with ShowMessage(); returns true when the file was written.

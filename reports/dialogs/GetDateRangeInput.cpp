@@ -1,5 +1,6 @@
 #include "reports/dialogs/GetDateRangeInput.h"
 
+#include "data/Clock.h"
 #include "data/Notify.h"
 #include "reports/dialogs/HeaderPanel.h"
 #include "reports/dialogs/ThaiDateEdit.h"

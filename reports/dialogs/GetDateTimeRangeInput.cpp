@@ -1,5 +1,6 @@
 #include "reports/dialogs/GetDateTimeRangeInput.h"
 
+#include "data/Clock.h"
 #include "data/Notify.h"
 #include "ui/ModalSeam.h"
 

@@ -1,5 +1,6 @@
 #include "reports/engine/Paginator.h"
 
+#include "data/Clock.h"
 #include "data/DateTimeFormat.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"

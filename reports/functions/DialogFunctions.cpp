@@ -1,5 +1,6 @@
 #include "reports/functions/DialogFunctions.h"
 
+#include "data/Clock.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/dialogs/ReportDialogs.h"

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "data/Seams.h"
 #include "ui/ModalSeam.h"
 
 #include "ui/GuardedApplication.h"
@@ -26,6 +27,18 @@ void clearShownMessages()
 
 } // namespace testsupport
 
+namespace
+{
+// Whatever a test replaces (clock, responders, print output...), the next test starts
+// from the wiring of the program and of its suite (SetUpTestSuite runs before the first
+// OnTestStart).
+class SeamReset : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override { galloran::MarkSeamsBaseline(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { galloran::ResetSeams(); }
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
@@ -48,5 +61,6 @@ int main(int argc, char** argv)
         return QDialog::Rejected;
     });
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SeamReset);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "data/Clock.h"
 #include "data/Notify.h"
+#include "data/Seams.h"
 #include "ui/ModalSeam.h"
 
 #include <QDialog>
@@ -31,4 +33,25 @@ TEST(Seams, ClockOverride)
     EXPECT_EQ(Today(), QDate(2026, 3, 5));
     SetClockOverride({});
     EXPECT_EQ(Today(), QDate::currentDate());
+}
+
+TEST(Seams, OneResetBringsEverySeamBackToTheProgramsWiring)
+{
+    // Replace every seam this library holds, as different tests do.
+    SetClockOverride(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
+    QStringList recorded;
+    SetMessageHandler([&recorded](MessageKind, const QString& text) { recorded << text; });
+    PushModalResponder([](QDialog*) { return int(QDialog::Accepted); });
+    SetFallbackModalResponder([](QDialog*) { return int(QDialog::Accepted); });
+
+    ResetSeams();
+
+    EXPECT_EQ(Today(), QDate::currentDate());
+    EXPECT_FALSE(HasQueuedModalResponders());
+    // Messages and dialogs reach the test program's own fallback again, which records
+    // the text and rejects any dialog that is not a message box.
+    testsupport::clearShownMessages();
+    ShowMessage(QStringLiteral("หลังการคืนค่า"));
+    EXPECT_TRUE(recorded.isEmpty());
+    EXPECT_EQ(testsupport::shownMessages(), QStringList{QStringLiteral("หลังการคืนค่า")});
 }

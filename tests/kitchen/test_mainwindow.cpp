@@ -2,6 +2,7 @@
 // connection dialog, the missing-settings path, closing, the standard error box.
 #include "KitchenFixture.h"
 
+#include "data/Clock.h"
 #include "data/IniFile.h"
 #include "data/Workstation.h"
 #include "kitchen/BoardTab.h"

@@ -2,6 +2,7 @@
 // that reads it from the report template row.
 #include "TestSupport.h"
 
+#include "data/Clock.h"
 #include "data/Notify.h"
 #include "reports/ReportPrintForm.h"
 #include "reports/dialogs/GetDateRangeInput.h"

@@ -1,6 +1,7 @@
 // The input dialogs, answered through the modal seam as a user would answer them.
 #include "TestSupport.h"
 
+#include "data/Clock.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/dialogs/ReportDialogs.h"

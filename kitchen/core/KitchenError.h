@@ -1,6 +1,6 @@
 #pragma once
-// An error of the kitchen windows that ends the current handler; the application's
-// standard error box shows its text.
+// An error of the kitchen's actions (a name that matches no row, a choice missing) that
+// ends the current action; the standard error box shows its text.
 #include "data/DbError.h"
 
 namespace galloran

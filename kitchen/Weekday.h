@@ -1,3 +1,0 @@
-#pragma once
-// The weekday number lives in the kitchen layer without windows.
-#include "kitchen/core/Weekday.h"
