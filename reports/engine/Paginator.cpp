@@ -811,28 +811,49 @@ PageModel Paginate(const ReportLayout& layout, PipelineSet& pipelines, ScriptEng
     return model;
 }
 
-PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
-                      const BuildOptions& options)
+ReportBuilder::ReportBuilder(const ReportLayout& layout, PipelineSet& pipelines)
+    : m_layout(layout), m_pipelines(pipelines)
 {
-    ScriptEngine script(layout.name, layout.scriptTimeLimitMs);
-    script.setPipelines(&pipelines);
-    script.setGlobal(QStringLiteral("PrintDate"),
-                     script.toScriptValue(options.printTime.isValid() ? options.printTime : Now()));
-    if (layout.labels)
-        script.global(QStringLiteral("Report"))
-            .setProperty(QStringLiteral("startLabel"), layout.labels->startAt);
-    if (options.prepareScript)
-        options.prepareScript(script);
-    script.run(layout.script);
+}
+
+ReportBuilder::~ReportBuilder() = default;
+
+PageModel ReportBuilder::build(const BuildOptions& buildOptions)
+{
+    BuildOptions options = buildOptions;
+    if (!m_script) {
+        m_printTime = options.printTime.isValid() ? options.printTime : Now();
+        auto script = std::make_unique<ScriptEngine>(m_layout.name, m_layout.scriptTimeLimitMs);
+        script->setPipelines(&m_pipelines);
+        script->setGlobal(QStringLiteral("PrintDate"), script->toScriptValue(m_printTime));
+        if (m_layout.labels)
+            script->global(QStringLiteral("Report"))
+                .setProperty(QStringLiteral("startLabel"), m_layout.labels->startAt);
+        if (options.prepareScript)
+            options.prepareScript(*script);
+        script->run(m_layout.script);
+        m_script = std::move(script); // a script that failed is not kept
+    } else {
+        // The pipelines hold the next data: no row of theirs is current yet.
+        m_script->setPipelines(&m_pipelines);
+    }
+    options.printTime = m_printTime;
+    ScriptEngine& script = *m_script;
     script.callEventIfDefined(QStringLiteral("beforeOpenData"));
     // The event may have refilled pipelines: their script objects start afresh, each
     // with its first row current (like a data set just opened), so a band that does not
     // loop over a link pipeline still reads its first row.
-    script.setPipelines(&pipelines);
-    for (const QString& name : pipelines.names())
-        if (const MemoryTable* t = pipelines.find(name); t && t->rowCount() > 0)
+    script.setPipelines(&m_pipelines);
+    for (const QString& name : m_pipelines.names())
+        if (const MemoryTable* t = m_pipelines.find(name); t && t->rowCount() > 0)
             script.setCurrentRecord(name, 0);
-    return Paginate(layout, pipelines, script, options);
+    return Paginate(m_layout, m_pipelines, script, options);
+}
+
+PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
+                      const BuildOptions& options)
+{
+    return ReportBuilder(layout, pipelines).build(options);
 }
 
 } // namespace galloran
