@@ -13,7 +13,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <cmath>
+#include <future>
+#include <memory>
 
 namespace galloran
 {
@@ -58,11 +61,20 @@ public:
     {
         m_model.layoutName = L.name;
         m_model.landscape = L.landscape;
-        if (L.labels)
-            runLabels();
-        else
-            runBands();
+        try {
+            if (L.labels)
+                runLabels();
+            else
+                runBands();
+        } catch (const ReportError&) {
+            // A symbol that could not be encoded at an earlier label is the first error.
+            for (const Encoding& e : std::as_const(m_encodings))
+                e.result.wait();
+            failFirstEncoding();
+            throw;
+        }
         resolvePageCounts();
+        fillBarcodes();
         return std::move(m_model);
     }
 
@@ -312,7 +324,7 @@ private:
                 p.text = barcodeValue(band, item);
                 if (p.text.isEmpty())
                     continue; // nothing to encode leaves the place empty
-                p.barcode = barcode(band, item, p.text);
+                p.barcode = requestBarcode(band, item, p.text);
                 p.quietZone =
                     item.quietZone >= 0 ? item.quietZone : DefaultQuietZone(item.symbology);
                 p.moduleSize = item.moduleSize;
@@ -382,20 +394,58 @@ private:
         return item.text;
     }
 
-    BarcodeMatrix barcode(const Band& band, const LayoutItem& item, const QString& value)
+    // Symbols are encoded on the thread pool while the labels are laid out (a sticker's
+    // QR code costs more than the rest of its label), each distinct value once per run.
+    // Until fillBarcodes() the primitive holds a placeholder: no columns, and rows the
+    // negated number of its encoding, counted from 1.
+    struct Encoding {
+        std::shared_future<BarcodeMatrix> result;
+        QString failure; // the error's text without the encoder's reason
+    };
+
+    BarcodeMatrix requestBarcode(const Band& band, const LayoutItem& item, const QString& value)
     {
-        // Labels repeat values (a ward, a meal): encode each once per run.
         const QString key = item.symbology + u'\x1f' + item.errorCorrection + u'\x1f' + value;
-        if (const auto it = m_barcodes.constFind(key); it != m_barcodes.constEnd())
-            return *it;
-        try {
-            const BarcodeMatrix m = EncodeBarcode(item.symbology, value, item.errorCorrection);
-            m_barcodes.insert(key, m);
-            return m;
-        } catch (const ReportError& e) {
-            fail(QStringLiteral("%1: the %2 code cannot hold \"%3\": %4")
-                     .arg(where(band, &item), item.symbology, value.left(80), e.message()));
+        int index = m_barcodes.value(key, -1);
+        if (index < 0) {
+            auto task = std::make_shared<std::packaged_task<BarcodeMatrix()>>(
+                [symbology = item.symbology, value, ecc = item.errorCorrection] {
+                    return EncodeBarcode(symbology, value, ecc);
+                });
+            Encoding e;
+            e.result = task->get_future().share();
+            e.failure = QStringLiteral("%1: the %2 code cannot hold \"%3\": ")
+                            .arg(where(band, &item), item.symbology, value.left(80));
+            QThreadPool::globalInstance()->start([task] { (*task)(); });
+            index = int(m_encodings.size());
+            m_encodings.append(e);
+            m_barcodes.insert(key, index);
         }
+        BarcodeMatrix placeholder;
+        placeholder.rows = -(index + 1);
+        return placeholder;
+    }
+
+    // Throws the error of the first encoding that failed, in the order they were asked for.
+    void failFirstEncoding() const
+    {
+        for (const Encoding& e : m_encodings) {
+            try {
+                e.result.get();
+            } catch (const ReportError& error) {
+                fail(e.failure + error.message());
+            }
+        }
+    }
+
+    void fillBarcodes()
+    {
+        failFirstEncoding();
+        for (Page& page : m_model.pages)
+            for (Primitive& p : page.items)
+                if (p.kind == Primitive::Kind::Barcode && p.barcode.columns == 0 &&
+                    p.barcode.rows < 0)
+                    p.barcode = m_encodings.at(-p.barcode.rows - 1).result.get();
     }
 
     QImage image(const Band& band, const LayoutItem& item)
@@ -785,7 +835,8 @@ private:
     QHash<const void*, int> m_bandVisible;
     QHash<const void*, int> m_itemVisible;
     QHash<const LayoutItem*, int> m_expressions;
-    QHash<QString, BarcodeMatrix> m_barcodes;
+    QHash<QString, int> m_barcodes; // symbology, error correction, value -> m_encodings
+    QVector<Encoding> m_encodings;
     QString m_subPipeline; // the sub-report being printed, for error messages
 
     PageModel m_model;

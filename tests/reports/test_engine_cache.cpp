@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "data/MemoryTable.h"
+#include "reports/engine/Barcode.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/Paginator.h"
 #include "reports/engine/ReportError.h"
@@ -184,4 +185,48 @@ TEST(TextMetrics, MeasurementsStayTheSameWhileManyFontsComeAndGo)
     // Line breaks: CR LF and LF end a paragraph.
     EXPECT_DOUBLE_EQ(TextHeightMm(QStringLiteral("a\r\nb\nc"), font, 30, false),
                      3 * TextHeightMm(QStringLiteral("a"), font, 30, false));
+}
+
+TEST(Paginator, SymbolsEncodedAlongsideTheLabelsLandOnTheirOwnLabels)
+{
+    const ReportLayout layout = ReportLayout::fromJson(R"json({
+      "labels": {"columns": 3, "rows": 8, "width": 70, "height": 37},
+      "bands": [{"type": "detail", "height": 37, "items": [
+        {"type": "barcode", "name": "qr", "symbology": "qr", "expression": "'GLN1|' + DBPipeline.an", "width": 12, "height": 12},
+        {"type": "barcode", "name": "bar", "symbology": "code128", "field": "hn", "top": 14, "width": 60, "height": 8},
+        {"type": "expression", "name": "check", "expression": "DBPipeline.an.length > 20 ? nope() : 'ok'", "top": 24, "width": 60, "height": 5}
+      ]}]})json",
+                                                       QStringLiteral("CODES"));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 60; ++i) // three sheets; the hn repeats, the an does not
+        rows << QVariantList{QStringLiteral("6702%1").arg(i, 5, 10, QLatin1Char('0')),
+                             QStringLiteral("HN%1").arg(i % 7)};
+    MemoryTable data = table({"an", "hn"}, rows);
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layout, pipes);
+    int labels = 0;
+    for (const Page& page : model.pages) {
+        const auto qr = page.itemsNamed(QStringLiteral("qr"));
+        const auto bar = page.itemsNamed(QStringLiteral("bar"));
+        ASSERT_EQ(qr.size(), bar.size());
+        for (int i = 0; i < qr.size(); ++i, ++labels) {
+            const BarcodeMatrix want = EncodeBarcode(QStringLiteral("qr"), qr[i]->text, {});
+            EXPECT_EQ(qr[i]->barcode.columns, want.columns);
+            EXPECT_EQ(qr[i]->barcode.modules, want.modules) << qr[i]->text.toStdString();
+            EXPECT_EQ(bar[i]->barcode.modules,
+                      EncodeBarcode(QStringLiteral("code128"), bar[i]->text, {}).modules);
+        }
+    }
+    EXPECT_EQ(labels, 60);
+
+    // A value the symbol cannot hold at one label is the error, also when a later label
+    // fails in its script.
+    rows[10][1] = QStringLiteral("เอชเอ็น");
+    rows[20][0] = QStringLiteral("an that is far too long for the check");
+    data = table({"an", "hn"}, rows);
+    const QString error = errorOf([&] { BuildReport(layout, pipes); });
+    EXPECT_TRUE(error.startsWith(
+        "Layout \"CODES\": detail, item \"bar\": the code128 code cannot hold \"เอชเอ็น\": "))
+        << error.toStdString();
 }
