@@ -223,9 +223,7 @@ struct PreparedReport::Impl {
             writtenValues = values;
         }
         // 9.-10. The values and the statement lines.
-        auto form = std::make_unique<TReportPrintForm>();
-        form->SqlEdit = SpliceReportParams(sqlText, params, values);
-        const SplitSqlText split = SplitStatementLines(form->SqlEdit);
+        const SplitSqlText split = SplitStatementLines(SpliceReportParams(sqlText, params, values));
         for (const QString& statement : split.statements)
             runStatement(statement);
 
