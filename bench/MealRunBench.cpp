@@ -130,8 +130,9 @@ MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
                          .arg(replay.connectionCount())
                          .arg(replay.statementCount());
         f.goal = 1.5;
-        f.note = QStringLiteral("the whole command: process start, connect, one template run per "
-                                "ward, pagination and a PDF of %1 kB (baseline PDF %2 kB)")
+        f.note = QStringLiteral("the whole command: process start, connect, the template prepared "
+                                "once, each ward's query and pagination, and a PDF of %1 kB "
+                                "(baseline PDF %2 kB)")
                      .arg(QFileInfo(programPdf).size() / 1024)
                      .arg(QFileInfo(rawPdf).size() / 1024);
         out.push_back(f);

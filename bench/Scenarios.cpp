@@ -255,16 +255,29 @@ void bareQPdfWriter(const galloran::PageModel& model, const QString& path)
                 painter.drawImage(px(p.rect), p.image);
                 break;
             case galloran::Primitive::Kind::Barcode: {
-                // Every dark module as its own square across the box.
+                // One black rectangle per run of dark modules in a row, across the box:
+                // what any program drawing a symbol does (a square per module made the
+                // baseline's PDF of QR stickers 2.5 times the program's).
                 const galloran::BarcodeMatrix& m = p.barcode;
                 const double w = p.rect.width() * f / qMax(1, m.columns);
                 const double h = p.rect.height() * f / qMax(1, m.rows);
+                painter.save();
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Qt::black);
                 for (int r = 0; r < m.rows; ++r)
-                    for (int c = 0; c < m.columns; ++c)
-                        if (m.isSet(r, c))
-                            painter.fillRect(
-                                QRectF(p.rect.left() * f + c * w, p.rect.top() * f + r * h, w, h),
-                                Qt::black);
+                    for (int c = 0; c < m.columns;) {
+                        if (!m.isSet(r, c)) {
+                            ++c;
+                            continue;
+                        }
+                        int end = c;
+                        while (end < m.columns && m.isSet(r, end))
+                            ++end;
+                        painter.drawRect(QRectF(p.rect.left() * f + c * w,
+                                                p.rect.top() * f + r * h, (end - c) * w, h));
+                        c = end;
+                    }
+                painter.restore();
                 break;
             }
             }

@@ -149,85 +149,189 @@ bool prepareTemplate(const QString& temp, const QString& reportName)
     return count.toInt() != 0;
 }
 
-// Steps 3 to 12 up to the built pages.
-BuiltReport buildPages(const QString& temp, const QString& reportName, const QStringList& values,
-                       const BuildOptions& buildOptions, bool askStartLabel = false)
+// P1..P10: missing values are empty, values beyond the tenth are dropped.
+QStringList tenValues(const QStringList& values)
 {
-    // 3. A row for this computer replaces the plain one.
-    QString name = reportName;
-    const QString variant = reportName + QStringLiteral("--") + GetLocalComputerName();
-    const QVariant variantCount = GetSQLVariantData(
-        QStringLiteral("select count(*) as cc from reporttemplate where name = \"") +
-        SqlText(variant) + QStringLiteral("\""));
-    if (variantCount.toInt() > 0)
-        name = variant;
+    QStringList ten = values.mid(0, 10);
+    while (ten.size() < 10)
+        ten << QString();
+    return ten;
+}
 
-    // 4. The values for GetUserParameter: ten lines, CR LF, code page 874.
+// The values as "KSK-param.txt" holds them for GetUserParameter: ten lines, CR LF, code
+// page 874.
+void writeParamFile(const QString& temp, const QStringList& values)
+{
     QString paramText;
     for (const QString& v : values)
         paramText += v + kCrLf;
     writeFile(temp + QStringLiteral("KSK-param.txt"), IniFile::toCodePage874(paramText));
-
-    // The layouts call the library's functions (GetUserParameter and the rest): a print
-    // started where the program's start-up did not register them registers them first.
-    if (!functionRegistry().find(QStringLiteral("GetUserParameter")))
-        RegisterReportFunctions();
-
-    // 5.-7. Declarations and working files.
-    ProcessMessages();
-    auto form = std::make_unique<TReportPrintForm>();
-    ProcessMessages();
-    form->PrepareReport(name);
-    SaveTemplateToTempFiles(name);
-
-    // 8.-10. The SQL text, its values and its statement lines.
-    form->SqlEdit = CrLfLineBreaks(ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL")));
-    form->SqlEdit = SpliceReportParams(form->SqlEdit, ReportParamList(), values);
-    const SplitSqlText split = SplitStatementLines(form->SqlEdit);
-    for (const QString& statement : split.statements)
-        runStatement(statement);
-
-    // 11. The report data.
-    MemoryTable& data = ReportTempCDS();
-    data.clear();
-    GetSQLData(split.remaining, data);
-    data.clearChanges();
-    if (!data.saveToFile(temp + QStringLiteral("report.cds")))
-        throw ReportError(
-            QStringLiteral("Cannot write the file %1").arg(temp + QStringLiteral("report.cds")));
-    // No rows: the window's print stops here (see printWithParams); a meal run decides for
-    // itself what an empty ward prints.
-    if (askStartLabel && data.rowCount() == 0) {
-        BuiltReport empty;
-        empty.name = name;
-        return empty;
-    }
-
-    // 12. The report itself; the data module goes on every way out.
-    auto dm = std::make_unique<TRBuilderDM>();
-    dm->ReportCDS = data;
-    dm->LoadTemplateFromFile(temp + QStringLiteral("KSK-Report.RTM"), name);
-    BuildOptions options = buildOptions;
-    options.imageFolder = temp;
-    options.runQuery = [](const QString& sql, MemoryTable& rows) { GetSQLData(sql, rows); };
-    BuiltReport built;
-    built.name = name;
-    built.rows = data.rowCount();
-    built.layout = dm->ppReport();
-    // A part-used sticker sheet: the user chooses the first label before the preview.
-    if (askStartLabel && !printOutput() && built.layout.labels) {
-        const int layoutStart = built.layout.labels->startAt;
-        const std::optional<int> start = AskStartLabel(*built.layout.labels, layoutStart);
-        if (!start) {
-            built.cancelled = true; // nothing is printed
-            return built;
-        }
-        if (*start != layoutStart)
-            options.startLabel = *start;
-    }
-    built.pages = dm->BuildPages(options);
-    return built;
 }
+
+} // namespace
+
+// --- PreparedReport ------------------------------------------------------------------------
+
+struct PreparedReport::Impl {
+    QString temp;
+    QString name;
+    QStringList params;        // the declarations, as ReportParamList() had them
+    QString sqlText;           // "KSK-Report.SQL" with CR LF line breaks
+    QStringList writtenValues; // what "KSK-param.txt" holds
+    std::unique_ptr<TRBuilderDM> dm;
+    std::unique_ptr<ReportBuilder> builder;
+
+    // Steps 3 to 8.
+    void prepare(const QString& reportName, const QStringList& firstValues)
+    {
+        // 3. A row for this computer replaces the plain one.
+        name = reportName;
+        const QString variant = reportName + QStringLiteral("--") + GetLocalComputerName();
+        const QVariant variantCount = GetSQLVariantData(
+            QStringLiteral("select count(*) as cc from reporttemplate where name = \"") +
+            SqlText(variant) + QStringLiteral("\""));
+        if (variantCount.toInt() > 0)
+            name = variant;
+
+        // 4. The values for GetUserParameter.
+        writeParamFile(temp, firstValues);
+        writtenValues = firstValues;
+
+        // The layouts call the library's functions (GetUserParameter and the rest): a print
+        // started where the program's start-up did not register them registers them first.
+        if (!functionRegistry().find(QStringLiteral("GetUserParameter")))
+            RegisterReportFunctions();
+
+        // 5.-7. Declarations and working files.
+        ProcessMessages();
+        auto form = std::make_unique<TReportPrintForm>();
+        ProcessMessages();
+        form->PrepareReport(name);
+        params = ReportParamList();
+        SaveTemplateToTempFiles(name);
+
+        // 8. The SQL text.
+        sqlText = CrLfLineBreaks(ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL")));
+    }
+
+    // Steps 9 to 12 (4 again when the values changed) up to the built pages.
+    BuiltReport build(const QStringList& values, const BuildOptions& buildOptions,
+                      bool askStartLabel)
+    {
+        if (values != writtenValues) {
+            writeParamFile(temp, values);
+            writtenValues = values;
+        }
+        // 9.-10. The values and the statement lines.
+        const SplitSqlText split = SplitStatementLines(SpliceReportParams(sqlText, params, values));
+        for (const QString& statement : split.statements)
+            runStatement(statement);
+
+        // 11. The report data.
+        MemoryTable& data = ReportTempCDS();
+        data.clear();
+        GetSQLData(split.remaining, data);
+        data.clearChanges();
+        if (!data.saveToFile(temp + QStringLiteral("report.cds")))
+            throw ReportError(QStringLiteral("Cannot write the file %1")
+                                  .arg(temp + QStringLiteral("report.cds")));
+        // No rows: the window's print stops here (see printWithParams); a meal run decides
+        // for itself what an empty ward prints.
+        if (askStartLabel && data.rowCount() == 0) {
+            BuiltReport empty;
+            empty.name = name;
+            return empty;
+        }
+
+        // 12. The report itself: the data module, the layout and the script engine of the
+        // first build serve the later ones; each build starts with empty link pipelines.
+        if (!dm) {
+            auto module = std::make_unique<TRBuilderDM>();
+            module->LoadTemplateFromFile(temp + QStringLiteral("KSK-Report.RTM"), name);
+            builder = std::make_unique<ReportBuilder>(module->ppReport(), module->pipelines());
+            dm = std::move(module);
+        } else {
+            for (int n = 1; n <= 10; ++n)
+                dm->DBPipeLineLinkCDS(n) = MemoryTable();
+        }
+        dm->ReportCDS = data;
+        BuildOptions options = buildOptions;
+        options.imageFolder = temp;
+        options.runQuery = [](const QString& sql, MemoryTable& rows) { GetSQLData(sql, rows); };
+        BuiltReport built;
+        built.name = name;
+        built.rows = data.rowCount();
+        built.layout = dm->ppReport();
+        // A part-used sticker sheet: the user chooses the first label before the preview.
+        if (askStartLabel && !printOutput() && built.layout.labels) {
+            const int layoutStart = built.layout.labels->startAt;
+            const std::optional<int> start = AskStartLabel(*built.layout.labels, layoutStart);
+            if (!start) {
+                built.cancelled = true; // nothing is printed
+                return built;
+            }
+            if (*start != layoutStart)
+                options.startLabel = *start;
+        }
+        built.pages = builder->build(options);
+        return built;
+    }
+};
+
+// The window's print: the template known to exist, and the start-label question.
+class PreparedReportAccess
+{
+public:
+    static std::unique_ptr<PreparedReport> prepareFound(const QString& temp,
+                                                        const QString& reportName,
+                                                        const QStringList& values)
+    {
+        auto impl = std::make_unique<PreparedReport::Impl>();
+        impl->temp = temp;
+        impl->prepare(reportName, values);
+        return std::unique_ptr<PreparedReport>(new PreparedReport(std::move(impl)));
+    }
+    static BuiltReport build(PreparedReport& report, const QStringList& values,
+                             const BuildOptions& options, bool askStartLabel)
+    {
+        return report.d->build(values, options, askStartLabel);
+    }
+};
+
+PreparedReport::PreparedReport(const QString& ReportName, const QStringList& firstValues)
+    : d(std::make_unique<Impl>())
+{
+    try {
+        d->temp = GetTempDir();
+        if (!prepareTemplate(d->temp, ReportName))
+            throw ReportNotFoundError(QStringLiteral("Report ") + ReportName +
+                                      QStringLiteral(" Not found !!!!"));
+        d->prepare(ReportName, tenValues(firstValues));
+    } catch (const WorkstationError& e) {
+        throw ReportError(e.message());
+    }
+}
+
+PreparedReport::PreparedReport(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+PreparedReport::~PreparedReport() = default;
+
+const QString& PreparedReport::name() const
+{
+    return d->name;
+}
+
+BuiltReport PreparedReport::build(const QStringList& values, const BuildOptions& options)
+{
+    try {
+        return d->build(tenValues(values), options, false);
+    } catch (const WorkstationError& e) {
+        throw ReportError(e.message());
+    }
+}
+
+namespace
+{
 
 void printWithParams(const QString& reportName, const QStringList& values)
 {
@@ -238,7 +342,9 @@ void printWithParams(const QString& reportName, const QStringList& values)
                     QStringLiteral(" Not found !!!!\nPlease contact system administrator"));
         return;
     }
-    const BuiltReport built = buildPages(temp, reportName, values, {}, /*askStartLabel=*/true);
+    const BuiltReport built =
+        PreparedReportAccess::build(*PreparedReportAccess::prepareFound(temp, reportName, values),
+                                    values, {}, /*askStartLabel=*/true);
     // No rows: a preview would only show (and print) a blank page.
     if (built.rows == 0) {
         ShowMessage(QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์"));
@@ -319,15 +425,10 @@ void PrintReportWithParam(const QString& ReportName, const QString& P1, const QS
 BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& values,
                                  const BuildOptions& options)
 {
-    QStringList ten = values.mid(0, 10);
-    while (ten.size() < 10)
-        ten << QString();
+    const QStringList ten = tenValues(values);
     try {
-        const QString temp = GetTempDir();
-        if (!prepareTemplate(temp, ReportName))
-            throw ReportNotFoundError(QStringLiteral("Report ") + ReportName +
-                                      QStringLiteral(" Not found !!!!"));
-        return buildPages(temp, ReportName, ten, options);
+        PreparedReport report(ReportName, ten);
+        return PreparedReportAccess::build(report, ten, options, false);
     } catch (const WorkstationError& e) {
         throw ReportError(e.message());
     }

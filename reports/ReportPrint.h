@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace galloran
@@ -52,7 +53,7 @@ public:
     void LoadTemplateFromFile(const QString& path, const QString& reportName);
     const ReportLayout& ppReport() const { return m_layout; }
 
-    // Runs the layout's script and paginates.
+    // Runs the layout's script and paginates (a new script engine every time).
     PageModel BuildPages(const BuildOptions& options = {});
 
 private:
@@ -79,6 +80,33 @@ struct BuiltReport {
 };
 BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& values,
                                  const BuildOptions& options = {});
+
+// One template printed with several sets of values, as a run prints it for ward after
+// ward. Preparing does once what does not depend on the values: the pictures of the
+// previous print deleted, the row found (or this computer's variant), the first values
+// written to "KSK-param.txt", the declarations read, the working files written, the SQL
+// text read and the layout loaded. Each build() then does what a print does with its
+// values: "KSK-param.txt" (when the values changed), the splice, the statement lines,
+// the report query, "report.cds" and the pages, with one report data module and one
+// script engine for all builds: the layout's script runs at the first build, its
+// beforeOpenData() at every build. Throws as BuildReportWithParam (ReportNotFoundError
+// from the constructor when no row has the name).
+class PreparedReport
+{
+    Q_DISABLE_COPY_MOVE(PreparedReport)
+public:
+    explicit PreparedReport(const QString& ReportName, const QStringList& firstValues = {});
+    ~PreparedReport();
+
+    const QString& name() const; // the row printed (the per-computer variant when there is one)
+    BuiltReport build(const QStringList& values, const BuildOptions& options = {});
+
+private:
+    friend class PreparedReportAccess;
+    struct Impl;
+    explicit PreparedReport(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
 
 // Shows built pages in the modal preview from which the user prints (one print job), or
 // hands them to the output set with SetPrintOutput().

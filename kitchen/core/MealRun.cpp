@@ -4,6 +4,7 @@
 #include "reports/ReportPrint.h"
 
 #include <QHash>
+#include <memory>
 
 namespace galloran
 {
@@ -330,6 +331,9 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
 
     BuildOptions options;
     options.startLabel = 2; // label layouts: the first label names the ward
+    // The template is prepared once for the run (its row, declarations, working files,
+    // layout and script engine); each ward builds it with its own values and rows.
+    std::unique_ptr<PreparedReport> prepared;
     int n = 0;
     for (const WardEntry& w : r.wards) {
         ++n;
@@ -340,7 +344,9 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
             r.kind == MealRunKind::Stickers
                 ? QStringList{meal, weekday, ward, QStringLiteral("%"), QString(), day}
                 : QStringList{ward, meal, weekday, ward, QStringLiteral("%"), day};
-        const BuiltReport built = BuildReportWithParam(name, values, options);
+        if (!prepared)
+            prepared = std::make_unique<PreparedReport>(name, values);
+        const BuiltReport built = prepared->build(values, options);
         const QString head =
             QStringLiteral("[%1/%2] ward %3 %4: ").arg(n).arg(r.wards.size()).arg(w.ward, w.name);
         if (built.rows == 0) {

@@ -84,6 +84,9 @@ struct MealRunResult {
 // starting on a new sheet headed by a separator naming the ward (on a label sheet the
 // first label, otherwise a page of its own); a ward without a row is left out. Census and
 // no-order: one sheet for all the given wards. `progress` receives one line per ward.
+// The template is prepared once per run (PreparedReport): its working files are written
+// once, its layout script runs once; each ward's values go to "KSK-param.txt" and its
+// beforeOpenData() event runs before its rows are paginated.
 // Throws DbError, ReportError, ReportNotFoundError, MealRunError.
 using MealRunProgress = std::function<void(const QString& line)>;
 MealRunResult BuildMealRun(const MealRunRequest& request, const MealRunProgress& progress = {});

@@ -14,7 +14,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <cmath>
+#include <future>
+#include <memory>
 
 namespace galloran
 {
@@ -59,11 +62,20 @@ public:
     {
         m_model.layoutName = L.name;
         m_model.landscape = L.landscape;
-        if (L.labels)
-            runLabels();
-        else
-            runBands();
+        try {
+            if (L.labels)
+                runLabels();
+            else
+                runBands();
+        } catch (const ReportError&) {
+            // A symbol that could not be encoded at an earlier label is the first error.
+            for (const Encoding& e : std::as_const(m_encodings))
+                e.result.wait();
+            failFirstEncoding();
+            throw;
+        }
         resolvePageCounts();
+        fillBarcodes();
         return std::move(m_model);
     }
 
@@ -313,7 +325,7 @@ private:
                 p.text = barcodeValue(band, item);
                 if (p.text.isEmpty())
                     continue; // nothing to encode leaves the place empty
-                p.barcode = barcode(band, item, p.text);
+                p.barcode = requestBarcode(band, item, p.text);
                 p.quietZone =
                     item.quietZone >= 0 ? item.quietZone : DefaultQuietZone(item.symbology);
                 p.moduleSize = item.moduleSize;
@@ -383,20 +395,58 @@ private:
         return item.text;
     }
 
-    BarcodeMatrix barcode(const Band& band, const LayoutItem& item, const QString& value)
+    // Symbols are encoded on the thread pool while the labels are laid out (a sticker's
+    // QR code costs more than the rest of its label), each distinct value once per run.
+    // Until fillBarcodes() the primitive holds a placeholder: no columns, and rows the
+    // negated number of its encoding, counted from 1.
+    struct Encoding {
+        std::shared_future<BarcodeMatrix> result;
+        QString failure; // the error's text without the encoder's reason
+    };
+
+    BarcodeMatrix requestBarcode(const Band& band, const LayoutItem& item, const QString& value)
     {
-        // Labels repeat values (a ward, a meal): encode each once per run.
         const QString key = item.symbology + u'\x1f' + item.errorCorrection + u'\x1f' + value;
-        if (const auto it = m_barcodes.constFind(key); it != m_barcodes.constEnd())
-            return *it;
-        try {
-            const BarcodeMatrix m = EncodeBarcode(item.symbology, value, item.errorCorrection);
-            m_barcodes.insert(key, m);
-            return m;
-        } catch (const ReportError& e) {
-            fail(QStringLiteral("%1: the %2 code cannot hold \"%3\": %4")
-                     .arg(where(band, &item), item.symbology, value.left(80), e.message()));
+        int index = m_barcodes.value(key, -1);
+        if (index < 0) {
+            auto task = std::make_shared<std::packaged_task<BarcodeMatrix()>>(
+                [symbology = item.symbology, value, ecc = item.errorCorrection] {
+                    return EncodeBarcode(symbology, value, ecc);
+                });
+            Encoding e;
+            e.result = task->get_future().share();
+            e.failure = QStringLiteral("%1: the %2 code cannot hold \"%3\": ")
+                            .arg(where(band, &item), item.symbology, value.left(80));
+            QThreadPool::globalInstance()->start([task] { (*task)(); });
+            index = int(m_encodings.size());
+            m_encodings.append(e);
+            m_barcodes.insert(key, index);
         }
+        BarcodeMatrix placeholder;
+        placeholder.rows = -(index + 1);
+        return placeholder;
+    }
+
+    // Throws the error of the first encoding that failed, in the order they were asked for.
+    void failFirstEncoding() const
+    {
+        for (const Encoding& e : m_encodings) {
+            try {
+                e.result.get();
+            } catch (const ReportError& error) {
+                fail(e.failure + error.message());
+            }
+        }
+    }
+
+    void fillBarcodes()
+    {
+        failFirstEncoding();
+        for (Page& page : m_model.pages)
+            for (Primitive& p : page.items)
+                if (p.kind == Primitive::Kind::Barcode && p.barcode.columns == 0 &&
+                    p.barcode.rows < 0)
+                    p.barcode = m_encodings.at(-p.barcode.rows - 1).result.get();
     }
 
     QImage image(const Band& band, const LayoutItem& item)
@@ -786,7 +836,8 @@ private:
     QHash<const void*, int> m_bandVisible;
     QHash<const void*, int> m_itemVisible;
     QHash<const LayoutItem*, int> m_expressions;
-    QHash<QString, BarcodeMatrix> m_barcodes;
+    QHash<QString, int> m_barcodes; // symbology, error correction, value -> m_encodings
+    QVector<Encoding> m_encodings;
     QString m_subPipeline; // the sub-report being printed, for error messages
 
     PageModel m_model;
@@ -812,28 +863,49 @@ PageModel Paginate(const ReportLayout& layout, PipelineSet& pipelines, ScriptEng
     return model;
 }
 
-PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
-                      const BuildOptions& options)
+ReportBuilder::ReportBuilder(const ReportLayout& layout, PipelineSet& pipelines)
+    : m_layout(layout), m_pipelines(pipelines)
 {
-    ScriptEngine script(layout.name, layout.scriptTimeLimitMs);
-    script.setPipelines(&pipelines);
-    script.setGlobal(QStringLiteral("PrintDate"),
-                     script.toScriptValue(options.printTime.isValid() ? options.printTime : Now()));
-    if (layout.labels)
-        script.global(QStringLiteral("Report"))
-            .setProperty(QStringLiteral("startLabel"), layout.labels->startAt);
-    if (options.prepareScript)
-        options.prepareScript(script);
-    script.run(layout.script);
+}
+
+ReportBuilder::~ReportBuilder() = default;
+
+PageModel ReportBuilder::build(const BuildOptions& buildOptions)
+{
+    BuildOptions options = buildOptions;
+    if (!m_script) {
+        m_printTime = options.printTime.isValid() ? options.printTime : Now();
+        auto script = std::make_unique<ScriptEngine>(m_layout.name, m_layout.scriptTimeLimitMs);
+        script->setPipelines(&m_pipelines);
+        script->setGlobal(QStringLiteral("PrintDate"), script->toScriptValue(m_printTime));
+        if (m_layout.labels)
+            script->global(QStringLiteral("Report"))
+                .setProperty(QStringLiteral("startLabel"), m_layout.labels->startAt);
+        if (options.prepareScript)
+            options.prepareScript(*script);
+        script->run(m_layout.script);
+        m_script = std::move(script); // a script that failed is not kept
+    } else {
+        // The pipelines hold the next data: no row of theirs is current yet.
+        m_script->setPipelines(&m_pipelines);
+    }
+    options.printTime = m_printTime;
+    ScriptEngine& script = *m_script;
     script.callEventIfDefined(QStringLiteral("beforeOpenData"));
     // The event may have refilled pipelines: their script objects start afresh, each
     // with its first row current (like a data set just opened), so a band that does not
     // loop over a link pipeline still reads its first row.
-    script.setPipelines(&pipelines);
-    for (const QString& name : pipelines.names())
-        if (const MemoryTable* t = pipelines.find(name); t && t->rowCount() > 0)
+    script.setPipelines(&m_pipelines);
+    for (const QString& name : m_pipelines.names())
+        if (const MemoryTable* t = m_pipelines.find(name); t && t->rowCount() > 0)
             script.setCurrentRecord(name, 0);
-    return Paginate(layout, pipelines, script, options);
+    return Paginate(m_layout, m_pipelines, script, options);
+}
+
+PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
+                      const BuildOptions& options)
+{
+    return ReportBuilder(layout, pipelines).build(options);
 }
 
 } // namespace galloran

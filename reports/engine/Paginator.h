@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace galloran
@@ -38,6 +39,28 @@ struct BuildOptions {
 // ReportError for script errors, unknown pipelines and unknown fields.
 PageModel BuildReport(const ReportLayout& layout, PipelineSet& pipelines,
                       const BuildOptions& options = {});
+
+// Builds one layout several times, each time with the data then in the pipelines (a run
+// that prints the same layout for many wards). The script engine is created and the
+// layout's script runs at the first build only; the beforeOpenData() event runs at every
+// build, after the pipelines' script objects were reset to the new data. The print time
+// (PrintDate and the Date system values) is the first build's for all of them. The
+// layout and the pipelines must outlive the builder. Throws as BuildReport.
+class ReportBuilder
+{
+    Q_DISABLE_COPY_MOVE(ReportBuilder)
+public:
+    ReportBuilder(const ReportLayout& layout, PipelineSet& pipelines);
+    ~ReportBuilder();
+
+    PageModel build(const BuildOptions& options = {});
+
+private:
+    const ReportLayout& m_layout;
+    PipelineSet& m_pipelines;
+    QDateTime m_printTime;
+    std::unique_ptr<ScriptEngine> m_script;
+};
 
 // Paginates with a script engine whose script has already run.
 PageModel Paginate(const ReportLayout& layout, PipelineSet& pipelines, ScriptEngine& script,

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -151,6 +152,7 @@ namespace
 
 const QString kBridge = QStringLiteral("__galloran");
 const QString kInvoke = QStringLiteral("__galloranInvoke");
+const QString kCatching = QStringLiteral("__galloranCatching");
 
 bool isIdentifier(const QString& name)
 {
@@ -158,13 +160,21 @@ bool isIdentifier(const QString& name)
     return re.match(name).hasMatch();
 }
 
+std::atomic<int> g_created{0};
+
 } // namespace
+
+int ScriptEngine::createdCount()
+{
+    return g_created.load();
+}
 
 ScriptEngine::ScriptEngine(const QString& layoutName, int timeLimitMs,
                            const FunctionRegistry& registry)
     : m_layoutName(layoutName), m_timeLimitMs(timeLimitMs), m_js(std::make_unique<QJSEngine>()),
       m_bridge(std::make_unique<ScriptBridge>(this)), m_functions(registry.functions())
 {
+    ++g_created;
     m_js->installExtensions(QJSEngine::ConsoleExtension);
     QJSEngine::setObjectOwnership(m_bridge.get(), QJSEngine::CppOwnership);
     QJSValue global = m_js->globalObject();
@@ -191,6 +201,11 @@ ScriptEngine::ScriptEngine(const QString& layoutName, int timeLimitMs,
                                       "Array.prototype.slice.call(arguments)); }")
                            .arg(f.name));
     }
+    m_sentinel = m_js->newObject();
+    global.setProperty(kCatching,
+                       m_js->evaluate(QStringLiteral(
+                           "(function(f, thrown) { return function() {"
+                           " try { return f(); } catch (e) { thrown.error = e; return thrown; } }; })")));
     // The watchdog starts last: it must not outlive the engine it may interrupt.
     m_watchdog = std::make_unique<ScriptWatchdog>(m_js.get());
 }
@@ -267,6 +282,11 @@ bool ScriptEngine::callEventIfDefined(const QString& name)
 
 int ScriptEngine::compile(const QString& expression, const QString& where)
 {
+    // A layout built again with the same engine (a run of many wards) compiles each of
+    // its expressions once.
+    const QString key = expression + QChar(u'\x1f') + where;
+    if (const auto it = m_compiledIndex.constFind(key); it != m_compiledIndex.cend())
+        return *it;
     // The expression stays on line 1 so that reported lines match the layout's text;
     // the line break before ")" lets an expression end in a // comment.
     // Guarded too: a text that closes the wrapper early could run code right away.
@@ -279,8 +299,13 @@ int ScriptEngine::compile(const QString& expression, const QString& where)
         where);
     if (fn.isError())
         fail(where, fn.property(QStringLiteral("lineNumber")).toInt(), fn.toString());
-    m_compiled.append({fn, where});
-    return int(m_compiled.size()) - 1;
+    // What evaluate() calls: the expression's function inside a try that returns the
+    // sentinel, carrying what was thrown, instead of throwing.
+    const QJSValue guardedFn = m_js->globalObject().property(kCatching).call({fn, m_sentinel});
+    m_compiled.append({guardedFn, where});
+    const int id = int(m_compiled.size()) - 1;
+    m_compiledIndex.insert(key, id);
+    return id;
 }
 
 QJSValue ScriptEngine::evaluate(int compiled)
@@ -289,15 +314,17 @@ QJSValue ScriptEngine::evaluate(int compiled)
     // capture a binding in the lambda below.
     const QJSValue& fn = m_compiled.at(compiled).first;
     const QString& where = m_compiled.at(compiled).second;
-    const QJSValue outcome =
-        guarded([&] { return m_js->globalObject().property(kInvoke).call({fn}); }, where);
-    if (outcome.isError())
-        fail(where, outcome.property(QStringLiteral("lineNumber")).toInt(), outcome.toString());
-    if (!outcome.property(QStringLiteral("ok")).toBool()) {
-        const QJSValue error = outcome.property(QStringLiteral("error"));
+    // The compiled function catches what its expression throws and returns the sentinel
+    // instead, which no expression can return otherwise: a label's expressions cost one
+    // call each, with no result object to build and read back.
+    // An interruption, which the wrapper cannot catch, fails inside guarded().
+    const QJSValue result = guarded([&] { return fn.call(); }, where);
+    if (result.strictlyEquals(m_sentinel)) {
+        const QJSValue error = m_sentinel.property(QStringLiteral("error"));
+        m_sentinel.deleteProperty(QStringLiteral("error"));
         fail(where, error.property(QStringLiteral("lineNumber")).toInt(), error.toString());
     }
-    return outcome.property(QStringLiteral("value"));
+    return result;
 }
 
 QJSValue ScriptEngine::evaluate(const QString& expression, const QString& where)

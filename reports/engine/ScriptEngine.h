@@ -39,6 +39,10 @@ public:
                           const FunctionRegistry& registry = functionRegistry());
     ~ScriptEngine();
 
+    // Engines created in this process so far: the program creates one only when a print
+    // builds a layout (none at start-up).
+    static int createdCount();
+
     const QString& layoutName() const { return m_layoutName; }
     QJSEngine& js() { return *m_js; }
     void setTimeLimit(int ms) { m_timeLimitMs = ms; }
@@ -49,7 +53,8 @@ public:
     // Returns whether it was defined.
     bool callEventIfDefined(const QString& name);
 
-    // Compiles a JavaScript expression once; `where` names its item in error messages.
+    // Compiles a JavaScript expression; `where` names its item in error messages. The same
+    // expression and `where` compiled again give the same id without compiling.
     int compile(const QString& expression, const QString& where);
     QJSValue evaluate(int compiled);
     QJSValue evaluate(const QString& expression, const QString& where = {});
@@ -82,6 +87,8 @@ private:
     std::unique_ptr<ScriptWatchdog> m_watchdog;
     QVector<ReportFunction> m_functions;
     QVector<QPair<QJSValue, QString>> m_compiled;
+    QHash<QString, int> m_compiledIndex; // expression and where -> index in m_compiled
+    QJSValue m_sentinel;                 // what a compiled expression returns when it threw
     PipelineSet* m_pipelines = nullptr;
     QHash<QString, int> m_currentRows; // lower-case pipeline name -> row
     int m_depth = 0;

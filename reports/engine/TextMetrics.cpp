@@ -90,20 +90,63 @@ QTextOption MakeTextOption(Qt::Alignment align, bool wordWrap)
     return option;
 }
 
+namespace
+{
+
+// A font for a device's resolution and its metrics. Building them resolves the font for
+// the device every time; a report measures and draws a few fonts thousands of times.
+// A font on a device depends only on the device's vertical dots per inch.
+struct DeviceFont {
+    DeviceFont(const QFont& f, const QPaintDevice* device) : font(f, device), metrics(font, device)
+    {
+    }
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+struct DeviceFontKey {
+    FontKey font;
+    int dpi;
+    bool operator==(const DeviceFontKey&) const = default;
+};
+size_t qHash(const DeviceFontKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.font, k.dpi);
+}
+
+std::shared_ptr<const DeviceFont> deviceFont(const FontSpec& spec, const QPaintDevice* device)
+{
+    thread_local QHash<DeviceFontKey, std::shared_ptr<const DeviceFont>> fonts;
+    const DeviceFontKey key{{spec.family, spec.size, spec.bold, spec.italic, spec.underline},
+                            device->logicalDpiY()};
+    if (const auto it = fonts.constFind(key); it != fonts.cend())
+        return *it;
+    if (fonts.size() > 512)
+        fonts.clear();
+    return *fonts.insert(key, std::make_shared<const DeviceFont>(MakeFont(spec), device));
+}
+
+// The text's paragraphs (CR LF or LF ends one).
+QStringList paragraphsOf(const QString& text)
+{
+    if (!text.contains(u'\n'))
+        return {text};
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+}
+
+} // namespace
+
 double TextHeightMm(const QString& text, const FontSpec& spec, double widthMm, bool wordWrap)
 {
-    const QFont font(MakeFont(spec), referenceDevice());
-    const QFontMetricsF metrics(font, referenceDevice());
-    const double lineHeight = metrics.height();
+    const std::shared_ptr<const DeviceFont> ref = deviceFont(spec, referenceDevice());
+    const double lineHeight = ref->metrics.height();
     double height = 0;
-    const QStringList paragraphs =
-        QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
-    for (const QString& paragraph : paragraphs) {
+    for (const QString& paragraph : paragraphsOf(text)) {
         if (!wordWrap || paragraph.isEmpty()) {
             height += lineHeight;
             continue;
         }
-        QTextLayout layout(paragraph, font, referenceDevice());
+        QTextLayout layout(paragraph, ref->font, referenceDevice());
         layout.setTextOption(MakeTextOption(Qt::AlignLeft, true));
         layout.beginLayout();
         int lines = 0;
@@ -119,11 +162,10 @@ double TextHeightMm(const QString& text, const FontSpec& spec, double widthMm, b
 
 double TextWidthMm(const QString& text, const FontSpec& spec)
 {
-    const QFont font(MakeFont(spec), referenceDevice());
-    const QFontMetricsF metrics(font, referenceDevice());
+    const std::shared_ptr<const DeviceFont> ref = deviceFont(spec, referenceDevice());
+    const QFontMetricsF& metrics = ref->metrics;
     double width = 0;
-    for (const QString& line :
-         QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n'))
+    for (const QString& line : paragraphsOf(text))
         width = qMax(width, metrics.horizontalAdvance(line));
     return width / kPxPerMm;
 }
@@ -184,15 +226,15 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
     if (text.isEmpty())
         return;
     QPaintDevice* device = painter.device();
-    const QFont font(MakeFont(spec), device);
-    const QFontMetricsF metrics(font, device);
+    const std::shared_ptr<const DeviceFont> deviceFontOf = deviceFont(spec, device);
+    const QFont& font = deviceFontOf->font;
+    const QFontMetricsF& metrics = deviceFontOf->metrics;
     const QTextOption option = MakeTextOption(align, wordWrap);
 
     // Lay out every paragraph, then place the block vertically.
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     double y = 0;
-    for (const QString& paragraph :
-         QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
+    for (const QString& paragraph : paragraphsOf(text)) {
         auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
         layout->setTextOption(option);
         layout->beginLayout();

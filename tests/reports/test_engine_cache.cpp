@@ -1,0 +1,232 @@
+// What the report engine keeps between labels and between builds: compiled expressions,
+// one script engine for several builds of a layout, and the fonts it measures with.
+#include "TestSupport.h"
+
+#include "data/MemoryTable.h"
+#include "reports/engine/Barcode.h"
+#include "reports/engine/Layout.h"
+#include "reports/engine/Paginator.h"
+#include "reports/engine/ReportError.h"
+#include "reports/engine/ScriptEngine.h"
+#include "reports/engine/TextMetrics.h"
+
+#include <gtest/gtest.h>
+
+using namespace galloran;
+
+namespace
+{
+
+MemoryTable table(const QStringList& columns, const QList<QVariantList>& rows)
+{
+    MemoryTable t;
+    QVector<MemoryColumn> cols;
+    for (const QString& c : columns)
+        cols.append(MemoryColumn{c});
+    t.setColumns(cols);
+    for (const QVariantList& r : rows)
+        t.appendRow(r);
+    t.clearChanges();
+    return t;
+}
+
+QStringList texts(const PageModel& model, const QString& item)
+{
+    QStringList out;
+    for (const Page& page : model.pages)
+        for (const Primitive* p : page.itemsNamed(item))
+            out << p->text;
+    return out;
+}
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ReportError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// The script counts its own runs and the beforeOpenData() events in globals that
+// outlive one build when the engine is kept.
+const char* kCountingLayout = R"json({
+  "script": [
+    "var scriptRuns = (typeof scriptRuns === 'undefined' ? 0 : scriptRuns) + 1;",
+    "var opened = 0;",
+    "function beforeOpenData() { opened += 1; }"
+  ],
+  "bands": [{"type": "detail", "height": 10, "items": [
+    {"type": "expression", "name": "who", "expression": "'เตียง ' + DBPipeline.bed + ' ' + DBPipeline.name", "width": 60, "height": 5},
+    {"type": "expression", "name": "runs", "expression": "scriptRuns + '/' + opened", "left": 60, "width": 20, "height": 5},
+    {"type": "expression", "name": "printed", "expression": "PrintDate.getTime()", "left": 80, "width": 40, "height": 5},
+    {"type": "field", "name": "npo", "field": "name", "visibleIf": "DBPipeline.diet == 'งดอาหาร'", "left": 120, "width": 30, "height": 5}
+  ]}]})json";
+
+} // namespace
+
+TEST(ReportBuilder, LaterBuildsReuseTheScriptAndReadTheirOwnRows)
+{
+    const ReportLayout layout = ReportLayout::fromJson(kCountingLayout, QStringLiteral("ward run"));
+    MemoryTable rows;
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &rows);
+    ReportBuilder builder(layout, pipes);
+
+    const int enginesBefore = ScriptEngine::createdCount();
+    rows = table({"bed", "name", "diet"}, {{"1", "ก", "ธรรมดา"}, {"2", "ข", "งดอาหาร"}});
+    const PageModel first = builder.build();
+    rows = table({"bed", "name", "diet"}, {{"7", "ค", "งดอาหาร"}});
+    const PageModel second = builder.build();
+    rows = table({"bed", "name", "diet"}, {});
+    const PageModel empty = builder.build();
+    EXPECT_EQ(ScriptEngine::createdCount() - enginesBefore, 1);
+
+    EXPECT_EQ(texts(first, "who"), (QStringList{"เตียง 1 ก", "เตียง 2 ข"}));
+    EXPECT_EQ(texts(first, "npo"), QStringList{"ข"});
+    EXPECT_EQ(texts(second, "who"), QStringList{"เตียง 7 ค"});
+    EXPECT_EQ(texts(second, "npo"), QStringList{"ค"});
+    EXPECT_TRUE(texts(empty, "who").isEmpty());
+    // The script ran once; beforeOpenData() before each build.
+    EXPECT_EQ(texts(first, "runs"), (QStringList{"1/1", "1/1"}));
+    EXPECT_EQ(texts(second, "runs"), QStringList{"1/2"});
+    // One print time for the whole run.
+    EXPECT_EQ(texts(first, "printed").first(), texts(second, "printed").first());
+
+    // The second build prints what a build of its own would.
+    rows = table({"bed", "name", "diet"}, {{"7", "ค", "งดอาหาร"}});
+    const PageModel alone = BuildReport(layout, pipes);
+    EXPECT_EQ(texts(alone, "who"), texts(second, "who"));
+    EXPECT_EQ(texts(alone, "npo"), texts(second, "npo"));
+}
+
+TEST(ReportBuilder, AnErrorInOneBuildLeavesTheNextBuildWorking)
+{
+    const ReportLayout layout = ReportLayout::fromJson(R"json({
+      "bands": [{"type": "detail", "height": 10, "items": [
+        {"type": "expression", "name": "x", "expression": "DBPipeline.v.toFixed(1)", "width": 60, "height": 5}
+      ]}]})json",
+                                                       QStringLiteral("L"));
+    MemoryTable rows;
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &rows);
+    ReportBuilder builder(layout, pipes);
+    rows = table({"v"}, {{QVariant()}}); // null has no toFixed
+    EXPECT_TRUE(errorOf([&] { builder.build(); }).contains("detail, item \"x\", line 1: TypeError"));
+    rows = table({"v"}, {{2.5}});
+    EXPECT_EQ(texts(builder.build(), "x"), QStringList{"2.5"});
+}
+
+TEST(ReportScript, ExpressionOutcomesThroughOneEngine)
+{
+    ScriptEngine engine(QStringLiteral("L"));
+    // Globals whose names a wrapper around the expressions might also use.
+    engine.run(QStringLiteral("var f = 'F', e = 'E', thrown = 'T', s = 'S';"));
+    struct Case {
+        const char* expression;
+        const char* text;  // the printed text, when it does not throw
+        const char* error; // part of the error, when it throws
+    };
+    const Case cases[] = {
+        {"f + e + thrown + s", "FETS", nullptr},
+        {"new Error('returned, not thrown')", "Error: returned, not thrown", nullptr},
+        {"(function() { throw 'a plain value'; })()", nullptr, "item \"c\": a plain value"},
+        {"(function() { throw undefined; })()", nullptr, "item \"c\": undefined"},
+        {"noSuchName", nullptr, "item \"c\", line 1: ReferenceError: noSuchName is not defined"},
+        {"1 + 1 // a comment at the end", "2", nullptr},
+        {"undefined", "", nullptr},
+        {"null", "", nullptr},
+    };
+    for (int round = 0; round < 2; ++round) { // the second round runs the compiled ones
+        for (const Case& c : cases) {
+            const QString expression = QString::fromUtf8(c.expression);
+            if (c.error) {
+                const QString error =
+                    errorOf([&] { engine.evaluate(expression, QStringLiteral("item \"c\"")); });
+                EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)))
+                    << c.expression << " gave " << error.toStdString();
+            } else {
+                EXPECT_EQ(ScriptEngine::displayText(engine.evaluate(expression)),
+                          QString::fromUtf8(c.text))
+                    << c.expression;
+            }
+        }
+    }
+    // The same text compiled for another item names that item in its errors.
+    const int a = engine.compile(QStringLiteral("nope"), QStringLiteral("item \"a\""));
+    const int b = engine.compile(QStringLiteral("nope"), QStringLiteral("item \"b\""));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(engine.compile(QStringLiteral("nope"), QStringLiteral("item \"a\"")), a);
+    EXPECT_TRUE(errorOf([&] { engine.evaluate(b); }).contains("item \"b\""));
+}
+
+TEST(TextMetrics, MeasurementsStayTheSameWhileManyFontsComeAndGo)
+{
+    const QString text = QStringLiteral("น้ำ ที่ นั้น ทั้ง HN 123456");
+    FontSpec font;
+    font.family = QStringLiteral("Garuda");
+    font.size = 12;
+    const double width = TextWidthMm(text, font);
+    const double height = TextHeightMm(text, font, 30, true);
+    const double fitted = FittingFontSize(text, font, QSizeF(30, 5), false);
+    ASSERT_GT(width, 10);
+    // More fonts than the engine keeps: the first is built again when it is asked for.
+    for (int i = 0; i < 600; ++i) {
+        FontSpec other = font;
+        other.size = 4 + i * 0.05;
+        TextWidthMm(text, other);
+    }
+    ClearTextFitCache();
+    EXPECT_DOUBLE_EQ(TextWidthMm(text, font), width);
+    EXPECT_DOUBLE_EQ(TextHeightMm(text, font, 30, true), height);
+    EXPECT_DOUBLE_EQ(FittingFontSize(text, font, QSizeF(30, 5), false), fitted);
+    EXPECT_LT(fitted, 12);
+    // Line breaks: CR LF and LF end a paragraph.
+    EXPECT_DOUBLE_EQ(TextHeightMm(QStringLiteral("a\r\nb\nc"), font, 30, false),
+                     3 * TextHeightMm(QStringLiteral("a"), font, 30, false));
+}
+
+TEST(Paginator, SymbolsEncodedAlongsideTheLabelsLandOnTheirOwnLabels)
+{
+    const ReportLayout layout = ReportLayout::fromJson(R"json({
+      "labels": {"columns": 3, "rows": 8, "width": 70, "height": 37},
+      "bands": [{"type": "detail", "height": 37, "items": [
+        {"type": "barcode", "name": "qr", "symbology": "qr", "expression": "'GLN1|' + DBPipeline.an", "width": 12, "height": 12},
+        {"type": "barcode", "name": "bar", "symbology": "code128", "field": "hn", "top": 14, "width": 60, "height": 8},
+        {"type": "expression", "name": "check", "expression": "DBPipeline.an.length > 20 ? nope() : 'ok'", "top": 24, "width": 60, "height": 5}
+      ]}]})json",
+                                                       QStringLiteral("CODES"));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 60; ++i) // three sheets; the hn repeats, the an does not
+        rows << QVariantList{QStringLiteral("6702%1").arg(i, 5, 10, QLatin1Char('0')),
+                             QStringLiteral("HN%1").arg(i % 7)};
+    MemoryTable data = table({"an", "hn"}, rows);
+    PipelineSet pipes;
+    pipes.set(QStringLiteral("DBPipeline"), &data);
+    const PageModel model = BuildReport(layout, pipes);
+    int labels = 0;
+    for (const Page& page : model.pages) {
+        const auto qr = page.itemsNamed(QStringLiteral("qr"));
+        const auto bar = page.itemsNamed(QStringLiteral("bar"));
+        ASSERT_EQ(qr.size(), bar.size());
+        for (int i = 0; i < qr.size(); ++i, ++labels) {
+            const BarcodeMatrix want = EncodeBarcode(QStringLiteral("qr"), qr[i]->text, {});
+            EXPECT_EQ(qr[i]->barcode.columns, want.columns);
+            EXPECT_EQ(qr[i]->barcode.modules, want.modules) << qr[i]->text.toStdString();
+            EXPECT_EQ(bar[i]->barcode.modules,
+                      EncodeBarcode(QStringLiteral("code128"), bar[i]->text, {}).modules);
+        }
+    }
+    EXPECT_EQ(labels, 60);
+
+    // A value the symbol cannot hold at one label is the error, also when a later label
+    // fails in its script.
+    rows[10][1] = QStringLiteral("เอชเอ็น");
+    rows[20][0] = QStringLiteral("an that is far too long for the check");
+    data = table({"an", "hn"}, rows);
+    const QString error = errorOf([&] { BuildReport(layout, pipes); });
+    EXPECT_TRUE(error.startsWith(
+        "Layout \"CODES\": detail, item \"bar\": the code128 code cannot hold \"เอชเอ็น\": "))
+        << error.toStdString();
+}
