@@ -31,6 +31,20 @@ void GridModel::reset()
     endResetModel();
 }
 
+void GridModel::fieldsChanged(const QStringList& fields)
+{
+    int first = -1, last = -1;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!fields.contains(m_columns.at(c).field))
+            continue;
+        if (first < 0)
+            first = c;
+        last = c;
+    }
+    if (first >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, first), index(rowCount() - 1, last));
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_table->rowCount();
@@ -64,9 +78,11 @@ QVariant GridModel::exportValue(int row, int column) const
 void GridModel::setRowMarker(std::function<QColor(int row)> marker,
                              std::function<QString(int row)> tip)
 {
+    // Clearing marks that are not there changes nothing on screen: no repaint.
+    const bool hadMarks = bool(m_marker) || bool(m_markerTip);
     m_marker = std::move(marker);
     m_markerTip = std::move(tip);
-    if (rowCount() > 0)
+    if ((hadMarks || m_marker || m_markerTip) && rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ToolTipRole});
 }
