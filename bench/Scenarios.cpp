@@ -418,7 +418,14 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint) {
-            ++counts[QByteArray(o->metaObject()->className()) + ' ' + o->objectName().toUtf8()];
+            QByteArray key = QByteArray(o->metaObject()->className()) + ' ' + o->objectName().toUtf8();
+            if (o->objectName() == u"qt_scrollarea_viewport" && o->parent()) {
+                // Whose viewport, and how much of it.
+                const QRect r = static_cast<QPaintEvent*>(e)->rect();
+                key += " of " + o->parent()->objectName().toUtf8() + ' ' +
+                       QByteArray::number(r.width()) + 'x' + QByteArray::number(r.height());
+            }
+            ++counts[key];
             ++total;
         }
         if (e->type() == QEvent::Resize && o->isWidgetType())
@@ -736,7 +743,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         figures << f;
     }
 
-    if (wanted(opt, "board") || wanted(opt, "ward")) {
+    if (wanted(opt, "board") || wanted(opt, "ward") || wanted(opt, "ward-paint")) {
         std::fprintf(stderr, "bench: board\n");
         const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
                                            [&] { board->ward_selectPropertiesChange(); });
@@ -1071,5 +1078,22 @@ void Probe()
         ctor.push_back(TimeMs([] { galloran::Tstart_f t; }));
     }
     std::fprintf(stderr, "window construction %.2f ms\n", Median(ctor));
+
+    // The paint events of one meal change and of one ward change (with what they leave
+    // pending painted), per widget: what the handlers make the window draw.
+    galloran::BoardTab* board = w->board();
+    for (const char* what : {"meal change", "ward change"}) {
+        PaintPending();
+        PaintCounter paints;
+        qApp->installEventFilter(&paints);
+        if (what[1] == 'e')
+            board->meal_select->selectRow(board->meal_select->currentIndex() == 0 ? 1 : 0);
+        else
+            board->ward_selectPropertiesChange();
+        PaintPending();
+        qApp->removeEventFilter(&paints);
+        std::fprintf(stderr, "%s: ", what);
+        paints.print();
+    }
 }
 } // namespace bench

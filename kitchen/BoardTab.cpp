@@ -334,7 +334,10 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
         return;
     const QString ward = requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
     AddMealOrderColumns(m_data->ipt_show_cds, ward, meal, m_data->time_week);
-    ipt_show_ds->reset();
+    // Same rows, new meal columns: only those cells repaint (usually out of view), and the
+    // chosen row stays chosen.
+    ipt_show_ds->fieldsChanged(
+        {QStringLiteral("meal_diet"), QStringLiteral("meal_npo"), QStringLiteral("meal_remark")});
     // In the order of the value labels: lines 1 to 6, then the total.
     const DietCounts c = CountDiets(ward, meal, m_data->time_week);
     const QStringList counts(c.values.begin(), c.values.end());

@@ -1,5 +1,6 @@
 #include "ui/DataGrid.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,12 +13,60 @@
 namespace galloran
 {
 
+namespace
+{
+
+// The grid's table view. For a block of changed cells QTableView repaints its whole
+// viewport; this one repaints only the part of the block that is in view (nothing when
+// the changed columns are scrolled out of sight), so refreshing a few columns of a long
+// list does not redraw every visible cell.
+class GridTableView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override
+    {
+        if (topLeft == bottomRight || !topLeft.isValid() || !bottomRight.isValid() ||
+            !isVisible() || verticalHeader()->sectionsMoved()) {
+            QTableView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        QRect columns;
+        for (int c = topLeft.column(); c <= bottomRight.column(); ++c)
+            if (!isColumnHidden(c))
+                columns |= QRect(columnViewportPosition(c), 0, columnWidth(c), 1);
+        const int top = rowViewportPosition(topLeft.row());
+        const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+        const QRect dirty =
+            QRect(columns.left(), top, columns.width(), bottom - top) & viewport()->rect();
+        if (!dirty.isEmpty())
+            viewport()->update(dirty);
+#if QT_CONFIG(accessibility)
+        if (QAccessible::isActive()) {
+            QAccessibleTableModelChangeEvent event(this,
+                                                   QAccessibleTableModelChangeEvent::DataChanged);
+            event.setFirstRow(topLeft.row());
+            event.setFirstColumn(topLeft.column());
+            event.setLastRow(bottomRight.row());
+            event.setLastColumn(bottomRight.column());
+            QAccessible::updateAccessibility(&event);
+        }
+#endif
+    }
+};
+
+} // namespace
+
 DataGrid::DataGrid(const QString& gridName, const QString& viewName, GridModel* model,
                    QWidget* parent)
     : QWidget(parent), m_model(model)
 {
     setObjectName(gridName);
-    m_view = new QTableView(this);
+    // Read-only (no editors), so a changed cell needs only its repaint.
+    m_view = new GridTableView(this);
     m_view->setObjectName(viewName);
     m_view->setModel(model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -49,7 +98,21 @@ DataGrid::DataGrid(const QString& gridName, const QString& viewName, GridModel* 
     m_footerStrip->installEventFilter(this);
 
     connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::refreshFooter);
-    connect(model, &QAbstractItemModel::dataChanged, this, &DataGrid::refreshFooter);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                // Only a change of the summed field changes the footer (a field the grid
+                // does not show may change with any cell).
+                const auto& columns = m_model->gridColumns();
+                bool shown = false, hit = false;
+                for (int c = 0; c < columns.size(); ++c) {
+                    if (columns.at(c).field != m_summaryField)
+                        continue;
+                    shown = true;
+                    hit = hit || (c >= topLeft.column() && c <= bottomRight.column());
+                }
+                if (hit || !shown)
+                    refreshFooter();
+            });
     QHeaderView* header = m_view->horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, &DataGrid::placeFooter);
     connect(header, &QHeaderView::sectionMoved, this, &DataGrid::placeFooter);

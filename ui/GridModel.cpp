@@ -31,6 +31,20 @@ void GridModel::reset()
     endResetModel();
 }
 
+void GridModel::fieldsChanged(const QStringList& fields)
+{
+    int first = -1, last = -1;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!fields.contains(m_columns.at(c).field))
+            continue;
+        if (first < 0)
+            first = c;
+        last = c;
+    }
+    if (first >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, first), index(rowCount() - 1, last));
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_table->rowCount();
@@ -64,10 +78,30 @@ QVariant GridModel::exportValue(int row, int column) const
 void GridModel::setRowMarker(std::function<QColor(int row)> marker,
                              std::function<QString(int row)> tip)
 {
+    // Only the rows whose mark or tip changes are repainted (none when the marks are the
+    // same, as on most meal changes).
+    const auto markOf = [this](int row) {
+        return std::make_pair(m_marker ? m_marker(row) : QColor(),
+                              m_markerTip ? m_markerTip(row) : QString());
+    };
+    const int rows = rowCount();
+    QList<std::pair<QColor, QString>> before;
+    before.reserve(rows);
+    for (int r = 0; r < rows && (m_marker || m_markerTip); ++r)
+        before << markOf(r);
     m_marker = std::move(marker);
     m_markerTip = std::move(tip);
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+    int first = -1, last = -1;
+    for (int r = 0; r < rows; ++r) {
+        const auto was = before.isEmpty() ? std::make_pair(QColor(), QString()) : before.at(r);
+        if (markOf(r) == was)
+            continue;
+        if (first < 0)
+            first = r;
+        last = r;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 

@@ -31,6 +31,9 @@ public:
     MemoryTable* table() const { return m_table; }
     const QVector<GridColumn>& gridColumns() const { return m_columns; }
     void reset(); // the table was reloaded
+    // The values of `fields` changed in place (same rows, same order): only the cells of
+    // the columns that show them are repainted, not the whole grid.
+    void fieldsChanged(const QStringList& fields);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QMenu>
+#include <QSignalSpy>
 
 using namespace galloran;
 
@@ -111,6 +112,49 @@ TEST_F(BoardReprint, RowMenuReprintsThatStickerAndRecordsIt)
     EXPECT_EQ(TrayFingerprint(last[trays[0].an]), TrayFingerprint(*it));
     // Reprinted: the mark is gone.
     EXPECT_FALSE(cell.data(Qt::BackgroundRole).value<QColor>().isValid());
+}
+
+// The marks of the chosen ward: an order cancelled since the run marks its row with the
+// reason, and only rows whose mark changes are redrawn.
+TEST_F(BoardReprint, CancelledOrderMarksOnlyItsRow)
+{
+    const QDate day(2024, 6, 12); // Wednesday
+    for (int r = 0; r < window->data().ward_cds.rowCount(); ++r)
+        if (window->data().ward_cds.text(r, QStringLiteral("ward")) == u"01")
+            board->ward_select->selectRow(r);
+    board->date_select->setDate(day);
+    board->meal_select->selectRow(board->meal_select->findText(QStringLiteral("กลางวัน")));
+    const QList<TrayState> trays = CurrentTrays(QStringLiteral("2"), day, {QStringLiteral("01")});
+    ASSERT_FALSE(trays.isEmpty());
+    {
+        RunRecord record;
+        RecordStickerRun(record, QStringLiteral("2"), day, {QStringLiteral("01")});
+    }
+    const MemoryTable& rows = window->data().ipt_show_cds;
+    int row = -1;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.text(r, QStringLiteral("an")) == trays.last().an)
+            row = r;
+    ASSERT_GE(row, 0);
+
+    // Before the run every tray was new; now nothing is marked, and marking again the
+    // same (nothing) redraws nothing.
+    EXPECT_TRUE(MarkChangedRows(*board).isEmpty());
+    QSignalSpy repaints(board->ipt_show_ds, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(MarkChangedRows(*board).isEmpty());
+    EXPECT_EQ(repaints.count(), 0);
+
+    sql(QStringLiteral("delete from ipt_food_menu where an = '%1' and meal = '2' and date_id = '3';")
+            .arg(trays.last().an));
+    EXPECT_EQ(MarkChangedRows(*board), QStringList{trays.last().an});
+    EXPECT_EQ(board->ipt_show_ds->index(row, 2).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("งดส่งถาด ยกเลิกคำสั่งอาหาร"));
+    ASSERT_EQ(repaints.count(), 1);
+    EXPECT_EQ(repaints.at(0).at(0).toModelIndex().row(), row);
+    EXPECT_EQ(repaints.at(0).at(1).toModelIndex().row(), row);
+
+    MarkChangedRows(*board);
+    EXPECT_EQ(repaints.count(), 1);
 }
 
 } // namespace
