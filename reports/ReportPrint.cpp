@@ -129,10 +129,7 @@ void showPreview(const PageModel& pages, const QString& title)
 
 void runStatement(const QString& statement)
 {
-    TDSDM* dm = TDSDM::instance();
-    if (!dm)
-        throw DbError(QStringLiteral("No database connection"));
-    QSqlQuery query(dm->DSDBConnection());
+    QSqlQuery query(TDSDM::require().DSDBConnection());
     if (!query.exec(statement))
         throw DbError(DbErrorText(query.lastError()));
 }
@@ -282,9 +279,8 @@ struct PreparedReport::Impl {
 class PreparedReportAccess
 {
 public:
-    static std::unique_ptr<PreparedReport> prepareFound(const QString& temp,
-                                                        const QString& reportName,
-                                                        const QStringList& values)
+    static std::unique_ptr<PreparedReport>
+    prepareFound(const QString& temp, const QString& reportName, const QStringList& values)
     {
         auto impl = std::make_unique<PreparedReport::Impl>();
         impl->temp = temp;
@@ -444,12 +440,10 @@ void ShowReportPages(const PageModel& pages, const QString& title)
 
 void SaveTemplateToTempFiles(const QString& ReportName)
 {
-    TDSDM* dm = TDSDM::instance();
-    if (!dm)
-        throw DbError(QStringLiteral("No database connection"));
+    const ScratchTable fcds;
     GetSQLData(QStringLiteral("select * from reporttemplate where name=\"") + SqlText(ReportName) +
                    QStringLiteral("\" "),
-               dm->fcds);
+               *fcds);
     struct Work {
         const char* column;
         const char* file;
@@ -459,22 +453,16 @@ void SaveTemplateToTempFiles(const QString& ReportName)
                                  {"sqltext", "KSK-Report.SQL", false},
                                  {"script", "KSK-Script.pas", false},
                                  {"script_dfm", "KSK-Script.dfm", false}};
-    try {
-        if (dm->fcds.rowCount() > 0) {
-            const QString temp = GetTempDir();
-            for (const Work& w : works) {
-                const int column = dm->fcds.columnIndex(QString::fromLatin1(w.column));
-                const QByteArray bytes =
-                    column < 0 ? QByteArray() : columnBytes(dm->fcds.value(0, column), w.utf8);
-                writeFile(temp + QString::fromLatin1(w.file), bytes);
-                writeFile(temp + QLatin1Char('o') + QString::fromLatin1(w.file), bytes);
-            }
+    if (fcds->rowCount() > 0) {
+        const QString temp = GetTempDir();
+        for (const Work& w : works) {
+            const int column = fcds->columnIndex(QString::fromLatin1(w.column));
+            const QByteArray bytes =
+                column < 0 ? QByteArray() : columnBytes(fcds->value(0, column), w.utf8);
+            writeFile(temp + QString::fromLatin1(w.file), bytes);
+            writeFile(temp + QLatin1Char('o') + QString::fromLatin1(w.file), bytes);
         }
-    } catch (...) {
-        dm->fcdsClose();
-        throw;
     }
-    dm->fcdsClose();
 }
 
 MemoryTable& ReportTempCDS()
