@@ -12,9 +12,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace testsupport
 {
+
+// Processes events until `done` holds; false when `timeoutMs` passed first. The window
+// works through timers and the database: there is nothing to sleep for, and the limit
+// only keeps a broken test from hanging.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 
 // Texts of the message boxes answered by the fallback since the last clear.
 QStringList& shownMessages();

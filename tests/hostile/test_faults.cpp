@@ -50,18 +50,7 @@ const char* faultName(Fault f)
     return f == Fault::KillConnection ? "connection killed" : "server crashed";
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // Waits in its own thread until the program's connection waits on a table lock, then
 // does the fault. Aborts the process when the window has not come back in time: a
