@@ -335,18 +335,7 @@ public:
     // Connects the program's data module to `database` on this server.
     galloran::TDSDM* connectProgram(const QString& database)
     {
-        auto* dm = galloran::TDSDM::instance();
-        if (!dm)
-            dm = new galloran::TDSDM(); // lives until the process ends, like the program's
-        const auto s = settings(database);
-        galloran::ConnectionSettings cs;
-        cs.server = s.host;
-        cs.port = s.port;
-        cs.user = s.user;
-        cs.password = s.password;
-        cs.database = s.database;
-        dm->ConnectWith(cs);
-        return dm;
+        return testsupport::TestDb::connect(settings(database));
     }
 
 private:
