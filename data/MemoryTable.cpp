@@ -32,7 +32,12 @@ bool MemoryColumn::isInteger16or32() const
 
 bool MemoryColumn::isNumeric() const
 {
-    switch (type) {
+    return IsNumericType(type);
+}
+
+bool IsNumericType(int metaTypeId)
+{
+    switch (metaTypeId) {
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
@@ -341,112 +346,6 @@ bool MemoryTable::loadFromFile(const QString& path)
     QDataStream in(&f);
     in.setVersion(QDataStream::Qt_6_0);
     return load(in);
-}
-
-// ---------------------------------------------------------------------------------------
-
-MemoryTableModel::MemoryTableModel(MemoryTable* table, QObject* parent)
-    : QAbstractTableModel(parent), m_table(table)
-{
-}
-
-void MemoryTableModel::reset()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-int MemoryTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() || !m_table ? 0 : m_table->rowCount();
-}
-
-int MemoryTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() || !m_table ? 0 : m_table->columnCount();
-}
-
-QVariant MemoryTableModel::data(const QModelIndex& index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return QVariant();
-    const QVariant v = m_table->value(index.row(), index.column());
-    switch (role) {
-    case Qt::DisplayRole:
-        return IsNullValue(v) ? QVariant() : QVariant(ValueText(v));
-    case Qt::EditRole:
-        return v;
-    case Qt::TextAlignmentRole:
-        if (m_table->columns().at(index.column()).isNumeric())
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-        return QVariant();
-    default:
-        return QVariant();
-    }
-}
-
-bool MemoryTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::EditRole || !m_editable ||
-        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return false;
-    if (!m_table->setValue(index.row(), index.column(), value))
-        return false;
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-    return true;
-}
-
-QVariant MemoryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    if (orientation == Qt::Vertical)
-        return section + 1;
-    if (!m_table || section < 0 || section >= m_table->columnCount())
-        return QVariant();
-    const auto it = m_captions.constFind(section);
-    return it != m_captions.cend() ? *it : m_table->columns().at(section).name;
-}
-
-Qt::ItemFlags MemoryTableModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (m_editable)
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-void MemoryTableModel::setCaption(int column, const QString& caption)
-{
-    m_captions.insert(column, caption);
-    emit headerDataChanged(Qt::Horizontal, column, column);
-}
-
-void MemoryTableModel::setCaption(const QString& columnName, const QString& caption)
-{
-    const int c = m_table ? m_table->columnIndex(columnName) : -1;
-    if (c >= 0)
-        setCaption(c, caption);
-}
-
-int MemoryTableModel::appendRow(const QVariantList& values)
-{
-    const int r = m_table->rowCount();
-    beginInsertRows(QModelIndex(), r, r);
-    m_table->appendRow(values);
-    endInsertRows();
-    return r;
-}
-
-void MemoryTableModel::deleteRow(int row)
-{
-    if (row < 0 || row >= m_table->rowCount())
-        return;
-    beginRemoveRows(QModelIndex(), row, row);
-    m_table->deleteRow(row);
-    endRemoveRows();
 }
 
 } // namespace galloran

@@ -3,7 +3,6 @@
 // its change log (the "delta") that UpdateDelta applies back to the database.
 //
 // NULL is kept distinct from the empty text (an invalid/null QVariant vs QString()).
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QMetaType>
 #include <QVariant>
@@ -22,8 +21,13 @@ struct MemoryColumn {
     int nativeTypeId = -1;                     // the server's type code (246 = DECIMAL)
     int length = -1;
     bool isInteger16or32() const; // SMALLINT/MEDIUMINT/INT (not BIGINT)
-    bool isNumeric() const;       // any integer or floating/decimal column
+    bool isNumeric() const;       // any integer or floating/decimal column: IsNumericType(type)
 };
+
+// True for a value type that holds a number: every integer type (TINYINT arrives as a
+// char type), float and double. The one decision of "is this a number" for grids,
+// exports, report texts and scripts.
+bool IsNumericType(int metaTypeId);
 
 // True for a NULL value (an invalid or null QVariant); the empty text is not NULL.
 bool IsNullValue(const QVariant& v);
@@ -88,41 +92,6 @@ private:
     // Index of the pending change of each row (for inserted/modified rows), so a second
     // edit of the same row updates its change instead of adding another one.
     QVector<int> m_rowChange;
-};
-
-// A read/write item model over a MemoryTable for the grids. Captions per column may be
-// set; a NULL shows as an empty cell. Owns nothing: the table must outlive the model,
-// and after replacing the table's contents call reset().
-class MemoryTableModel : public QAbstractTableModel
-{
-    Q_OBJECT
-public:
-    explicit MemoryTableModel(MemoryTable* table, QObject* parent = nullptr);
-
-    MemoryTable* table() const { return m_table; }
-    void reset(); // the table's contents were replaced
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    void setEditable(bool editable) { m_editable = editable; }
-    // Header caption of a column (the column's name when none is set).
-    void setCaption(int column, const QString& caption);
-    void setCaption(const QString& columnName, const QString& caption);
-
-    // Row edits that keep attached views in step (recorded in the table's change log).
-    int appendRow(const QVariantList& values = {});
-    void deleteRow(int row);
-
-private:
-    MemoryTable* m_table;
-    bool m_editable = false;
-    QHash<int, QString> m_captions;
 };
 
 } // namespace galloran

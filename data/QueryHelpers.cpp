@@ -86,18 +86,23 @@ PickupProvider& pickupProvider()
 
 } // namespace
 
+QStringView TrimBlanksAndControls(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && text.at(e - 1).unicode() <= 0x20)
+        --e;
+    return text.sliced(b, e - b);
+}
+
 bool IsCommandText(const QString& sql)
 {
-    // Trim blanks and control characters at both ends, as the desktop Trim does.
-    qsizetype b = 0, e = sql.size();
-    while (b < e && sql.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && sql.at(e - 1).unicode() <= 0x20)
-        --e;
     // Only the first six characters can decide (the longest command word has six):
     // upper-casing a character never gives fewer characters, so the upper-cased head is
     // the head of the upper-cased text, without converting a long statement whole.
-    const QString head = sql.mid(b, qMin<qsizetype>(e - b, 6)).toUpper();
+    const QStringView trimmed = TrimBlanksAndControls(sql);
+    const QString head = trimmed.left(6).toString().toUpper();
     static const char* const commands[] = {"UPDATE", "DROP", "CREATE", "ALTER", "DELETE", "INSERT"};
     for (const char* c : commands)
         if (head.startsWith(QLatin1String(c)))
@@ -394,7 +399,7 @@ QString SqlLiteralList(const QStringList& values)
     QStringList quoted;
     quoted.reserve(values.size());
     for (const QString& v : values)
-        quoted << u'"' + SqlText(v) + u'"';
+        quoted << SqlQuoted(v);
     return quoted.join(u',');
 }
 
@@ -482,6 +487,11 @@ QString EscapeMySQLString(const QString& text)
     QString s = ReplaceStr(text, QStringLiteral("\\"), QStringLiteral("\\\\"));
     s = ReplaceStr(s, QStringLiteral("'"), QStringLiteral("\\'"));
     return ReplaceStr(s, QStringLiteral("\""), QStringLiteral("\\\""));
+}
+
+QString SqlQuoted(const QString& value)
+{
+    return u'"' + SqlText(value) + u'"';
 }
 
 QString SqlText(const QString& value)

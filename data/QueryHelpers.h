@@ -52,6 +52,9 @@ QString GetColonPart(const QString& text, int part);   // parts 1..10, " " when 
 QString GetColonPartEx(const QString& text, int part); // parts 1..20
 QString PadZeroLeft(const QString& text, int length);
 QChar BoolToYN(bool value);
+// The text without the blanks and control characters (every character up to U+0020) at
+// both ends; a view of `text`, so nothing is copied.
+QStringView TrimBlanksAndControls(QStringView text);
 
 // A value from outside the program (typed text, names and codes read from the database,
 // host and login names, file contents) made safe to stand between the double quotes of
@@ -60,8 +63,11 @@ QChar BoolToYN(bool value);
 // Use as:  "... where name=\"" + SqlText(value) + "\""
 QString SqlText(const QString& value);
 
+// A value as one double-quoted literal of a statement text: "value" (through SqlText).
+QString SqlQuoted(const QString& value);
+
 // Values as literals for an IN list of a statement text: "a","b\"c" (each through
-// SqlText); empty for no values.
+// SqlQuoted); empty for no values.
 QString SqlLiteralList(const QStringList& values);
 
 } // namespace galloran

@@ -16,12 +16,6 @@ namespace galloran
 namespace
 {
 
-// A value between the double quotes of a statement text.
-QString quoted(const QString& value)
-{
-    return u'"' + SqlText(value) + u'"';
-}
-
 // The first row's "name" of a lookup, "Unknown" when there is no row.
 QString nameOrUnknown(const QString& sql)
 {
@@ -38,7 +32,7 @@ QString GetSysVar(const QString& name)
     try {
         ProcessMessages();
         const ScratchTable fcds;
-        const QString where = QStringLiteral(" from sys_var where sys_name=") + quoted(name);
+        const QString where = QStringLiteral(" from sys_var where sys_name=") + SqlQuoted(name);
         GetSQLData(QStringLiteral("select count(*) as cc") + where, *fcds);
         const int cc = fcds->rowCount() > 0 ? fcds->value(0, QStringLiteral("cc")).toInt() : 0;
         if (cc <= 0) {
@@ -70,7 +64,7 @@ bool CheckAccessRight(const QString& right)
 {
     const QVariant known = GetSQLVariantData(
         QStringLiteral("select count(rightname) as cc from accessoperation  where rightname=") +
-        quoted(right) + QStringLiteral(" "));
+        SqlQuoted(right) + QStringLiteral(" "));
     if (known.toInt() == 0) {
         const ScratchTable fcds;
         const QString sql = QStringLiteral("select * from accessoperation limit 0");
@@ -103,13 +97,13 @@ bool CheckAccessRight(const QString& right)
 QString GetChangwatName(const QString& changwat)
 {
     return nameOrUnknown(QStringLiteral("select name from thaiaddress where chwpart=") +
-                         quoted(changwat) + QStringLiteral(" and codetype=\"1\""));
+                         SqlQuoted(changwat) + QStringLiteral(" and codetype=\"1\""));
 }
 
 QString GetAmphurName(const QString& amphur, const QString& changwat)
 {
     return nameOrUnknown(QStringLiteral("select name from thaiaddress where amppart=") +
-                         quoted(amphur) + QStringLiteral(" and chwpart=") + quoted(changwat) +
+                         SqlQuoted(amphur) + QStringLiteral(" and chwpart=") + SqlQuoted(changwat) +
                          QStringLiteral(" and codetype=\"2\""));
 }
 
@@ -117,9 +111,9 @@ namespace
 {
 QString tambonWhere(const QString& tambon, const QString& amphur, const QString& changwat)
 {
-    return QStringLiteral(" from thaiaddress where tmbpart=") + quoted(tambon) +
-           QStringLiteral(" and amppart=") + quoted(amphur) + QStringLiteral(" and chwpart=") +
-           quoted(changwat) + QStringLiteral(" and codetype=\"3\"");
+    return QStringLiteral(" from thaiaddress where tmbpart=") + SqlQuoted(tambon) +
+           QStringLiteral(" and amppart=") + SqlQuoted(amphur) + QStringLiteral(" and chwpart=") +
+           SqlQuoted(changwat) + QStringLiteral(" and codetype=\"3\"");
 }
 } // namespace
 
@@ -149,7 +143,7 @@ QString GetPatientAddress(const QString& hn)
     MemoryTable p;
     GetSQLData(QStringLiteral("select addrpart,road,moopart,tmbpart,amppart,chwpart from patient "
                               "where hn=") +
-                   quoted(hn),
+                   SqlQuoted(hn),
                p);
     if (p.rowCount() == 0)
         return QString();

@@ -5,6 +5,8 @@
 // Each body takes arbitrary bytes, must not crash, hang or touch memory it does not own
 // (AddressSanitizer and UndefinedBehaviorSanitizer watch), and checks a few properties
 // that must hold for every input; a property that fails aborts with a message.
+#include "fuzz/SqlLiteralReader.h"
+
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
@@ -242,56 +244,10 @@ inline QString literalAfterEquals(const QString& sql)
 {
     if (!sql.startsWith(QStringLiteral("x='")))
         return QString();
-    QString value = QStringLiteral("");
-    qsizetype i = 3;
-    while (i < sql.size()) {
-        const QChar c = sql.at(i);
-        if (c == u'\\') {
-            if (i + 1 >= sql.size())
-                return QString();
-            const QChar e = sql.at(i + 1);
-            switch (e.unicode()) {
-            case u'0':
-                value += QChar(u'\0');
-                break;
-            case u'n':
-                value += QChar(u'\n');
-                break;
-            case u'r':
-                value += QChar(u'\r');
-                break;
-            case u't':
-                value += QChar(u'\t');
-                break;
-            case u'b':
-                value += QChar(u'\b');
-                break;
-            case u'Z':
-                value += QChar(0x1a);
-                break;
-            case u'%':
-            case u'_':
-                value += u'\\';
-                value += e;
-                break;
-            default:
-                value += e;
-            }
-            i += 2;
-            continue;
-        }
-        if (c == u'\'') {
-            if (i + 1 < sql.size() && sql.at(i + 1) == u'\'') {
-                value += c;
-                i += 2;
-                continue;
-            }
-            return i + 1 == sql.size() ? value : QString(); // the literal must end the text
-        }
-        value += c;
-        ++i;
-    }
-    return QString(); // never closed
+    const std::optional<QuotedLiteral> literal = readQuotedLiteral(sql, 2);
+    if (!literal || literal->end != sql.size()) // the literal must end the text
+        return QString();
+    return literal->value;
 }
 
 // A value put between the double quotes of a statement text with SqlText reaches the

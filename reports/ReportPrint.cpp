@@ -54,18 +54,6 @@ PrintOutput& printOutput()
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Delphi's Trim: blanks and control characters at both ends.
-QString trimControl(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s.at(b).unicode() <= u' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= u' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 int toInteger(const QString& text)
 {
     bool ok = false;
@@ -504,7 +492,7 @@ SplitSqlText SplitStatementLines(const QString& splicedText)
         lines.removeLast();
     SplitSqlText result;
     for (QString& line : lines) {
-        const QString trimmed = trimControl(line);
+        const QString trimmed = TrimBlanksAndControls(line).toString();
         if (!trimmed.isEmpty() && trimmed.endsWith(u';')) {
             result.statements << ConvertSQLQuotes(trimmed).replace(u'"', u'\'');
             line = QStringLiteral("   ");

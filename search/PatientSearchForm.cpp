@@ -8,6 +8,7 @@
 #include "data/Session.h"
 #include "data/SystemVariables.h"
 #include "data/Workstation.h"
+#include "ui/GridModel.h"
 #include "ui/Handler.h"
 #include "ui/ModalSeam.h"
 
@@ -39,17 +40,11 @@ constexpr qreal CornerRadius = 20.0;
 // The result columns, in the order of the search statement.
 const char* const ResultColumns[] = {"code", "ptname", "hn", "fathername", "mathername", "admit"};
 
-// A value between the double quotes of a statement text.
-QString quoted(const QString& value)
-{
-    return QStringLiteral("\"") + SqlText(value) + QStringLiteral("\"");
-}
-
 // A name prefix for LIKE: the word is escaped for the pattern (a quote or backslash typed
 // by the user matches itself), then written as an exact literal.
 QString likePrefix(const QString& word)
 {
-    return quoted(EscapeMySQLString(word) + QStringLiteral("%"));
+    return SqlQuoted(EscapeMySQLString(word) + QStringLiteral("%"));
 }
 
 QString exceptionText(const std::exception& e)
@@ -91,7 +86,7 @@ TPatientSearchForm::TPatientSearchForm(QWidget* parent)
         columns.append(MemoryColumn{QString::fromLatin1(name)});
     m_result.setColumns(columns);
 
-    m_model = new MemoryTableModel(&m_result, this);
+    m_model = new GridModel(&m_result, {}, this);
     m_model->setCaption(QStringLiteral("code"), QStringLiteral("CID"));
     m_model->setCaption(QStringLiteral("ptname"), QStringLiteral("ชื่อผู้ป่วย"));
     m_model->setCaption(QStringLiteral("hn"), QStringLiteral("HN"));
@@ -233,18 +228,18 @@ QString TPatientSearchForm::buildCondition(const QString& typed)
             // HNs are a two-digit Buddhist-era year and a running number: try the typed
             // number under "00" and each of the last twenty years.
             const QString running = PadZeroLeft(t, digits - 2);
-            QStringList candidates{quoted(QStringLiteral("00") + running)};
+            QStringList candidates{SqlQuoted(QStringLiteral("00") + running)};
             const QDate today = Today();
             for (int i = 1; i <= 20; ++i) {
                 const QString year = PadZeroLeft(
                     FormatDateTimeEx(QStringLiteral("ee"), today.addYears(-(i - 1))), 2);
-                candidates.append(quoted(year + running));
+                candidates.append(SqlQuoted(year + running));
             }
             condition = QStringLiteral("hn in (") + candidates.join(u',') + QStringLiteral(",") +
-                        quoted(PadZeroLeft(t, digits)) + QStringLiteral(") ");
+                        SqlQuoted(PadZeroLeft(t, digits)) + QStringLiteral(") ");
         } else {
-            condition = QStringLiteral("hn in (") + quoted(t) + QStringLiteral(",") +
-                        quoted(PadZeroLeft(t, digits)) + QStringLiteral(") ");
+            condition = QStringLiteral("hn in (") + SqlQuoted(t) + QStringLiteral(",") +
+                        SqlQuoted(PadZeroLeft(t, digits)) + QStringLiteral(") ");
         }
     } else if (!t.contains(u':')) {
         condition = QStringLiteral("fname like ") + likePrefix(t);
@@ -255,17 +250,17 @@ QString TPatientSearchForm::buildCondition(const QString& typed)
 
     if (t.size() == 13) {
         // Citizen numbers are stored as typed: plain, or with dashes in either grouping.
-        QStringList cards{quoted(t)};
+        QStringList cards{SqlQuoted(t)};
         if (IsValidCitizenID(t))
-            cards.append(quoted(FormatCitizenID(t)));
-        cards.append(quoted(FormatCitizenIDAlt(t)));
+            cards.append(SqlQuoted(FormatCitizenID(t)));
+        cards.append(SqlQuoted(FormatCitizenIDAlt(t)));
         const QStringList hns =
             GetSQLStringList(QStringLiteral("select hn from ptcardno where cardno in (") +
                              cards.join(u',') + QStringLiteral(")"));
         if (!hns.isEmpty()) {
             QStringList list;
             for (const QString& hn : hns)
-                list.append(quoted(hn));
+                list.append(SqlQuoted(hn));
             condition = QStringLiteral(" hn in (") + list.join(u',') + QStringLiteral(") ");
         }
     }
@@ -360,16 +355,16 @@ void TPatientSearchForm::updateRowLabels()
     try {
         const QString hn = currentCode();
         const QVariant birthday = GetSQLVariantData(
-            QStringLiteral("select birthday from patient where hn=") + quoted(hn));
+            QStringLiteral("select birthday from patient where hn=") + SqlQuoted(hn));
         if (IsNullValue(birthday))
             throw DbError(QStringLiteral("no birthday"));
         const QDate born = birthday.toDate();
         if (!born.isValid())
             throw DbError(QStringLiteral("no birthday"));
         StatusLabel->setText(PatientAgeText(born, Today()));
-        const QVariant card =
-            GetSQLVariantData(QStringLiteral("select cardno from ptcardno where hn=") + quoted(hn) +
-                              QStringLiteral(" and cardtype=") + quoted(QStringLiteral("01")));
+        const QVariant card = GetSQLVariantData(
+            QStringLiteral("select cardno from ptcardno where hn=") + SqlQuoted(hn) +
+            QStringLiteral(" and cardtype=") + SqlQuoted(QStringLiteral("01")));
         CIDLabel->setText(FormatDateTimeEx(QStringLiteral("dd-mm-eeee"), born) +
                           QStringLiteral(" : ") + ValueText(card));
     } catch (const std::exception&) {

@@ -18,6 +18,8 @@ class QTimer;
 namespace galloran
 {
 
+class GridModel;
+
 class TPatientSearchForm : public QDialog
 {
     Q_OBJECT
@@ -79,7 +81,7 @@ private:
     QString buildCondition(const QString& typed);
 
     MemoryTable m_result;
-    MemoryTableModel* m_model;
+    GridModel* m_model;
     bool m_resultOpen = false;
     int m_idleCount = 0;
     quint64 m_searchSerial = 0;

@@ -21,13 +21,30 @@ QString FormatCurrency(const QVariant& value)
 }
 
 GridModel::GridModel(MemoryTable* table, QVector<GridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
+    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns)),
+      m_allColumns(m_columns.isEmpty())
 {
+    if (m_allColumns)
+        takeTableColumns();
+}
+
+void GridModel::takeTableColumns()
+{
+    m_columns.clear();
+    for (const MemoryColumn& mc : m_table->columns()) {
+        GridColumn c;
+        c.objectName = mc.name;
+        c.field = mc.name;
+        c.caption = m_captions.value(mc.name);
+        m_columns.append(c);
+    }
 }
 
 void GridModel::reset()
 {
     beginResetModel();
+    if (m_allColumns)
+        takeTableColumns();
     endResetModel();
 }
 
@@ -45,6 +62,35 @@ void GridModel::fieldsChanged(const QStringList& fields)
         emit dataChanged(index(0, first), index(rowCount() - 1, last));
 }
 
+void GridModel::setCaption(const QString& field, const QString& caption)
+{
+    m_captions.insert(field, caption);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).field.compare(field, Qt::CaseInsensitive) == 0) {
+            m_columns[i].caption = caption;
+            emit headerDataChanged(Qt::Horizontal, i, i);
+        }
+    }
+}
+
+int GridModel::appendRow(const QVariantList& values)
+{
+    const int r = m_table->rowCount();
+    beginInsertRows(QModelIndex(), r, r);
+    m_table->appendRow(values);
+    endInsertRows();
+    return r;
+}
+
+void GridModel::deleteRow(int row)
+{
+    if (row < 0 || row >= m_table->rowCount())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_table->deleteRow(row);
+    endRemoveRows();
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_table->rowCount();
@@ -57,6 +103,8 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 int GridModel::fieldIndex(int column) const
 {
+    if (m_allColumns)
+        return column < m_table->columnCount() ? column : -1;
     const auto& c = m_columns.at(column);
     return c.field.isEmpty() ? -1 : m_table->columnIndex(c.field);
 }
@@ -139,40 +187,45 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::DisplayRole) {
-        if (v.isNull())
-            return QString();
+        if (IsNullValue(v))
+            return {};
         if (c.kind == GridColumn::Kind::Currency)
             return FormatCurrency(v);
         if (v.typeId() == QMetaType::QDate)
             return ThaiShownDate(v.toDate());
         if (v.typeId() == QMetaType::QTime)
             return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        // TINYINT arrives as a char type: its number, not a character.
+        if (v.typeId() == QMetaType::Char || v.typeId() == QMetaType::SChar ||
+            v.typeId() == QMetaType::UChar)
+            return ValueText(v);
         return v;
     }
     if (role == Qt::EditRole)
         return v;
     if (role == Qt::TextAlignmentRole) {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Short:
+        if (IsNumericType(v.typeId()) || c.kind == GridColumn::Kind::Currency)
             return int(Qt::AlignRight | Qt::AlignVCenter);
-        default:
-            return c.kind == GridColumn::Kind::Currency ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                        : int(Qt::AlignLeft | Qt::AlignVCenter);
-        }
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
     return {};
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::CheckStateRole)
+    if (!index.isValid())
         return false;
     const auto& c = m_columns.at(index.column());
+    if (role == Qt::EditRole && m_editable && c.kind != GridColumn::Kind::Check &&
+        c.kind != GridColumn::Kind::RowNumber) {
+        const int f = fieldIndex(index.column());
+        if (f < 0 || !m_table->setValue(index.row(), f, value))
+            return false;
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        return true;
+    }
+    if (role != Qt::CheckStateRole)
+        return false;
     if (c.kind != GridColumn::Kind::Check)
         return false;
     const int f = fieldIndex(index.column());
@@ -199,8 +252,11 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_columns.at(index.column()).kind == GridColumn::Kind::Check)
+    const GridColumn::Kind kind = m_columns.at(index.column()).kind;
+    if (kind == GridColumn::Kind::Check)
         fl |= Qt::ItemIsUserCheckable;
+    else if (m_editable && kind != GridColumn::Kind::RowNumber)
+        fl |= Qt::ItemIsEditable;
     return fl;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QVector>
 #include <functional>
 
@@ -22,11 +23,16 @@ struct GridColumn {
     QString headerText() const { return caption.isEmpty() ? field : caption; }
 };
 
+// The one item model over an in-memory table, for every grid of the program. Owns
+// nothing: the table must outlive the model, and after replacing the table's contents
+// call reset(). A NULL shows as an empty cell.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    GridModel(MemoryTable* table, QVector<GridColumn> columns, QObject* parent = nullptr);
+    // With no columns given, the model shows every column of the table in its order, under
+    // its name or the caption set for it, and follows the table's columns at each reset().
+    GridModel(MemoryTable* table, QVector<GridColumn> columns = {}, QObject* parent = nullptr);
 
     MemoryTable* table() const { return m_table; }
     const QVector<GridColumn>& gridColumns() const { return m_columns; }
@@ -38,9 +44,19 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The header caption of the column that shows `field` (its field name when empty).
+    void setCaption(const QString& field, const QString& caption);
+    // Cells that are not check boxes or row numbers may be edited (recorded in the
+    // table's change log); an edit to the value a cell already holds changes nothing.
+    void setEditable(bool editable) { m_editable = editable; }
+    // Row edits that keep attached views in step (recorded in the table's change log).
+    int appendRow(const QVariantList& values = {});
+    void deleteRow(int row);
 
     // Marks rows: a row for which `marker` gives a valid colour is painted in it, with
     // the tooltip `tip` gives. An empty function marks nothing.
@@ -52,8 +68,12 @@ public:
 
 private:
     int fieldIndex(int column) const;
+    void takeTableColumns(); // every column of the table (no columns given)
     MemoryTable* m_table;
     QVector<GridColumn> m_columns;
+    bool m_allColumns = false;
+    bool m_editable = false;
+    QHash<QString, QString> m_captions; // field -> caption, kept across reset()
     std::function<QColor(int)> m_marker;
     std::function<QString(int)> m_markerTip;
 };

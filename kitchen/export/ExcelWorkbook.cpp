@@ -19,25 +19,6 @@ namespace
 // than losing the whole cell.
 constexpr int kMaxCellText = 32767;
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 lxw_datetime toLxw(const QDate& d, const QTime& t)
 {
     lxw_datetime dt{};
@@ -79,7 +60,7 @@ lxw_error writeCell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const QVariant&
 {
     if (IsNullValue(v))
         return LXW_NO_ERROR;
-    if (isNumber(v))
+    if (IsNumericType(v.typeId()))
         return worksheet_write_number(ws, r, c, v.toDouble(), col.money ? f.money : nullptr);
     switch (v.typeId()) {
     case QMetaType::Bool:

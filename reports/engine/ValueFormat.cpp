@@ -1,6 +1,7 @@
 #include "reports/engine/ValueFormat.h"
 
 #include "data/DateTimeFormat.h"
+#include "data/MemoryTable.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -11,28 +12,6 @@ namespace galloran
 
 namespace
 {
-
-bool isNumeric(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString plainNumber(const QVariant& v)
 {
@@ -114,7 +93,7 @@ QString FormatValue(const QVariant& value, const QString& format)
         return FormatDateTimeEx(format.isEmpty() ? QStringLiteral("hh:nn") : format,
                                 QDateTime(QDate(1899, 12, 30), value.toTime()));
     }
-    if (isNumeric(value))
+    if (IsNumericType(id))
         return format.isEmpty() ? plainNumber(value) : FormatNumber(value.toDouble(), format);
     if (id == QMetaType::QByteArray)
         return QString::fromUtf8(value.toByteArray());

@@ -47,10 +47,14 @@ DbSettings TestDb::settings(const QString& name)
 galloran::TDSDM* TestDb::freshAndConnect(const QString& name)
 {
     load(name);
+    return connect(settings(name));
+}
+
+galloran::TDSDM* TestDb::connect(const DbSettings& s)
+{
     auto* dm = galloran::TDSDM::instance();
     if (!dm)
         dm = new galloran::TDSDM(); // lives until the process ends, like the program's
-    const DbSettings s = settings(name);
     galloran::ConnectionSettings cs;
     cs.server = s.host;
     cs.port = s.port;

@@ -12,9 +12,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace testsupport
 {
+
+// Processes events until `done` holds; false when `timeoutMs` passed first. The window
+// works through timers and the database: there is nothing to sleep for, and the limit
+// only keeps a broken test from hanging.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 
 // Texts of the message boxes answered by the fallback since the last clear.
 QStringList& shownMessages();
@@ -40,6 +46,9 @@ public:
     // Loads a fresh database (once per call) and connects the process's TDSDM to it,
     // creating the TDSDM when there is none. Returns the data module.
     static galloran::TDSDM* freshAndConnect(const QString& name = defaultName());
+    // Connects the process's TDSDM (created when there is none) to the database of `s`,
+    // as the program connects. Returns the data module.
+    static galloran::TDSDM* connect(const DbSettings& s);
     // Runs a statement as root on the given database through the mariadb client
     // (set-up that the application user may not do). Returns the client's output.
     static QString rootSql(const QString& database, const QString& sql);

@@ -110,42 +110,26 @@ TEST(MemoryTable, BinaryFormRoundTrips)
     EXPECT_EQ(back.columnCount(), 0);
 }
 
-// --- the model -----------------------------------------------------------------------------
-
-TEST(MemoryTableModel, PassesTheModelTesterAndShowsNullAsEmpty)
+// Every integer type (TINYINT arrives as a char type), float and double count as
+// numbers; text, dates, booleans, bytes and NULL's invalid type do not.
+TEST(MemoryTable, NumericTypesAreEveryIntegerFloatAndDouble)
 {
-    MemoryTable t = twoColumns();
-    t.appendRow({1, QVariant()});
-    t.appendRow({2, "b"});
-    MemoryTableModel model(&t);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-
-    EXPECT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.columnCount(), 2);
-    EXPECT_FALSE(model.data(model.index(0, 1)).isValid());
-    EXPECT_FALSE(model.data(model.index(0, 1), Qt::EditRole).isValid());
-    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QString("b"));
-    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QString("name"));
-    model.setCaption("name", "ชื่อ");
-    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QString("ชื่อ"));
-
-    // Read-only until made editable; an edit to the same value is ignored.
-    EXPECT_FALSE(model.setData(model.index(1, 1), "c"));
-    model.setEditable(true);
-    EXPECT_TRUE(model.flags(model.index(1, 1)) & Qt::ItemIsEditable);
-    t.clearChanges();
-    EXPECT_FALSE(model.setData(model.index(1, 1), "b"));
-    EXPECT_FALSE(t.hasChanges());
-    EXPECT_TRUE(model.setData(model.index(1, 1), "c"));
-    EXPECT_EQ(t.text(1, "name"), QString("c"));
-
-    model.appendRow({3, "d"});
-    model.deleteRow(0);
-    EXPECT_EQ(model.rowCount(), 2);
-    t.setColumns({MemoryColumn{"only", QMetaType::QString}});
-    model.reset();
-    EXPECT_EQ(model.columnCount(), 1);
-    EXPECT_EQ(model.rowCount(), 0);
+    const std::pair<QMetaType::Type, bool> cases[] = {
+        {QMetaType::Char, true},        {QMetaType::SChar, true},
+        {QMetaType::UChar, true},       {QMetaType::Short, true},
+        {QMetaType::UShort, true},      {QMetaType::Int, true},
+        {QMetaType::UInt, true},        {QMetaType::Long, true},
+        {QMetaType::ULong, true},       {QMetaType::LongLong, true},
+        {QMetaType::ULongLong, true},   {QMetaType::Float, true},
+        {QMetaType::Double, true},      {QMetaType::QString, false},
+        {QMetaType::QByteArray, false}, {QMetaType::QDate, false},
+        {QMetaType::QTime, false},      {QMetaType::QDateTime, false},
+        {QMetaType::Bool, false},       {QMetaType::UnknownType, false},
+    };
+    for (const auto& [type, numeric] : cases) {
+        EXPECT_EQ(IsNumericType(type), numeric) << QMetaType(type).name();
+        EXPECT_EQ((MemoryColumn{"c", type}.isNumeric()), numeric) << QMetaType(type).name();
+    }
 }
 
 // --- against the database ----------------------------------------------------------------------
@@ -263,29 +247,6 @@ TEST_F(UpdateDeltaTest, StatementQuotesAllBecomeSingleQuotes)
     EXPECT_EQ(UpdateDelta(t, "select * from md_plain where code=^^x^^ or code=\"y\""), 0);
     EXPECT_EQ(rows("select name from md_plain"), QStringList({"w"}));
     EXPECT_THROW(UpdateDelta(t, "select * from no_such_table"), DbError);
-}
-
-TEST_F(UpdateDeltaTest, AGridShowsATableLoadedFromAQuery)
-{
-    exec(R"(insert into md_keyed (id, name) values (1, "ข้าวต้ม"), (2, null))");
-    MemoryTable t;
-    GetSQLData("select id, name from md_keyed order by id", t);
-    MemoryTableModel model(&t);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QTableView view;
-    view.setModel(&model);
-    view.resize(400, 200);
-    view.show();
-    EXPECT_EQ(view.model()->rowCount(), 2);
-    EXPECT_EQ(view.model()->index(0, 1).data().toString(), QString("ข้าวต้ม"));
-    EXPECT_EQ(view.model()->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
-              Qt::AlignRight | Qt::AlignVCenter);
-    EXPECT_EQ(view.horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(),
-              QString("name"));
-    GetSQLData("select name from md_keyed where id=2", t);
-    model.reset();
-    EXPECT_EQ(view.model()->rowCount(), 1);
-    EXPECT_FALSE(view.model()->index(0, 0).data().isValid());
 }
 
 // --- reading rows straight from the client library ---------------------------------------

@@ -32,7 +32,11 @@ TEST(Seams, ClockOverride)
     SetClockOverride(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
     EXPECT_EQ(Today(), QDate(2026, 3, 5));
     SetClockOverride({});
-    EXPECT_EQ(Today(), QDate::currentDate());
+    // The real clock again: the system's date (read on both sides, for a run at midnight).
+    const QDate before = QDate::currentDate();
+    const QDate today = Today();
+    const QDate after = QDate::currentDate();
+    EXPECT_TRUE(today == before || today == after) << today.toString().toStdString();
 }
 
 TEST(Seams, OneResetBringsEverySeamBackToTheProgramsWiring)

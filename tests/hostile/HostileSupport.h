@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 
 #include "data/DSDM.h"
+#include "fuzz/SqlLiteralReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,59 +136,11 @@ inline QVector<Token> lex(const QString& sql)
             continue;
         }
         if (c == u'\'' || c == u'"') {
-            QString value;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                const QChar d = sql.at(j);
-                if (d == u'\\' && j + 1 < n) {
-                    const QChar e = sql.at(j + 1);
-                    switch (e.unicode()) {
-                    case u'0':
-                        value += QChar(u'\0');
-                        break;
-                    case u'b':
-                        value += QChar(u'\b');
-                        break;
-                    case u'n':
-                        value += QChar(u'\n');
-                        break;
-                    case u'r':
-                        value += QChar(u'\r');
-                        break;
-                    case u't':
-                        value += QChar(u'\t');
-                        break;
-                    case u'Z':
-                        value += QChar(0x1a);
-                        break;
-                    case u'%':
-                        value += QStringLiteral("\\%");
-                        break; // kept for LIKE
-                    case u'_':
-                        value += QStringLiteral("\\_");
-                        break;
-                    default:
-                        value += e;
-                    }
-                    j += 2;
-                    continue;
-                }
-                if (d == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) { // doubled quote
-                        value += c;
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                value += d;
-                ++j;
-            }
-            out.push_back({closed ? Token::String : Token::Punct, closed ? value : sql.mid(i)});
-            i = j;
+            const std::optional<fuzztargets::QuotedLiteral> literal =
+                fuzztargets::readQuotedLiteral(sql, i);
+            out.push_back(literal ? Token{Token::String, literal->value}
+                                  : Token{Token::Punct, sql.mid(i)});
+            i = literal ? literal->end : n;
             continue;
         }
         if (c == u'`') {
@@ -382,18 +335,7 @@ public:
     // Connects the program's data module to `database` on this server.
     galloran::TDSDM* connectProgram(const QString& database)
     {
-        auto* dm = galloran::TDSDM::instance();
-        if (!dm)
-            dm = new galloran::TDSDM(); // lives until the process ends, like the program's
-        const auto s = settings(database);
-        galloran::ConnectionSettings cs;
-        cs.server = s.host;
-        cs.port = s.port;
-        cs.user = s.user;
-        cs.password = s.password;
-        cs.database = s.database;
-        dm->ConnectWith(cs);
-        return dm;
+        return testsupport::TestDb::connect(settings(database));
     }
 
 private:

@@ -110,7 +110,8 @@ TEST_F(CorruptSettings, SettingsFileOfBinaryGarbage)
     answerConnectErrorThenFixSettings(testsupport::TestDb::settings(dbName()), &error);
     Tstart_f* w = startWindow();
     std::printf("  garbage settings file: \"%s\"\n", error.toUtf8().constData());
-    EXPECT_FALSE(error.isEmpty());
+    // The server name read from the broken section (control characters) does not resolve.
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Unknown server host '"))) << error.toStdString();
     EXPECT_FALSE(HasQueuedModalResponders()) << "the settings dialog was not offered";
     windowWorks(w);
 }
@@ -323,6 +324,12 @@ TEST_F(CorruptTemplates, SpansOutsideTheTextAreClampedNotFatal)
            QStringLiteral("a^500-3^x:b^-3-2^y:c^0-99999^z"));
     const QString message = print(QStringLiteral("spans"), QStringLiteral("2"));
     std::printf("  spans outside the text: %s\n", message.left(150).toUtf8().constData());
+    // The values land after the statement's text ("select name from meal" + "2"s): the
+    // server rejects the statement, the print says so and nothing is printed.
+    EXPECT_TRUE(message.startsWith(QStringLiteral("You have an error in your SQL syntax")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("near '2'"))) << message.toStdString();
+    EXPECT_TRUE(m_printed.isEmpty());
     goodStillPrints();
 }
 

@@ -50,18 +50,11 @@ const char* faultName(Fault f)
     return f == Fault::KillConnection ? "connection killed" : "server crashed";
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+using testsupport::waitUntil;
+
+// What the error box says when the program's connection was lost during a statement (a
+// killed connection, a crashed server): the client library's message, as it is.
+const QString kLostConnection = QStringLiteral("Lost connection to server during query");
 
 // Waits in its own thread until the program's connection waits on a table lock, then
 // does the fault. Aborts the process when the window has not come back in time: a
@@ -304,7 +297,8 @@ TEST_P(DatabaseFaults, DuringABoardLoad)
 {
     const QStringList shown = faultDuring(QStringLiteral("ipt"), GetParam(),
                                           [this] { board->ward_select->selectRow(2); });
-    EXPECT_FALSE(shown.isEmpty()) << "no error box";
+    ASSERT_FALSE(shown.isEmpty()) << "no error box";
+    EXPECT_EQ(shown.first(), kLostConnection);
     std::printf("  board load, %s: %s\n", faultName(GetParam()),
                 shown.value(0).left(120).toUtf8().constData());
     nextActionWorks();
@@ -314,7 +308,8 @@ TEST_P(DatabaseFaults, DuringACountsRefresh)
 {
     const QStringList shown = faultDuring(QStringLiteral("ipt_food_menu"), GetParam(),
                                           [this] { board->meal_select->selectRow(1); });
-    EXPECT_FALSE(shown.isEmpty()) << "no error box";
+    ASSERT_FALSE(shown.isEmpty()) << "no error box";
+    EXPECT_EQ(shown.first(), kLostConnection);
     std::printf("  counts refresh, %s: %s\n", faultName(GetParam()),
                 shown.value(0).left(120).toUtf8().constData());
     nextActionWorks();
@@ -327,7 +322,8 @@ TEST_P(DatabaseFaults, DuringAPrint)
     // The template's own statement reads the diet orders.
     const QStringList shown = faultDuring(QStringLiteral("ipt_food_menu"), GetParam(),
                                           [this] { cxButton1Click(*board); });
-    EXPECT_FALSE(shown.isEmpty()) << "no error box";
+    ASSERT_FALSE(shown.isEmpty()) << "no error box";
+    EXPECT_EQ(shown.first(), kLostConnection);
     EXPECT_EQ(m_printedPages, 0);
     std::printf("  print, %s: %s\n", faultName(GetParam()),
                 shown.value(0).left(120).toUtf8().constData());
@@ -352,7 +348,8 @@ TEST_P(DatabaseFaults, DuringTheConfigurationSnapshot)
     session().ComputerName = QStringLiteral("fault-ws-01");
     const QStringList shown = faultDuring(QStringLiteral("opdconfig"), GetParam(),
                                           [this] { m_window->Timer_startTimer(); });
-    EXPECT_FALSE(shown.isEmpty()) << "no error box";
+    ASSERT_FALSE(shown.isEmpty()) << "no error box";
+    EXPECT_EQ(shown, QStringList{kLostConnection});
     std::printf("  configuration snapshot, %s: %d message(s), first: %s\n", faultName(GetParam()),
                 int(shown.size()), shown.value(0).left(120).toUtf8().constData());
     // The program's own row is whole: the workstation is registered once, with its
@@ -393,9 +390,11 @@ TEST_P(DatabaseFaults, DuringTheSnapshotsSystemVariables)
     // user one box per variable; a dropped connection costs one.
     const QStringList shown = faultDuring(QStringLiteral("sys_var"), GetParam(),
                                           [this] { m_window->Timer_startTimer(); });
-    EXPECT_FALSE(shown.isEmpty()) << "no error box";
+    ASSERT_FALSE(shown.isEmpty()) << "no error box";
+    // "Error : Get Variable <name>" and the server's message on the next line.
     EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Error : Get Variable ")))
         << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().endsWith(u'\n' + kLostConnection)) << shown.first().toStdString();
     std::printf("  configuration snapshot (system variables), %s: %d message(s), first: %s\n",
                 faultName(GetParam()), int(shown.size()),
                 shown.value(0).left(120).simplified().toUtf8().constData());
@@ -429,6 +428,12 @@ TEST_P(DatabaseFaults, WhileIdle)
         EXPECT_TRUE(waitUntil([&] { return done || !testsupport::shownMessages().isEmpty(); }));
         whileDown = testsupport::shownMessages();
         EXPECT_FALSE(whileDown.isEmpty()) << "no error box while the server is down";
+        // The statement found the connection lost, or (when the loss was seen before it
+        // was sent) the program could not connect again.
+        for (const QString& m : whileDown)
+            EXPECT_TRUE(m == kLostConnection ||
+                        m.startsWith(QStringLiteral("The database is not connected: ")))
+                << m.toStdString();
         server().restart();
         m_side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
     }
@@ -447,6 +452,9 @@ TEST_P(DatabaseFaults, WhileIdle)
                 whileDown.join(" | ").left(100).toUtf8().constData(),
                 first.join(" | ").left(100).toUtf8().constData());
     EXPECT_LE(first.size(), 1);
+    if (!first.isEmpty()) {
+        EXPECT_EQ(first.first(), kLostConnection);
+    }
     nextActionWorks();
 }
 

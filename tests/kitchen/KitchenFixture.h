@@ -29,20 +29,7 @@
 namespace kitchentest
 {
 
-// Processes events until `done` holds or the time is up (the window works through
-// timers and the database; there is nothing to sleep for).
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // Where a person clicks to tick a check-box cell: the centre of its check indicator, as
 // the view's style places it.

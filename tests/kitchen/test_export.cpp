@@ -321,4 +321,27 @@ TEST_F(Export, ValuesOutsideTheUsualTypesKeepTheirCells)
     EXPECT_FALSE(r.at(5).style.isEmpty());
 }
 
+TEST_F(Export, TinyIntColumnsAreWrittenAsNumbers)
+{
+    MemoryTable t;
+    GetSQLData(QStringLiteral("drop table if exists ex_tiny"), t);
+    GetSQLData(QStringLiteral("create table ex_tiny (s tinyint, u tinyint unsigned)"), t);
+    GetSQLData(QStringLiteral("insert into ex_tiny values (-5, 200)"), t);
+    GetSQLData(QStringLiteral("select s, u from ex_tiny"), t);
+    ASSERT_EQ(t.rowCount(), 1);
+    const QString file = QDir(tempDir->path()).filePath(QStringLiteral("tiny.xlsx"));
+    SheetData sheet;
+    sheet.columns = {{"s", false, 0}, {"u", false, 0}};
+    sheet.rows = {t.row(0)};
+    ASSERT_EQ(WriteExcelWorkbook(file, sheet), QString());
+    const Sheet s = readSheet(file);
+    ASSERT_EQ(s.rows.size(), 2);
+    const QVector<Cell>& r = s.rows.at(1);
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r.at(0).type, ""); // a number, not a shared text
+    EXPECT_EQ(r.at(0).value, "-5");
+    EXPECT_EQ(r.at(1).type, "");
+    EXPECT_EQ(r.at(1).value, "200");
+}
+
 } // namespace

@@ -37,6 +37,12 @@ TEST_F(MainWindow, StartUpFillsStatusBarAndLoadsFirstWard)
 {
     writeSettings();
     writeAppLogin(QStringLiteral("kitchen"));
+    // The clock stands still for this test, so the board's date and the check below
+    // read the same day even when the test runs across midnight.
+    SetClockOverride(QDateTime::currentDateTime());
+    struct RealClockAgain {
+        ~RealClockAgain() { SetClockOverride({}); }
+    } realClockAgain;
     Tstart_f* w = startWindow();
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("ระบบบริหารโรงครัว รพ.กอร์วาน [build 680701]"));

@@ -25,18 +25,7 @@ using namespace galloran;
 namespace
 {
 
-// Lets events run until `done` holds; the limit only keeps a broken test from hanging.
-template <typename Pred> bool waitUntil(Pred done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 // Item name (or "<null>" for orders without a known item) -> count.
 using Totals = QMap<QString, int>;

@@ -17,13 +17,17 @@
 #include "reports/engine/ValueFormat.h"
 #include "reports/functions/ReportFunctions.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <list>
 
 using namespace galloran;
 
@@ -192,62 +196,6 @@ TEST(Paginator, BandsBreakPagesAboveThePageFooter)
     EXPECT_EQ(texts(model.pages.at(3), "total"), QStringList{"210,105.00"});
 }
 
-TEST(Paginator, EmptyDataStillGivesOnePageWithTitleAndSummary)
-{
-    MemoryTable data = makeTable({"hn", "amount"}, {});
-    PipelineSet pipes;
-    pipes.set(QStringLiteral("DBPipeline"), &data);
-    const PageModel model = BuildReport(layoutFrom(kBandsLayout), pipes);
-    ASSERT_EQ(model.pages.size(), 1);
-    EXPECT_EQ(texts(model.pages.at(0), "total"), QStringList{"0.00"});
-    EXPECT_EQ(texts(model.pages.at(0), "pages"), QStringList{"หน้า 1/1"});
-}
-
-TEST(Paginator, GroupsPrintHeadersFootersAndAggregatesPerGroup)
-{
-    MemoryTable data = makeTable({"ward", "bed", "diet"}, {
-                                                              {"W1", "1", "ธรรมดา"},
-                                                              {"W1", "2", "อ่อน"},
-                                                              {"W1", "3", "ธรรมดา"},
-                                                              {"W2", "1", QVariant()},
-                                                              {"W3", "1", "เหลว"},
-                                                              {"W3", "2", "เหลว"},
-                                                          });
-    PipelineSet pipes;
-    pipes.set(QStringLiteral("DBPipeline"), &data);
-    const ReportLayout layout = layoutFrom(R"json({
-      "page": {"size": {"width": 100, "height": 60}, "margins": 5},
-      "bands": [
-        {"type": "groupHeader", "group": "ward", "height": 6, "newPage": true, "reprintOnNewPage": true,
-         "items": [{"type": "expression", "name": "gh", "expression": "'Ward ' + DBPipeline.ward", "width": 50, "height": 5}]},
-        {"type": "detail", "height": 8, "items": [
-          {"type": "field", "name": "bed", "field": "bed", "width": 10, "height": 5},
-          {"type": "field", "name": "diet", "field": "diet", "left": 10, "width": 40, "height": 5}]},
-        {"type": "groupFooter", "group": "ward", "height": 12, "items": [
-          {"type": "expression", "name": "gf", "expression": "'end ' + DBPipeline.ward + ' bed ' + DBPipeline.bed", "width": 50, "height": 5},
-          {"type": "aggregate", "name": "n", "function": "count", "format": "0 ราย", "left": 50, "width": 20, "height": 5},
-          {"type": "aggregate", "name": "by", "function": "countBy", "field": "diet", "format": "{value}={count}", "top": 5, "width": 50, "height": 5}]},
-        {"type": "summary", "height": 6, "items": [
-          {"type": "aggregate", "name": "all", "function": "count", "width": 20, "height": 5},
-          {"type": "aggregate", "name": "diets", "function": "count", "field": "diet", "left": 20, "width": 20, "height": 5}]}
-      ]})json");
-    const PageModel model = BuildReport(layout, pipes);
-    // W1 does not fit on one 50 mm page (6 + 3*8 + 12 = 42 fits; check each ward starts a page).
-    ASSERT_EQ(model.pages.size(), 3);
-    EXPECT_EQ(texts(model.pages.at(0), "gh"), QStringList{"Ward W1"});
-    EXPECT_EQ(texts(model.pages.at(0), "bed"), (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(texts(model.pages.at(0), "gf"), QStringList{"end W1 bed 3"}); // last row of the group
-    EXPECT_EQ(texts(model.pages.at(0), "n"), QStringList{"3 ราย"});
-    EXPECT_EQ(texts(model.pages.at(0), "by"), QStringList{"ธรรมดา=2\nอ่อน=1"});
-    EXPECT_EQ(texts(model.pages.at(1), "gh"), QStringList{"Ward W2"});
-    EXPECT_EQ(texts(model.pages.at(1), "diet"), QStringList{""}); // NULL prints empty
-    EXPECT_EQ(texts(model.pages.at(1), "by"), QStringList{""});
-    EXPECT_EQ(texts(model.pages.at(2), "gh"), QStringList{"Ward W3"});
-    EXPECT_EQ(texts(model.pages.at(2), "n"), QStringList{"2 ราย"});
-    EXPECT_EQ(texts(model.pages.at(2), "all"), QStringList{"6"});
-    EXPECT_EQ(texts(model.pages.at(2), "diets"), QStringList{"5"});
-}
-
 TEST(Paginator, ContinuedGroupRepeatsItsHeaderOnTheNextPage)
 {
     QList<QVariantList> rows;
@@ -403,39 +351,6 @@ TEST(ReportScript, BeforeOpenDataFillsALinkPipelineThroughARegisteredFunction)
     EXPECT_EQ(texts(page, "firstqty"), QStringList{"1/1"});
     EXPECT_EQ(texts(page, "linkname"), (QStringList{"item 1", "item 2", "item 3"}));
     EXPECT_EQ(texts(page, "no"), (QStringList{"1:2", "2:4", "3:6"}));
-}
-
-TEST(ReportScript, ExpressionsSeeFieldsFunctionsAndVisibility)
-{
-    // FormatThaiDate and ThaiMoney come from the report function library, not the engine.
-    RegisterReportFunctions();
-    SetClockOverride(QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
-    MemoryTable data =
-        makeTable({"name", "diet", "admit", "price"},
-                  {{"ก", "งดอาหาร", QDate(2024, 3, 1), 12.5},
-                   {"ข", "ธรรมดา", QDateTime(QDate(2024, 3, 2), QTime(14, 5)), QVariant()}});
-    PipelineSet pipes;
-    pipes.set(QStringLiteral("DBPipeline"), &data);
-    const PageModel model = BuildReport(layoutFrom(R"json({
-      "bands": [{"type": "detail", "height": 10, "items": [
-        {"type": "expression", "name": "npo", "expression": "'NPO ' + DBPipeline.name", "visibleIf": "DBPipeline.diet == 'งดอาหาร'", "width": 50, "height": 5},
-        {"type": "expression", "name": "date", "expression": "FormatThaiDate('dd/mm/yyyy', DBPipeline.admit)", "left": 50, "width": 50, "height": 5},
-        {"type": "expression", "name": "money", "expression": "ThaiMoney(DBPipeline.price)", "left": 100, "width": 50, "height": 5},
-        {"type": "expression", "name": "raw", "expression": "DBPipeline.admit", "left": 150, "width": 30, "height": 5},
-        {"type": "field", "name": "fmt", "field": "price", "format": "#,##0.00", "top": 5, "width": 30, "height": 5},
-        {"type": "system", "name": "printed", "value": "Date", "left": 30, "top": 5, "width": 30, "height": 5},
-        {"type": "expression", "name": "ci", "expression": "FieldValue('dbpipeline', 'NAME')", "left": 60, "top": 5, "width": 30, "height": 5}
-      ]}]})json"),
-                                        pipes);
-    SetClockOverride(QDateTime());
-    const Page& page = model.pages.at(0);
-    EXPECT_EQ(texts(page, "npo"), QStringList{"NPO ก"});
-    EXPECT_EQ(texts(page, "date"), (QStringList{"01/03/2567", "02/03/2567"}));
-    EXPECT_EQ(texts(page, "money"), (QStringList{"สิบสองบาท ห้าสิบสตางค์", ""}));
-    EXPECT_EQ(texts(page, "raw"), (QStringList{"01/03/2024", "02/03/2024 14:05"}));
-    EXPECT_EQ(texts(page, "fmt"), (QStringList{"12.50", ""}));
-    EXPECT_EQ(texts(page, "printed"), (QStringList{"05/03/2024", "05/03/2024"}));
-    EXPECT_EQ(texts(page, "ci"), (QStringList{"ก", "ข"}));
 }
 
 TEST(ReportScript, ErrorsNameLayoutPlaceAndLineAndNeverCrash)
@@ -816,3 +731,123 @@ TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
     }
 }
+
+// --- report cases as data ---------------------------------------------------------------
+//
+// Each folder of tests/reports/cases is one report: layout.json (the layout), data.json
+// ({"clock": "yyyy-MM-ddThh:mm:ss" (optional), "pipelines": {"<name>": {"columns": [...],
+// "rows": [[...], ...]}}}; a value is a text, a number, null, {"date": "yyyy-MM-dd"} or
+// {"dateTime": "yyyy-MM-ddThh:mm:ss"}) and expected.txt: for every page a line "page N",
+// then one line "item: text" for each text the page holds, in the page's order ("item:"
+// for an empty text; a line break in a text is written as \n). A new case is a new
+// folder; a failing case prints what the report gave, in the same form.
+
+namespace
+{
+
+const QString kCasesDir = QStringLiteral(GALLORAN_SOURCE_DIR "/tests/reports/cases");
+
+std::vector<std::string> reportCaseNames()
+{
+    std::vector<std::string> names;
+    for (const QString& name : QDir(kCasesDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        names.push_back(name.toStdString());
+    return names;
+}
+
+QByteArray caseFile(const QString& caseName, const char* file)
+{
+    QFile f(kCasesDir + u'/' + caseName + u'/' + QLatin1String(file));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    return f.readAll();
+}
+
+QVariant caseValue(const QJsonValue& v)
+{
+    if (v.isNull())
+        return QVariant();
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d == std::floor(d) && std::abs(d) < 1e15 ? QVariant(qlonglong(d)) : QVariant(d);
+    }
+    const QJsonObject o = v.toObject();
+    if (o.contains("date"))
+        return QDate::fromString(o.value("date").toString(), Qt::ISODate);
+    if (o.contains("dateTime"))
+        return QDateTime::fromString(o.value("dateTime").toString(), Qt::ISODate);
+    ADD_FAILURE() << "a value of data.json that is not a text, number, null, date or dateTime";
+    return QVariant();
+}
+
+QString pagesDump(const PageModel& model)
+{
+    QStringList lines;
+    for (int p = 0; p < model.pages.size(); ++p) {
+        lines << QStringLiteral("page %1").arg(p + 1);
+        for (const Primitive& item : model.pages.at(p).items)
+            if (item.kind == Primitive::Kind::Text)
+                lines << item.itemName + u':' +
+                             (item.text.isEmpty() ? QString()
+                                                  : u' ' + QString(item.text).replace(
+                                                               u'\n', QStringLiteral("\\n")));
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+class ReportCase : public ::testing::TestWithParam<std::string>
+{
+protected:
+    void TearDown() override { SetClockOverride(QDateTime()); }
+};
+
+} // namespace
+
+TEST_P(ReportCase, PrintsTheExpectedTexts)
+{
+    const QString name = QString::fromStdString(GetParam());
+    // The functions layouts call (Thai dates, money in words) as the programs have them.
+    RegisterReportFunctions();
+    QJsonParseError parseError;
+    const QJsonObject data =
+        QJsonDocument::fromJson(caseFile(name, "data.json"), &parseError).object();
+    ASSERT_EQ(parseError.error, QJsonParseError::NoError)
+        << "data.json: " << parseError.errorString().toStdString();
+    if (data.contains("clock"))
+        SetClockOverride(QDateTime::fromString(data.value("clock").toString(), Qt::ISODate));
+
+    std::list<MemoryTable> tables; // the pipelines point into these
+    PipelineSet pipes;
+    const QJsonObject pipelines = data.value("pipelines").toObject();
+    for (auto it = pipelines.begin(); it != pipelines.end(); ++it) {
+        const QJsonObject table = it.value().toObject();
+        QStringList columns;
+        for (const QJsonValue& c : table.value("columns").toArray())
+            columns << c.toString();
+        QList<QVariantList> rows;
+        for (const QJsonValue& r : table.value("rows").toArray()) {
+            QVariantList row;
+            for (const QJsonValue& v : r.toArray())
+                row << caseValue(v);
+            rows << row;
+        }
+        tables.push_back(makeTable(columns, rows));
+        pipes.set(it.key(), &tables.back());
+    }
+
+    const PageModel model =
+        BuildReport(ReportLayout::fromJson(caseFile(name, "layout.json"), name), pipes);
+    EXPECT_EQ(pagesDump(model), QString::fromUtf8(caseFile(name, "expected.txt")))
+        << "the report gave:\n"
+        << pagesDump(model).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportCase, ::testing::ValuesIn(reportCaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return n;
+                         });
