@@ -1,6 +1,7 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/BoardReprint.h"
 
+#include "data/Clock.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/NpoDelegate.h"
@@ -93,6 +94,9 @@ QGroupBox* BoardTab::buildBoard()
     ward_select->setMinimumWidth(260);
     date_select = new ThaiDateEdit(box);
     date_select->setObjectName(QStringLiteral("date_select"));
+    // Today from the start, also when the start-up cannot reach the database (the box
+    // would otherwise show the widget's own default, 1 January 2000).
+    date_select->setDate(Today());
     // The counts belong to the weekday of the date they were counted for.
     connect(date_select, &QDateEdit::dateChanged, this, &BoardTab::clearCounts);
 

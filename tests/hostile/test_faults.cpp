@@ -10,6 +10,7 @@
 //    the same window, without a new start; the program's own rows are whole.
 #include "HostileSupport.h"
 
+#include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
@@ -563,6 +564,8 @@ TEST(FailedStart, TheStatusBarSaysTheDatabaseIsNotConnectedAndThatF1OpensTheSett
         EXPECT_TRUE(waitUntil([&] { return panel->text().contains(QStringLiteral("F1")); }, 20000))
             << panel->text().toStdString() << " / " << boxes.join(" | ").toStdString();
         EXPECT_TRUE(panel->text().contains(QStringLiteral("not connected")));
+        // The date box shows today, not the widget's default of 1 January 2000.
+        EXPECT_EQ(window.board()->date_select->date(), Today());
     }
     ClearModalResponders();
     EXPECT_EQ(settingsDialogs, 1);
