@@ -23,4 +23,12 @@ private:
     QString m_message;
 };
 
+// The text of an exception for the user: the message of a galloran::Error, what() of any
+// other standard exception.
+QString ErrorText(const std::exception& e);
+
+// The text of the exception being handled (call inside a catch block): ErrorText of a
+// standard exception, a fixed text for anything else.
+QString CurrentErrorText();
+
 } // namespace galloran

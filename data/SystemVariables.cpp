@@ -52,10 +52,7 @@ QString GetSysVar(const QString& name)
                 result = fcds->text(0, QStringLiteral("sys_value"));
         }
     } catch (const std::exception& e) {
-        const QString msg = dynamic_cast<const DbError*>(&e)
-                                ? static_cast<const DbError&>(e).message()
-                                : QString::fromLocal8Bit(e.what());
-        ShowMessage(QStringLiteral("Error : Get Variable ") + name + u'\n' + msg);
+        ShowMessage(QStringLiteral("Error : Get Variable ") + name + u'\n' + ErrorText(e));
     }
     return result;
 }

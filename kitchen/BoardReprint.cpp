@@ -57,28 +57,8 @@ QStringList MarkChangedRows(BoardTab& board)
             // moved away is no longer on it), not those of the whole hospital, which cost
             // the server a few hundred milliseconds on every ward and meal change.
             RunRecord record;
-            const QDate day = board.date_select->date();
-            const QHash<QString, TrayState> printed = record.last(*meal, day);
-            const QList<TrayState> current = CurrentTrays(*meal, day, {*ward});
-            QSet<QString> now;
-            for (const TrayState& t : current)
-                now.insert(t.an);
-            QStringList absent;
-            for (auto it = printed.cbegin(); it != printed.cend(); ++it)
-                if (it->served && it->ward == *ward && !now.contains(it.key()))
-                    absent << it.key();
-            QSet<QString> discharged;
-            if (!absent.isEmpty()) {
-                const QStringList gone = GetSQLStringList(
-                    QStringLiteral("select an from ipt where dchstts is not null and an in (") +
-                    SqlLiteralList(absent) + u')');
-                discharged = QSet<QString>(gone.cbegin(), gone.cend());
-            }
-            const auto reason = [&](const QString& an) {
-                return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว")
-                                               : QStringLiteral("ยกเลิกคำสั่งอาหาร");
-            };
-            for (const TrayChange& c : DiffTrays(printed, current, {*ward}, reason))
+            for (const TrayChange& c :
+                 ChangesInWardSinceLastRun(record, *meal, board.date_select->date(), *ward))
                 changed.insert(c.now.an, ChangeKindText(c.kind) +
                                              (c.reason.isEmpty() ? QString() : u' ' + c.reason));
         } catch (const std::exception& e) {

@@ -203,10 +203,8 @@ void TakeConfigSnapshot(TDSDM& dm)
         cs.password = GetColonPartEx(imageDatabase, 4);
         try {
             dm.ConnectImageServer(cs);
-        } catch (const DbError& e) {
-            ShowMessage(e.message());
         } catch (const std::exception& e) {
-            ShowMessage(QString::fromUtf8(e.what()));
+            ShowMessage(ErrorText(e));
         }
     }
 }

@@ -47,13 +47,6 @@ QString likePrefix(const QString& word)
     return SqlQuoted(EscapeMySQLString(word) + QStringLiteral("%"));
 }
 
-QString exceptionText(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbError*>(&e))
-        return db->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 TPatientSearchForm::TPatientSearchForm(QWidget* parent)
@@ -299,7 +292,7 @@ void TPatientSearchForm::SimpleSearChEditPropertiesChange()
         setCurrentRow(m_result.rowCount() > 0 ? 0 : -1);
     } catch (const std::exception& e) {
         // The dialog stays open; the list keeps the previous result.
-        ShowErrorBox(exceptionText(e));
+        ShowErrorBox(ErrorText(e));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "ui/Handler.h"
 
-#include "data/Error.h"
 #include "ui/ModalSeam.h"
 
 #include <cstdio>
@@ -8,19 +7,6 @@
 
 namespace galloran
 {
-
-QString CurrentErrorText()
-{
-    try {
-        throw;
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 void ReportCurrentError() noexcept
 {

@@ -8,16 +8,14 @@
 //
 //   connect(button, &QPushButton::clicked, this, Handler(this, &Window::buttonClick));
 //   connect(button, &QPushButton::clicked, this, Handler([this] { print(); }));
+#include "data/Error.h" // CurrentErrorText
+
 #include <QString>
 #include <type_traits>
 #include <utility>
 
 namespace galloran
 {
-
-// The text of the exception being handled (call inside a catch block): the message of a
-// galloran::Error, what() of any other standard exception, a fixed text otherwise.
-QString CurrentErrorText();
 
 // Shows the exception being handled in the standard error box (call inside a catch
 // block). Never throws: a failure to show it is written to stderr.

@@ -347,7 +347,7 @@ int main(int argc, char** argv)
         say(oneLine(s.message));
         return s.status;
     } catch (const std::exception& e) {
-        say(oneLine(QString::fromUtf8(e.what())));
+        say(oneLine(ErrorText(e)));
         return Failed;
     }
 }

@@ -242,18 +242,25 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
     return out;
 }
 
-QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal,
-                                      const QDate& date, const QStringList& wards)
+namespace
+{
+
+// The changes since the last run, against the trays of `wards` now. With `readWardsOnly`
+// only those wards' trays are read and only their printed admissions are compared;
+// otherwise every ward is read, so a move is seen in both wards.
+QList<TrayChange> changesSince(const RunRecord& record, const QString& meal, const QDate& date,
+                               const QStringList& wards, bool readWardsOnly)
 {
     const QHash<QString, TrayState> printed = record.last(meal, date);
-    const QList<TrayState> current = CurrentTrays(meal, date);
+    const QList<TrayState> current =
+        CurrentTrays(meal, date, readWardsOnly ? wards : QStringList());
     // Why a printed admission has no tray now, asked once for all of them.
     QStringList absent;
     QSet<QString> now;
     for (const TrayState& s : current)
         now.insert(s.an);
     for (auto it = printed.cbegin(); it != printed.cend(); ++it)
-        if (it->served && !now.contains(it.key()))
+        if (it->served && !now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)))
             absent << it.key();
     QSet<QString> discharged;
     if (!absent.isEmpty()) {
@@ -266,6 +273,20 @@ QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& me
         return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว")
                                        : QStringLiteral("ยกเลิกคำสั่งอาหาร");
     });
+}
+
+} // namespace
+
+QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal,
+                                      const QDate& date, const QStringList& wards)
+{
+    return changesSince(record, meal, date, wards, /*readWardsOnly=*/false);
+}
+
+QList<TrayChange> ChangesInWardSinceLastRun(const RunRecord& record, const QString& meal,
+                                            const QDate& date, const QString& ward)
+{
+    return changesSince(record, meal, date, {ward}, /*readWardsOnly=*/true);
 }
 
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes)

@@ -56,6 +56,12 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
 QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal,
                                       const QDate& date, const QStringList& wards = {});
 
+// The changes of one ward's board: as ChangesSinceLastRun for that ward, but reading the
+// trays of that ward only (not the whole hospital's). A patient moved to another ward is
+// no longer on the board and counts as a pull there, not as a move.
+QList<TrayChange> ChangesInWardSinceLastRun(const RunRecord& record, const QString& meal,
+                                            const QDate& date, const QString& ward);
+
 // Per ward code, the number of changes (a move counts in both wards).
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes);
 

@@ -1,5 +1,6 @@
 // The report engine without a database: layouts, the paginator's page model, scripts,
 // the function registry and the renderer.
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 #include "test_barcode_decode.h"
 #include "test_print_pdftext.h"
@@ -30,6 +31,7 @@
 #include <list>
 
 using namespace galloran;
+using namespace enginetest;
 
 // Readable values in failure messages.
 void PrintTo(const QString& s, std::ostream* os)
@@ -44,41 +46,9 @@ void PrintTo(const QStringList& list, std::ostream* os)
 namespace
 {
 
-MemoryTable makeTable(const QStringList& columns, const QList<QVariantList>& rows)
-{
-    MemoryTable t;
-    QVector<MemoryColumn> cols;
-    for (const QString& c : columns)
-        cols.append(MemoryColumn{c});
-    t.setColumns(cols);
-    for (const QVariantList& r : rows)
-        t.appendRow(r);
-    t.clearChanges();
-    return t;
-}
-
 ReportLayout layoutFrom(const char* json, const QString& name = QStringLiteral("test-layout"))
 {
     return ReportLayout::fromJson(QByteArray(json), name);
-}
-
-// Texts of the primitives of one item on a page, top to bottom.
-QStringList texts(const Page& page, const QString& item)
-{
-    QStringList list;
-    for (const Primitive* p : page.itemsNamed(item))
-        list << p->text;
-    return list;
-}
-
-QString reportErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ReportError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 // A 100 mm high page: 80 mm between the margins, 10 mm page header and footer.

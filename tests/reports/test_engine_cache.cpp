@@ -1,5 +1,6 @@
 // What the report engine keeps between labels and between builds: compiled expressions,
 // one script engine for several builds of a layout, and the fonts it measures with.
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 
 #include "data/MemoryTable.h"
@@ -13,41 +14,10 @@
 #include <gtest/gtest.h>
 
 using namespace galloran;
+using namespace enginetest;
 
 namespace
 {
-
-MemoryTable table(const QStringList& columns, const QList<QVariantList>& rows)
-{
-    MemoryTable t;
-    QVector<MemoryColumn> cols;
-    for (const QString& c : columns)
-        cols.append(MemoryColumn{c});
-    t.setColumns(cols);
-    for (const QVariantList& r : rows)
-        t.appendRow(r);
-    t.clearChanges();
-    return t;
-}
-
-QStringList texts(const PageModel& model, const QString& item)
-{
-    QStringList out;
-    for (const Page& page : model.pages)
-        for (const Primitive* p : page.itemsNamed(item))
-            out << p->text;
-    return out;
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ReportError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
 
 // The script counts its own runs and the beforeOpenData() events in globals that
 // outlive one build when the engine is kept.
@@ -75,11 +45,11 @@ TEST(ReportBuilder, LaterBuildsReuseTheScriptAndReadTheirOwnRows)
     ReportBuilder builder(layout, pipes);
 
     const int enginesBefore = ScriptEngine::createdCount();
-    rows = table({"bed", "name", "diet"}, {{"1", "ก", "ธรรมดา"}, {"2", "ข", "งดอาหาร"}});
+    rows = makeTable({"bed", "name", "diet"}, {{"1", "ก", "ธรรมดา"}, {"2", "ข", "งดอาหาร"}});
     const PageModel first = builder.build();
-    rows = table({"bed", "name", "diet"}, {{"7", "ค", "งดอาหาร"}});
+    rows = makeTable({"bed", "name", "diet"}, {{"7", "ค", "งดอาหาร"}});
     const PageModel second = builder.build();
-    rows = table({"bed", "name", "diet"}, {});
+    rows = makeTable({"bed", "name", "diet"}, {});
     const PageModel empty = builder.build();
     EXPECT_EQ(ScriptEngine::createdCount() - enginesBefore, 1);
 
@@ -95,7 +65,7 @@ TEST(ReportBuilder, LaterBuildsReuseTheScriptAndReadTheirOwnRows)
     EXPECT_EQ(texts(first, "printed").first(), texts(second, "printed").first());
 
     // The second build prints what a build of its own would.
-    rows = table({"bed", "name", "diet"}, {{"7", "ค", "งดอาหาร"}});
+    rows = makeTable({"bed", "name", "diet"}, {{"7", "ค", "งดอาหาร"}});
     const PageModel alone = BuildReport(layout, pipes);
     EXPECT_EQ(texts(alone, "who"), texts(second, "who"));
     EXPECT_EQ(texts(alone, "npo"), texts(second, "npo"));
@@ -112,9 +82,10 @@ TEST(ReportBuilder, AnErrorInOneBuildLeavesTheNextBuildWorking)
     PipelineSet pipes;
     pipes.set(QStringLiteral("DBPipeline"), &rows);
     ReportBuilder builder(layout, pipes);
-    rows = table({"v"}, {{QVariant()}}); // null has no toFixed
-    EXPECT_TRUE(errorOf([&] { builder.build(); }).contains("detail, item \"x\", line 1: TypeError"));
-    rows = table({"v"}, {{2.5}});
+    rows = makeTable({"v"}, {{QVariant()}}); // null has no toFixed
+    EXPECT_TRUE(
+        reportErrorOf([&] { builder.build(); }).contains("detail, item \"x\", line 1: TypeError"));
+    rows = makeTable({"v"}, {{2.5}});
     EXPECT_EQ(texts(builder.build(), "x"), QStringList{"2.5"});
 }
 
@@ -142,8 +113,8 @@ TEST(ReportScript, ExpressionOutcomesThroughOneEngine)
         for (const Case& c : cases) {
             const QString expression = QString::fromUtf8(c.expression);
             if (c.error) {
-                const QString error =
-                    errorOf([&] { engine.evaluate(expression, QStringLiteral("item \"c\"")); });
+                const QString error = reportErrorOf(
+                    [&] { engine.evaluate(expression, QStringLiteral("item \"c\"")); });
                 EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)))
                     << c.expression << " gave " << error.toStdString();
             } else {
@@ -158,7 +129,7 @@ TEST(ReportScript, ExpressionOutcomesThroughOneEngine)
     const int b = engine.compile(QStringLiteral("nope"), QStringLiteral("item \"b\""));
     EXPECT_NE(a, b);
     EXPECT_EQ(engine.compile(QStringLiteral("nope"), QStringLiteral("item \"a\"")), a);
-    EXPECT_TRUE(errorOf([&] { engine.evaluate(b); }).contains("item \"b\""));
+    EXPECT_TRUE(reportErrorOf([&] { engine.evaluate(b); }).contains("item \"b\""));
 }
 
 TEST(TextMetrics, MeasurementsStayTheSameWhileManyFontsComeAndGo)
@@ -201,7 +172,7 @@ TEST(Paginator, SymbolsEncodedAlongsideTheLabelsLandOnTheirOwnLabels)
     for (int i = 0; i < 60; ++i) // three sheets; the hn repeats, the an does not
         rows << QVariantList{QStringLiteral("6702%1").arg(i, 5, 10, QLatin1Char('0')),
                              QStringLiteral("HN%1").arg(i % 7)};
-    MemoryTable data = table({"an", "hn"}, rows);
+    MemoryTable data = makeTable({"an", "hn"}, rows);
     PipelineSet pipes;
     pipes.set(QStringLiteral("DBPipeline"), &data);
     const PageModel model = BuildReport(layout, pipes);
@@ -224,8 +195,8 @@ TEST(Paginator, SymbolsEncodedAlongsideTheLabelsLandOnTheirOwnLabels)
     // fails in its script.
     rows[10][1] = QStringLiteral("เอชเอ็น");
     rows[20][0] = QStringLiteral("an that is far too long for the check");
-    data = table({"an", "hn"}, rows);
-    const QString error = errorOf([&] { BuildReport(layout, pipes); });
+    data = makeTable({"an", "hn"}, rows);
+    const QString error = reportErrorOf([&] { BuildReport(layout, pipes); });
     EXPECT_TRUE(error.startsWith(
         "Layout \"CODES\": detail, item \"bar\": the code128 code cannot hold \"เอชเอ็น\": "))
         << error.toStdString();

@@ -1,6 +1,7 @@
 // The report function library: every function called from a layout script through the
 // engine, against the test database; the registry's order and signature texts; link
 // pipelines filled by a layout; a stored template that uses the library end to end.
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 
 #include "data/DateTimeFormat.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 using namespace galloran;
+using enginetest::texts;
 
 void PrintTo(const QString& s, std::ostream* os)
 {
@@ -97,15 +99,6 @@ MemoryTable oneRow(const QString& column, const QVariant& value)
     t.appendRow({value});
     t.clearChanges();
     return t;
-}
-
-QStringList texts(const PageModel& model, const QString& item)
-{
-    QStringList list;
-    for (const Page& page : model.pages)
-        for (const Primitive* p : page.itemsNamed(item))
-            list << p->text;
-    return list;
 }
 
 void writeParamFile(const QStringList& values)
