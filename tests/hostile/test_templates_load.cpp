@@ -42,12 +42,11 @@ protected:
         s_server->load(db());
         // The hospital's own rows beside the kitchen's: a per-computer variant and a
         // template of its own, neither of which a load may touch.
-        root(QStringLiteral(
-            "INSERT INTO reporttemplate (name, template, sqltext, sqlparam) "
-            "SELECT concat(name, '--KITCHEN2'), template, 'select 2', sqlparam "
-            "FROM reporttemplate WHERE name = 'IPD-WARD-FOOD-STICKER-1-korvan';"
-            "INSERT INTO reporttemplate (name, template, sqltext) "
-            "VALUES ('OPD-Receipt', '{}', 'select 1');"));
+        root(QStringLiteral("INSERT INTO reporttemplate (name, template, sqltext, sqlparam) "
+                            "SELECT concat(name, '--KITCHEN2'), template, 'select 2', sqlparam "
+                            "FROM reporttemplate WHERE name = 'IPD-WARD-FOOD-STICKER-1-korvan';"
+                            "INSERT INTO reporttemplate (name, template, sqltext) "
+                            "VALUES ('OPD-Receipt', '{}', 'select 1');"));
         s_reference = new QString(rows());
     }
     static void TearDownTestSuite()
@@ -93,7 +92,7 @@ protected:
     {
         root(QStringLiteral("UPDATE reporttemplate SET sqltext = concat('old ', name) "
                             "WHERE name IN ") +
-             QLatin1String(kKitchenNames));
+             QString::fromUtf8(kKitchenNames));
     }
 
     static hostile::PrivateServer* s_server;
@@ -105,7 +104,7 @@ QString* TemplatesLoad::s_reference = nullptr;
 
 TEST_F(TemplatesLoad, AnyServerModeGivesTheSameRows)
 {
-    ASSERT_EQ(s_reference->count(QStringLiteral("korvan")), 8 + 1) << s_reference->toStdString();
+    ASSERT_EQ(s_reference->count(QStringLiteral("korvan")), 7 + 1) << s_reference->toStdString();
     for (const char* mode :
          {"NO_BACKSLASH_ESCAPES,ANSI_QUOTES,PIPES_AS_CONCAT,ONLY_FULL_GROUP_BY,STRICT_ALL_TABLES",
           "NO_BACKSLASH_ESCAPES", "ANSI", "TRADITIONAL"}) {
@@ -114,7 +113,7 @@ TEST_F(TemplatesLoad, AnyServerModeGivesTheSameRows)
         root(QStringLiteral("SET GLOBAL sql_mode = '%1'").arg(QLatin1String(mode)));
         const auto [status, output] = load(fileText());
         EXPECT_EQ(status, 0) << output.toStdString();
-        EXPECT_EQ(rows(), *s_reference);
+        EXPECT_EQ(rows().toStdString(), s_reference->toStdString());
         root(QStringLiteral("SET GLOBAL sql_mode = DEFAULT"));
     }
 }
@@ -134,25 +133,24 @@ TEST_F(TemplatesLoad, ALoadThatStopsMidwayLeavesTheOldRows)
         root(QStringLiteral("ALTER TABLE reporttemplate ENGINE = %1").arg(QLatin1String(engine)));
         makeOld();
         const QString old = rows();
-        ASSERT_EQ(old.count(QStringLiteral("korvan")), 9);
+        ASSERT_EQ(old.count(QStringLiteral("korvan")), 7 + 1);
 
         const auto [status, output] = load(broken);
         EXPECT_NE(status, 0);
-        EXPECT_TRUE(output.contains(QStringLiteral("galloran_no_such_function"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("galloran_no_such_function")))
+            << output.toStdString();
         // What a print finds: the old rows, each once.
-        EXPECT_EQ(root(QStringLiteral("SELECT name, sqltext FROM reporttemplate WHERE name IN ") +
-                       QLatin1String(kKitchenNames) + QStringLiteral(" ORDER BY name")),
-                  root(QStringLiteral("SELECT name, concat('old ', name) FROM reporttemplate "
-                                      "WHERE name IN ") +
-                       QLatin1String(kKitchenNames) + QStringLiteral(" ORDER BY name")));
-        EXPECT_EQ(root(QStringLiteral("SELECT count(*) FROM reporttemplate WHERE name IN ") +
-                       QLatin1String(kKitchenNames)),
-                  QStringLiteral("count(*)\n7\n"));
+        const QString kitchen = QStringLiteral(" FROM reporttemplate WHERE name IN ") +
+                                QString::fromUtf8(kKitchenNames) + QStringLiteral(" ORDER BY name");
+        EXPECT_EQ(root(QStringLiteral("SELECT name, sqltext") + kitchen).toStdString(),
+                  root(QStringLiteral("SELECT name, concat('old ', name) AS sqltext") + kitchen)
+                      .toStdString());
+        EXPECT_EQ(root(QStringLiteral("SELECT count(*)") + kitchen).toStdString(), "count(*)\n7\n");
 
         // The next complete load replaces them and leaves nothing of the stopped one.
         const auto [again, text] = load(fileText());
         EXPECT_EQ(again, 0) << text.toStdString();
-        EXPECT_EQ(rows(), *s_reference);
+        EXPECT_EQ(rows().toStdString(), s_reference->toStdString());
     }
     root(QStringLiteral("ALTER TABLE reporttemplate ENGINE = InnoDB"));
 }

@@ -159,8 +159,7 @@ TEST_F(LeastPrivilege, TheReadmesGrantsGiveNoMoreThanTheKitchenWrites)
             {"update sys_var set sys_value = 'Y' where sys_name = 'kitchen_probe'", false},
             {"delete from sys_var where sys_name = 'kitchen_probe'", false},
             // Access rights and workstations are the administrator's.
-            {"insert into accessoperation (rightname, accessname) values ('X', 'Access_X')",
-             false},
+            {"insert into accessoperation (rightname, accessname) values ('X', 'Access_X')", false},
             {"insert into comdep (computer, depcode) values ('PHARMACY1', '123')", false},
             {"insert into reporttemplate (name) values ('x')", false},
         };
