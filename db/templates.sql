@@ -17,17 +17,19 @@
 -- GetUserParameter(5) and print it as the meal's date. A print without it (an
 -- older caller) prints the first day from today with the order's weekday.
 --
--- How the file replaces the rows: it sets its own session mode, so the server's
--- sql_mode does not change how it reads; it holds no backslash (line breaks are
--- char(13, 10), a backslash char(92)), so no client takes one for a command. The
--- new rows go in first under names starting "galloran-load:"; only when
--- all of them are there does one statement give them their names and the old
--- rows names starting "galloran-old:", which are then deleted. All
--- of it is one transaction. A load that stops on an error therefore leaves the
--- old rows in place, also on a table without transactions (MyISAM), where at
--- most the new rows under their load names remain until the next load removes
--- them. Other rows, per-computer variants (name--COMPUTER) included, stay.
+-- How the file replaces the rows. It sets its own session mode (and puts the
+-- old one back at the end), so the server's sql_mode does not change how it
+-- reads, and it holds no backslash (a line break is char(13, 10), a backslash
+-- char(92)), so no client takes one for a command of its own. The new rows go in
+-- first under names starting "galloran-load:"; only when all of them are
+-- there does one statement give them their names and the old rows names
+-- starting "galloran-old:", which are then deleted, all in one transaction.
+-- A load that stops on an error therefore leaves the old rows in place, also on
+-- a table without transactions (MyISAM), where at most the new rows under their
+-- load names stay behind until the next load removes them. Other rows,
+-- per-computer variants (name--COMPUTER) included, are not touched.
 SET NAMES utf8mb4;
+SET @galloran_sql_mode = @@SESSION.sql_mode;
 SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION';
 START TRANSACTION;
 DELETE FROM reporttemplate WHERE name IN ('galloran-load:IPD-WARD-FOOD-STICKER-1-korvan', 'galloran-load:IPD-WARD-FOOD-STICKER-1-korvan-รายคน', 'galloran-load:IPD-Nutrition-List-Summary-1-korvan', 'galloran-load:IPD-Meal-Census-1-korvan', 'galloran-load:IPD-Meal-No-Order-1-korvan', 'galloran-load:IPD-Meal-Changes-Summary-1-korvan', 'galloran-load:IPD-Meal-Changes-Sticker-1-korvan', 'galloran-old:IPD-WARD-FOOD-STICKER-1-korvan', 'galloran-old:IPD-WARD-FOOD-STICKER-1-korvan-รายคน', 'galloran-old:IPD-Nutrition-List-Summary-1-korvan', 'galloran-old:IPD-Meal-Census-1-korvan', 'galloran-old:IPD-Meal-No-Order-1-korvan', 'galloran-old:IPD-Meal-Changes-Summary-1-korvan', 'galloran-old:IPD-Meal-Changes-Sticker-1-korvan');
@@ -1318,3 +1320,4 @@ UPDATE reporttemplate
     AND name IN ('IPD-WARD-FOOD-STICKER-1-korvan', 'IPD-WARD-FOOD-STICKER-1-korvan-รายคน', 'IPD-Nutrition-List-Summary-1-korvan', 'IPD-Meal-Census-1-korvan', 'IPD-Meal-No-Order-1-korvan', 'IPD-Meal-Changes-Summary-1-korvan', 'IPD-Meal-Changes-Sticker-1-korvan', 'galloran-load:IPD-WARD-FOOD-STICKER-1-korvan', 'galloran-load:IPD-WARD-FOOD-STICKER-1-korvan-รายคน', 'galloran-load:IPD-Nutrition-List-Summary-1-korvan', 'galloran-load:IPD-Meal-Census-1-korvan', 'galloran-load:IPD-Meal-No-Order-1-korvan', 'galloran-load:IPD-Meal-Changes-Summary-1-korvan', 'galloran-load:IPD-Meal-Changes-Sticker-1-korvan');
 DELETE FROM reporttemplate WHERE name IN ('galloran-old:IPD-WARD-FOOD-STICKER-1-korvan', 'galloran-old:IPD-WARD-FOOD-STICKER-1-korvan-รายคน', 'galloran-old:IPD-Nutrition-List-Summary-1-korvan', 'galloran-old:IPD-Meal-Census-1-korvan', 'galloran-old:IPD-Meal-No-Order-1-korvan', 'galloran-old:IPD-Meal-Changes-Summary-1-korvan', 'galloran-old:IPD-Meal-Changes-Sticker-1-korvan');
 COMMIT;
+SET SESSION sql_mode = @galloran_sql_mode;

@@ -71,15 +71,23 @@ protected:
 
     // Runs `text` through the mariadb client as the application user, as the README
     // tells an administrator to; returns the client's exit status and output.
-    static std::pair<int, QString> load(const QByteArray& text)
+    static std::pair<int, QString> load(const QByteArray& text, bool force = false)
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         const auto s = s_server->settings(db());
-        p.start(QStringLiteral("mariadb"),
-                {QStringLiteral("--no-defaults"), QStringLiteral("-h"), s.host,
-                 QStringLiteral("-P"), QString::number(s.port), QStringLiteral("-u"), s.user,
-                 QStringLiteral("-p") + s.password, s.database});
+        QStringList args = {QStringLiteral("--no-defaults"),
+                            QStringLiteral("-h"),
+                            s.host,
+                            QStringLiteral("-P"),
+                            QString::number(s.port),
+                            QStringLiteral("-u"),
+                            s.user,
+                            QStringLiteral("-p") + s.password,
+                            s.database};
+        if (force)
+            args << QStringLiteral("--force");
+        p.start(QStringLiteral("mariadb"), args);
         p.waitForStarted();
         p.write(text);
         p.closeWriteChannel();
@@ -120,37 +128,50 @@ TEST_F(TemplatesLoad, AnyServerModeGivesTheSameRows)
 
 TEST_F(TemplatesLoad, ALoadThatStopsMidwayLeavesTheOldRows)
 {
-    QByteArray broken = fileText();
-    // A statement that fails after three of the seven rows went in.
+    const QByteArray file = fileText();
+    // Where the fourth of the seven rows goes in.
     qsizetype at = -1;
     for (int i = 0; i < 4; ++i)
-        at = broken.indexOf("\nINSERT INTO reporttemplate", at + 1);
+        at = file.indexOf("\nINSERT INTO reporttemplate (", at + 1);
     ASSERT_GT(at, 0);
-    broken.insert(at, "\nSELECT galloran_no_such_function();");
+    const struct {
+        const char* label;
+        QByteArray text;
+        bool force; // the client goes on after an error
+    } cases[] = {
+        {"a failing statement after three rows",
+         QByteArray(file).insert(at, "\nSELECT galloran_no_such_function();"), false},
+        {"the fourth row fails and the client goes on (--force)",
+         QByteArray(file).replace(at, 28, "\nINSERT INTO galloran_no_such_table ("), true},
+    };
 
     for (const char* engine : {"InnoDB", "MyISAM"}) {
-        SCOPED_TRACE(engine);
         root(QStringLiteral("ALTER TABLE reporttemplate ENGINE = %1").arg(QLatin1String(engine)));
-        makeOld();
-        const QString old = rows();
-        ASSERT_EQ(old.count(QStringLiteral("korvan")), 7 + 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(engine) + ": " + c.label);
+            makeOld();
+            ASSERT_EQ(rows().count(QStringLiteral("korvan")), 7 + 1);
 
-        const auto [status, output] = load(broken);
-        EXPECT_NE(status, 0);
-        EXPECT_TRUE(output.contains(QStringLiteral("galloran_no_such_function")))
-            << output.toStdString();
-        // What a print finds: the old rows, each once.
-        const QString kitchen = QStringLiteral(" FROM reporttemplate WHERE name IN ") +
-                                QString::fromUtf8(kKitchenNames) + QStringLiteral(" ORDER BY name");
-        EXPECT_EQ(root(QStringLiteral("SELECT name, sqltext") + kitchen).toStdString(),
-                  root(QStringLiteral("SELECT name, concat('old ', name) AS sqltext") + kitchen)
-                      .toStdString());
-        EXPECT_EQ(root(QStringLiteral("SELECT count(*)") + kitchen).toStdString(), "count(*)\n7\n");
+            const auto [status, output] = load(c.text, c.force);
+            if (!c.force) // with --force the client's status is the last statement's
+                EXPECT_NE(status, 0);
+            EXPECT_TRUE(output.contains(QStringLiteral("galloran_no_such_")))
+                << output.toStdString();
+            // What a print finds: the old rows, each once.
+            const QString kitchen = QStringLiteral(" FROM reporttemplate WHERE name IN ") +
+                                    QString::fromUtf8(kKitchenNames) +
+                                    QStringLiteral(" ORDER BY name");
+            EXPECT_EQ(root(QStringLiteral("SELECT name, sqltext") + kitchen).toStdString(),
+                      root(QStringLiteral("SELECT name, concat('old ', name) AS sqltext") + kitchen)
+                          .toStdString());
+            EXPECT_EQ(root(QStringLiteral("SELECT count(*)") + kitchen).toStdString(),
+                      "count(*)\n7\n");
 
-        // The next complete load replaces them and leaves nothing of the stopped one.
-        const auto [again, text] = load(fileText());
-        EXPECT_EQ(again, 0) << text.toStdString();
-        EXPECT_EQ(rows().toStdString(), s_reference->toStdString());
+            // The next complete load replaces them and leaves nothing of the stopped one.
+            const auto [again, text] = load(file);
+            EXPECT_EQ(again, 0) << text.toStdString();
+            EXPECT_EQ(rows().toStdString(), s_reference->toStdString());
+        }
     }
     root(QStringLiteral("ALTER TABLE reporttemplate ENGINE = InnoDB"));
 }

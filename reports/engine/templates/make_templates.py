@@ -162,16 +162,17 @@ def main():
         "GetUserParameter(5) and print it as the meal's date. A print without it (an",
         "older caller) prints the first day from today with the order's weekday.",
         "",
-        "How the file replaces the rows: it sets its own session mode, so the server's",
-        "sql_mode does not change how it reads; it holds no backslash (line breaks are",
-        "char(13, 10), a backslash char(92)), so no client takes one for a command. The",
-        f'new rows go in first under names starting "{STAGED}"; only when',
-        "all of them are there does one statement give them their names and the old",
-        f'rows names starting "{RETIRED}", which are then deleted. All',
-        "of it is one transaction. A load that stops on an error therefore leaves the",
-        "old rows in place, also on a table without transactions (MyISAM), where at",
-        "most the new rows under their load names remain until the next load removes",
-        "them. Other rows, per-computer variants (name--COMPUTER) included, stay.",
+        "How the file replaces the rows. It sets its own session mode (and puts the",
+        "old one back at the end), so the server's sql_mode does not change how it",
+        "reads, and it holds no backslash (a line break is char(13, 10), a backslash",
+        "char(92)), so no client takes one for a command of its own. The new rows go in",
+        f'first under names starting "{STAGED}"; only when all of them are',
+        "there does one statement give them their names and the old rows names",
+        f'starting "{RETIRED}", which are then deleted, all in one transaction.',
+        "A load that stops on an error therefore leaves the old rows in place, also on",
+        "a table without transactions (MyISAM), where at most the new rows under their",
+        "load names stay behind until the next load removes them. Other rows,",
+        "per-computer variants (name--COMPUTER) included, are not touched.",
     ]
     for line in header:
         assert "\\" not in line, line
@@ -180,6 +181,7 @@ def main():
         for line in header:
             f.write(("-- " + line).rstrip() + "\n")
         f.write("SET NAMES utf8mb4;\n")
+        f.write("SET @galloran_sql_mode = @@SESSION.sql_mode;\n")
         f.write("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION';\n")
         f.write("START TRANSACTION;\n")
         f.write(f"DELETE FROM reporttemplate WHERE name IN {name_list(staged + retired)};\n")
@@ -197,6 +199,7 @@ def main():
         f.write(f"    AND name IN {name_list(names + staged)};\n")
         f.write(f"DELETE FROM reporttemplate WHERE name IN {name_list(retired)};\n")
         f.write("COMMIT;\n")
+        f.write("SET SESSION sql_mode = @galloran_sql_mode;\n")
     print("wrote", OUT)
 
 
