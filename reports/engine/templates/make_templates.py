@@ -5,7 +5,9 @@ Each template is a layout (JSON, our report engine's format) and an SQL text who
 parameter places are written {{P1}} .. {{P10}}. The SQL text is stored with CR LF line
 breaks, and the declarations in sqlparam give each place as "start-length", start being
 the zero-based character offset in the stored text (a line break counts two characters).
-This script puts the default values in, computes the offsets and writes the INSERTs.
+This script puts the default values in, computes the offsets and writes the statements
+that replace the rows: under any server sql_mode, and all or nothing (the head of the
+written file says how).
 
 Run from anywhere:  python3 reports/engine/templates/make_templates.py
 """
