@@ -3,9 +3,9 @@
 //
 // As root (CI runs as root), a 64 KB tmpfs is mounted on a temporary folder and filled up
 // to `freeBytes`: a write past them fails with ENOSPC, as on a full disk. Where mounting
-// is not permitted, the folder is an ordinary one and the writes are cut off by a file
-// size limit instead (RLIMIT_FSIZE with SIGXFSZ ignored: EFBIG): Limit applies it to this
-// process while it lives, command() to a program started from the test.
+// is not permitted, the folder is an ordinary one; Limit then cuts off the writes of this
+// process past `freeBytes` of a file instead (RLIMIT_FSIZE with SIGXFSZ ignored: EFBIG).
+// A program started from the test meets the full disk only when mounted().
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -58,18 +58,6 @@ public:
         QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         names.removeAll(QStringLiteral("filler"));
         return names;
-    }
-
-    // A program and its arguments as they must be started to meet the full disk.
-    QStringList command(const QString& program, const QStringList& args) const
-    {
-        if (m_mounted)
-            return QStringList{program} + args;
-        return QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                           QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"")
-                               .arg(m_free / 512),
-                           program} +
-               args;
     }
 
     // While it lives, this process meets the full disk too (a no-op when mounted).

@@ -57,7 +57,7 @@ protected:
     QString record() const { return m_temp.filePath(QStringLiteral("runs.sqlite")); }
 
     // Lunch stickers of ward 01 (30 stickers, two sheets) to `pdf`.
-    ToolRun stickers(const QString& pdf, const testsupport::FullDisk* disk = nullptr) const
+    ToolRun stickers(const QString& pdf) const
     {
         const QStringList args{QStringLiteral("--meal"),       QStringLiteral("กลางวัน"),
                                QStringLiteral("--date"),       QStringLiteral("2024-06-12"),
@@ -66,13 +66,11 @@ protected:
                                QStringLiteral("--to"),         QStringLiteral("pdf:") + pdf,
                                QStringLiteral("--settings"),   settings(),
                                QStringLiteral("--run-record"), record()};
-        const QString tool = QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print");
-        const QStringList command = disk ? disk->command(tool, args) : QStringList{tool} + args;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), m_temp.path());
         p.setProcessEnvironment(env);
-        p.start(command.first(), command.mid(1));
+        p.start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print"), args);
         ToolRun r;
         if (!p.waitForFinished(120000))
             return r;
@@ -112,21 +110,21 @@ TEST_F(PrintToolPdf, AFullDiskFailsTheRunNamesTheFileAndRecordsNothing)
     testsupport::FullDisk disk;
     ASSERT_TRUE(disk.valid());
     if (!disk.mounted())
-        std::fprintf(stderr, "no tmpfs could be mounted (not root): a file size limit stands "
-                             "in for the full disk\n");
+        GTEST_SKIP() << "no full disk for another program: mounting the small tmpfs needs root "
+                        "(CI runs as root)";
     const QString pdf = disk.path(QStringLiteral("lunch.pdf"));
     {
         QFile before(pdf);
         ASSERT_TRUE(before.open(QIODevice::WriteOnly));
         before.write("yesterday's PDF");
     }
-    const ToolRun r = stickers(pdf, &disk);
+    const ToolRun r = stickers(pdf);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(u"pages sent")) << r.err.toStdString();
     const QString line = r.lastLine();
     EXPECT_TRUE(line.startsWith(QStringLiteral("galloran-print: Cannot write the PDF file ") + pdf + QStringLiteral(": ")))
         << line.toStdString();
-    EXPECT_TRUE(line.contains(disk.mounted() ? QStringLiteral("No space left on device") : QStringLiteral("File too large")))
+    EXPECT_TRUE(line.contains(u"No space left on device"))
         << line.toStdString();
     EXPECT_TRUE(line.contains(u"free space on that disk or choose another folder"))
         << line.toStdString();

@@ -153,7 +153,7 @@ protected:
 TEST_F(PrintOutputTest, PrintToFileFromThePreviewIsWholeOrReportedInThai)
 {
     addTemplate("LIST", kListLayout, "select ward from ward order by ward");
-    testsupport::FullDisk disk;
+    testsupport::FullDisk disk(4096); // the old list takes what is left
     ASSERT_TRUE(disk.valid());
     const QString pdf = disk.path(QStringLiteral("list.pdf"));
     {
