@@ -1,5 +1,6 @@
 #include "reports/ReportPrint.h"
 
+#include "data/BoundedQuery.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
@@ -16,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -25,6 +27,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -99,15 +102,27 @@ void showPreview(const PageModel& pages, const QString& title)
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("ReportPreview"));
     dialog.setWindowTitle(title);
+    // A bad calibration of the default printer stops the print before the preview.
+    PrinterOffsetMm(printer.printerName());
     std::optional<QString> paintError;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         // Exceptions must not cross Qt's event handling: keep the first
         // error and raise it once the preview has closed.
         try {
-            PaintPages(pages, *target, PrinterOffsetMm(target->printerName()));
+            // "Print to file" of the print dialog: the program's own PDF writer, which
+            // replaces a link at the name and reports a file it could not write whole.
+            if (target->outputFormat() == QPrinter::PdfFormat &&
+                !target->outputFileName().isEmpty() &&
+                target->paintEngine()->type() != QPaintEngine::Picture)
+                WritePdf(pages, target->outputFileName());
+            else
+                PaintPages(pages, *target, PrinterOffsetMm(target->printerName()));
+        } catch (const PdfWriteError& e) {
+            if (!paintError)
+                paintError = e.windowText();
         } catch (const std::exception& e) {
             if (!paintError)
-                paintError = QString::fromUtf8(e.what());
+                paintError = ErrorText(e);
         }
     });
     ExecModal(&dialog);
@@ -242,7 +257,9 @@ struct PreparedReport::Impl {
         dm->ReportCDS = data;
         BuildOptions options = buildOptions;
         options.imageFolder = temp;
-        options.runQuery = [](const QString& sql, MemoryTable& rows) { GetSQLData(sql, rows); };
+        options.runQuery = [](const QString& sql, MemoryTable& rows, qsizetype maxRows) {
+            return GetSQLDataUpTo(sql, rows, maxRows);
+        };
         BuiltReport built;
         built.name = name;
         built.rows = data.rowCount();
@@ -520,16 +537,26 @@ QPointF PrinterOffsetMm(const QString& printerName)
 {
     if (printerName.isEmpty())
         return {};
-    const QStringList parts = IniFile(DefaultConnectionIniFile())
-                                  .readString(QStringLiteral("PRINTER-OFFSET"), printerName)
-                                  .simplified()
-                                  .split(u' ', Qt::SkipEmptyParts);
+    const QString file = DefaultConnectionIniFile();
+    const QString value =
+        IniFile(file).readString(QStringLiteral("PRINTER-OFFSET"), printerName).simplified();
+    if (value.isEmpty())
+        return {};
+    const QStringList parts = value.split(u' ');
     bool okX = false, okY = false;
     const double x = parts.size() == 2 ? parts.at(0).toDouble(&okX) : 0;
     const double y = parts.size() == 2 ? parts.at(1).toDouble(&okY) : 0;
-    // More than a few centimetres is a typing error, not a calibration.
-    if (!okX || !okY || qAbs(x) > 50 || qAbs(y) > 50)
-        return {};
+    // "nan", "inf" and more than a few centimetres are typing errors, not a calibration:
+    // printing on with them (or with none) would put every label off its place.
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y) || qAbs(x) > kMaxPrinterOffsetMm ||
+        qAbs(y) > kMaxPrinterOffsetMm)
+        throw ReportError(
+            QStringLiteral("The printer offset setting [PRINTER-OFFSET] %1=%2 in %3 is not valid: "
+                           "it must be two numbers of millimetres between -%4 and %4, right "
+                           "then down (for example \"-1.5 0.8\"). Nothing was printed; correct "
+                           "or remove the setting, then print again.")
+                .arg(printerName, value, file)
+                .arg(kMaxPrinterOffsetMm));
     return {x, y};
 }
 

@@ -148,8 +148,8 @@ QString ReadWorkingTextFile(const QString& path);
 // A printer's calibration: the offset in millimetres (x right, y down, negative
 // allowed) by which every page printed on it is moved. Kept in the program's settings
 // file (DefaultConnectionIniFile()), section "PRINTER-OFFSET", one key per printer name
-// with the value "x y", for example "KitchenLabel=-1.5 0.8". No entry, an empty name
-// (PDF) or a value that is not two numbers gives no offset.
+// with "x y" ("KitchenLabel=-1.5 0.8"). No entry, an empty one or no name (PDF): no offset;
+// a value not two finite numbers within kMaxPrinterOffsetMm throws ReportError naming it.
 QPointF PrinterOffsetMm(const QString& printerName);
 bool SetPrinterOffsetMm(const QString& printerName, QPointF offsetMm);
 

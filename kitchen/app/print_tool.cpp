@@ -14,6 +14,10 @@
 // A sticker run (whole or change-only) is written to the run record (an SQLite file,
 // default ~/.local/share/galloran/meal-runs.sqlite) after its pages were sent.
 //
+// A PDF is written as a new file beside FILE and renamed over it once whole: a link at
+// FILE is replaced, not followed, and a PDF that cannot be written whole (a full disk)
+// leaves FILE as it was, is named in the message, and records no run.
+//
 // Progress goes to standard error. Exit status: 0 every page produced (--check-qr: the
 // sticker is current); 1 the database, a template, the output or the run record failed;
 // 2 a bad option, an unknown meal or ward, a text that is no sticker code; 3 nothing to
@@ -283,10 +287,13 @@ int main(int argc, char** argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Prints one meal's stickers, food lists, census or \"no order yet\" list for the chosen "
-        "wards in one job, or only the stickers that changed since the last run.\nExit status: 0 "
-        "every page produced (--check-qr: current); 1 database, template, output or run record "
-        "failure; 2 bad option, unknown meal or ward; 3 nothing to print (--changes-only: no "
-        "change); 4 --check-qr: the sticker is no longer current."));
+        "wards in one job, or only the stickers that changed since the last run.\nA PDF is "
+        "written as a new file and renamed over FILE once whole: a link at FILE is replaced, not "
+        "followed; a PDF that cannot be written whole (a full disk) leaves FILE as it was.\nExit "
+        "status: 0 every page produced (--check-qr: current); 1 database, template, output (the "
+        "message names the file) or run record failure, no run recorded; 2 bad option, unknown "
+        "meal or ward; 3 nothing to print (--changes-only: no change); 4 --check-qr: the sticker "
+        "is no longer current."));
     p.addHelpOption();
     p.addVersionOption();
     const QCommandLineOption meal(QStringLiteral("meal"), QStringLiteral("Meal code or name."),
