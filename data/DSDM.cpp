@@ -84,8 +84,8 @@ bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, ConnectF
         if (failure) {
             failure->text = DbErrorText(db.lastError());
             failure->code = db.lastError().nativeErrorCode();
-            failure->timedOut = connectTimeoutSeconds > 0 &&
-                                clock.elapsed() >= connectTimeoutSeconds * 1000 - 250;
+            failure->timedOut =
+                connectTimeoutSeconds > 0 && clock.elapsed() >= connectTimeoutSeconds * 1000 - 250;
             if (failure->timedOut)
                 failure->text = QStringLiteral("The database server did not answer within %1 s "
                                                "(connect timeout).\n")

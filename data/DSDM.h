@@ -47,8 +47,7 @@ struct ConnectFailure {
 
 // Opens a configured connection and prepares its session (utf8mb4, kSessionSqlMode).
 // False with the reason in *failure when it fails. An open connection is left as it is.
-bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds,
-                            ConnectFailure* failure);
+bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, ConnectFailure* failure);
 
 class TDSDM : public QObject
 {

@@ -14,8 +14,7 @@ namespace
 
 const QString kFixInMainWindow =
     QStringLiteral("แก้ค่าการเชื่อมต่อได้ที่หน้าต่างหลัก: กด F1 แล้วกดปุ่ม \"ตั้งค่าเชื่อมต่อ\"");
-const QString kFixInDialog =
-    QStringLiteral("แก้ค่าในหน้าต่างนี้ แล้วกด \"เชื่อมต่อ\" อีกครั้ง");
+const QString kFixInDialog = QStringLiteral("แก้ค่าในหน้าต่างนี้ แล้วกด \"เชื่อมต่อ\" อีกครั้ง");
 
 struct Cause {
     QString what;
@@ -54,17 +53,14 @@ Cause connectCause(const ConnectError& e)
 
 QString serverLine(const QString& server, int port, const QString& database)
 {
-    return QStringLiteral("ฐานข้อมูล %1 ที่เครื่องแม่ข่าย %2 พอร์ต %3")
-        .arg(database, server)
-        .arg(port);
+    return QStringLiteral("ฐานข้อมูล %1 ที่เครื่องแม่ข่าย %2 พอร์ต %3").arg(database, server).arg(port);
 }
 
 QString databaseErrorText(const DbError& e)
 {
     const QString message = e.message().trimmed();
     QString head = QStringLiteral("คำสั่งฐานข้อมูลไม่สำเร็จ");
-    QString todo =
-        QStringLiteral("ลองทำอีกครั้ง หากยังไม่สำเร็จ ให้แจ้งผู้ดูแลระบบพร้อมข้อความนี้");
+    QString todo = QStringLiteral("ลองทำอีกครั้ง หากยังไม่สำเร็จ ให้แจ้งผู้ดูแลระบบพร้อมข้อความนี้");
     if (message.contains(QStringLiteral("command denied"), Qt::CaseInsensitive) ||
         message.startsWith(QStringLiteral("Access denied"), Qt::CaseInsensitive)) {
         head = QStringLiteral("ผู้ใช้ฐานข้อมูลไม่มีสิทธิ์ทำคำสั่งนี้");
@@ -100,11 +96,10 @@ QString ConnectErrorWindowText(const ConnectError& e, ConnectFixPlace place)
 {
     const ConnectionTarget& t = e.target();
     const Cause cause = connectCause(e);
-    QStringList lines{QStringLiteral("เชื่อมต่อฐานข้อมูลไม่ได้"),
-                      QStringLiteral("เครื่องแม่ข่าย (HOST): %1   พอร์ต (PORT): %2")
-                          .arg(t.server)
-                          .arg(t.port),
-                      QStringLiteral("ฐานข้อมูล (DB): %1   ผู้ใช้ (User): %2").arg(t.database, t.user)};
+    QStringList lines{
+        QStringLiteral("เชื่อมต่อฐานข้อมูลไม่ได้"),
+        QStringLiteral("เครื่องแม่ข่าย (HOST): %1   พอร์ต (PORT): %2").arg(t.server).arg(t.port),
+        QStringLiteral("ฐานข้อมูล (DB): %1   ผู้ใช้ (User): %2").arg(t.database, t.user)};
     // A settings file is named by its path; other sources (a system variable of the
     // hospital) by what they are.
     const bool fromFile = !t.source.isEmpty() && QFileInfo(t.source).isAbsolute();

@@ -29,7 +29,8 @@ TEST(Handlers, AnErrorEndsTheHandlerInTheErrorBoxWithItsText)
         {"database", [] { throw DbError(QStringLiteral("Table 'hos.ipt' doesn't exist")); },
          QStringLiteral("คำสั่งฐานข้อมูลไม่สำเร็จ\n"),
          QStringLiteral("\nข้อความจากฐานข้อมูล: Table 'hos.ipt' doesn't exist\nวิธีแก้: ")},
-        {"rights", [] {
+        {"rights",
+         [] {
              throw DbError(QStringLiteral(
                  "SELECT command denied to user 'kitchen'@'localhost' for table 'ipt'"));
          },
@@ -39,8 +40,8 @@ TEST(Handlers, AnErrorEndsTheHandlerInTheErrorBoxWithItsText)
          QStringLiteral("Layout \"x\": layout too large"), QString()},
         {"standard", [] { throw std::runtime_error("bad_alloc"); }, QStringLiteral("bad_alloc"),
          QString()},
-        {"anything else", [] { throw 42; },
-         QStringLiteral("เกิดข้อผิดพลาดที่ไม่ทราบสาเหตุ"), QStringLiteral("วิธีแก้: ")},
+        {"anything else", [] { throw 42; }, QStringLiteral("เกิดข้อผิดพลาดที่ไม่ทราบสาเหตุ"),
+         QStringLiteral("วิธีแก้: ")},
         {"empty text", [] { throw DbError(QString()); },
          QStringLiteral("การทำงานไม่สำเร็จ และไม่มีข้อความบอกสาเหตุ\n"),
          QStringLiteral("กด F1 แล้วกดปุ่ม \"ตั้งค่าเชื่อมต่อ\"")},

@@ -1,6 +1,7 @@
 // What the main window and the connection dialog say when the database cannot be
 // reached: in Thai, which server, port, database, user and settings file failed, why,
 // and what to do; the status bar's note can be read whole; the password never shows.
+#include "TestSupport.h"
 #include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/IniFile.h"
@@ -9,7 +10,6 @@
 #include "kitchen/StartForm.h"
 #include "ui/ConnectingDialog.h"
 #include "ui/ModalSeam.h"
-#include "TestSupport.h"
 
 #include <QApplication>
 #include <QDateEdit>

@@ -266,9 +266,9 @@ TEST_F(ChangesTool, CheckQrAnswersOnlyForAdmissionsAndDatesItKnowsAndOnlyTheDocu
     } cases[] = {
         {"existing AN, as printed", code(ans[0], QStringLiteral("2024-06-12"), fp), 0,
          QStringLiteral("current")},
-        {"order cancelled after printing", code(ans[1], QStringLiteral("2024-06-12"),
-                                                fingerprint(ans[1])),
-         4, QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร")},
+        {"order cancelled after printing",
+         code(ans[1], QStringLiteral("2024-06-12"), fingerprint(ans[1])), 4,
+         QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร")},
         {"unknown AN", code(QStringLiteral("999999999"), QStringLiteral("2024-06-12"), fp), 5,
          QStringLiteral("unknown admission")},
         {"date without orders", code(ans[0], QStringLiteral("2024-06-13"), fp), 4,
@@ -278,8 +278,8 @@ TEST_F(ChangesTool, CheckQrAnswersOnlyForAdmissionsAndDatesItKnowsAndOnlyTheDocu
         {"junk after the date", code(ans[0], QStringLiteral("2024-06-12junk"), fp), 2, QString()},
         {"Thai digits in the date", code(ans[0], QStringLiteral("๒๐๒๔-๐๖-๑๒"), fp), 2, QString()},
         {"no such day", code(ans[0], QStringLiteral("2024-02-30"), fp), 2, QString()},
-        {"upper-case fingerprint", code(ans[0], QStringLiteral("2024-06-12"), QStringLiteral("3F9A0C1E")), 2,
-         QString()},
+        {"upper-case fingerprint",
+         code(ans[0], QStringLiteral("2024-06-12"), QStringLiteral("3F9A0C1E")), 2, QString()},
         {"a sixth field", code(ans[0], QStringLiteral("2024-06-12"), fp) + QStringLiteral("|x"), 2,
          QString()},
         {"an AN alone", ans[0], 2, QString()},
@@ -288,9 +288,11 @@ TEST_F(ChangesTool, CheckQrAnswersOnlyForAdmissionsAndDatesItKnowsAndOnlyTheDocu
         SCOPED_TRACE(c.name);
         r = run({QStringLiteral("--check-qr"), c.text});
         EXPECT_EQ(r.status, c.status) << r.out.toStdString() << r.err.toStdString();
-        EXPECT_EQ(r.out.split(u'\n').value(0), c.answer) << r.err.toStdString();
+        EXPECT_EQ(r.out.split(u'\n').value(0).toStdString(), c.answer.toStdString())
+            << r.err.toStdString();
         if (c.status == 2)
-            EXPECT_TRUE(r.err.contains(QStringLiteral("not a sticker code"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("not a sticker code")))
+                << r.err.toStdString();
     }
 }
 
