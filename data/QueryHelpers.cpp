@@ -45,7 +45,8 @@ bool connectionDropped(const QSqlError& e)
 // The main connection, opened before the statement when it is closed: a connect that
 // failed at start-up, or one that an earlier statement found dropped (the driver keeps
 // reporting a dropped connection as open, so dropConnection closes it). A failure to
-// connect is thrown with the server's message and tried again at the next statement.
+// connect is thrown as ConnectError (where it went, from which settings file, and the
+// server's message) and tried again at the next statement.
 QSqlDatabase mainConnection()
 {
     TDSDM* dm = &TDSDM::require();
@@ -54,9 +55,10 @@ QSqlDatabase mainConnection()
         if (!dm->isConfigured())
             throw DbError(QStringLiteral("The database is not connected: no connection "
                                          "settings have been applied."));
-        QString error;
-        if (!OpenDatabaseConnection(db, dm->currentSettings().connectTimeout, &error))
-            throw DbError(QStringLiteral("The database is not connected: ") + error);
+        const ConnectionSettings s = dm->currentSettings();
+        ConnectFailure failure;
+        if (!OpenDatabaseConnection(db, s.connectTimeout, &failure))
+            throw ConnectError(TargetOf(s), failure.text, failure.code, failure.timedOut);
     }
     return db;
 }

@@ -373,45 +373,63 @@ QString TrayQrText(const QString& an, const QString& meal, const QDate& date,
 
 std::optional<TrayQr> ParseTrayQr(const QString& text)
 {
-    const QStringList parts = text.trimmed().split(u'|');
-    if (parts.size() != 5 || parts.at(0) != u"GLN1" || parts.at(1).isEmpty() ||
-        parts.at(2).isEmpty())
+    // ASCII digits only (\d would take Thai digits too), and nothing after the fields.
+    static const QRegularExpression form(QStringLiteral(
+        "^GLN1\\|([^|]+)\\|([^|]+)\\|([0-9]{4}-[0-9]{2}-[0-9]{2})\\|([0-9a-f]{8})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
         return std::nullopt;
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
-    const QDate date = QDate::fromString(parts.at(3), Qt::ISODate);
-    if (!date.isValid() || !hex.match(parts.at(4)).hasMatch())
+    const QDate date = QDate::fromString(m.captured(3), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
         return std::nullopt;
-    return TrayQr{parts.at(1), parts.at(2), date, parts.at(4)};
+    return TrayQr{m.captured(1), m.captured(2), date, m.captured(4)};
 }
 
-QString CheckTrayQr(const RunRecord& record, const QString& text)
+TrayQrAnswer CheckTrayQr(const RunRecord& record, const QString& text)
 {
     const auto qr = ParseTrayQr(text);
     if (!qr)
         throw MealRunError(QStringLiteral("not a sticker code: \"%1\"").arg(text));
+    const auto notCurrent = [](const QString& answer) {
+        return TrayQrAnswer{TrayQrStatus::NotCurrent, answer};
+    };
+    MemoryTable admission;
+    GetSQLData(QStringLiteral("select an, dchstts from ipt where an=\"") + SqlText(qr->an) +
+                   QStringLiteral("\""),
+               admission);
+    if (admission.rowCount() == 0)
+        return {TrayQrStatus::UnknownAdmission, QStringLiteral("unknown admission")};
+    const bool discharged = !admission.value(0, 1).isNull();
+
     const QList<TrayState> all = CurrentTrays(qr->meal, qr->date);
     const auto it =
         std::find_if(all.cbegin(), all.cend(), [&](const TrayState& s) { return s.an == qr->an; });
     if (it != all.cend() && TrayFingerprint(*it) == qr->fingerprint)
-        return QStringLiteral("current");
+        return {TrayQrStatus::Current, QStringLiteral("current")};
     const auto printed = record.printedWith(qr->an, qr->meal, qr->date, qr->fingerprint);
     if (it == all.cend()) {
-        const bool gone = !GetSQLVariantData(QStringLiteral("select dchstts from ipt where an=\"") +
-                                             SqlText(qr->an) + QStringLiteral("\""))
-                               .isNull();
-        return QStringLiteral("PULL: ") +
-               (gone ? QStringLiteral("จำหน่ายแล้ว") : QStringLiteral("ยกเลิกคำสั่งอาหาร"));
+        if (discharged)
+            return notCurrent(QStringLiteral("PULL: จำหน่ายแล้ว"));
+        // An order was cancelled only when a sticker of it was printed: without one, the
+        // admission simply has no order for this meal and date (a date the ward never
+        // ordered for, a meal code of no meal).
+        if (printed || record.last(qr->meal, qr->date).contains(qr->an))
+            return notCurrent(QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร"));
+        return notCurrent(QStringLiteral("NO ORDER: ไม่มีคำสั่งอาหารมื้อนี้ของวันที่ ") +
+                          qr->date.toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral(" และไม่มีบันทึกการพิมพ์สติกเกอร์นี้"));
     }
     if (!printed)
-        return QStringLiteral("CHANGED: now ") + placeText(*it) + QStringLiteral(", ") +
-               orderText(*it) + QStringLiteral(" (the printed order is not in the run record)");
+        return notCurrent(QStringLiteral("CHANGED: now ") + placeText(*it) + QStringLiteral(", ") +
+                          orderText(*it) +
+                          QStringLiteral(" (the printed order is not in the run record)"));
     if (!samePlace(*it, *printed))
-        return QStringLiteral("MOVED: ") + placeText(*printed) + QStringLiteral(" -> ") +
-               placeText(*it);
+        return notCurrent(QStringLiteral("MOVED: ") + placeText(*printed) + QStringLiteral(" -> ") +
+                          placeText(*it));
     if (it->npo && !printed->npo)
-        return QStringLiteral("PULL: งดอาหาร (NPO)");
-    return QStringLiteral("CHANGED: ") + orderText(*it) + QStringLiteral("  เดิม: ") +
-           orderText(*printed);
+        return notCurrent(QStringLiteral("PULL: งดอาหาร (NPO)"));
+    return notCurrent(QStringLiteral("CHANGED: ") + orderText(*it) + QStringLiteral("  เดิม: ") +
+                      orderText(*printed));
 }
 
 } // namespace galloran

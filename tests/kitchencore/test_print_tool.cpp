@@ -215,9 +215,15 @@ TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
         EXPECT_TRUE(lines.last().contains(c.says)) << c.what << ": " << lines.last().toStdString();
     }
 
-    // A server that cannot be reached.
+    // A server that cannot be reached: the line says where the connection went and from
+    // which settings file.
     ToolRun r = run(otherDb, false);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    for (const QString& part :
+         {QStringLiteral("Cannot connect to database \"%1\" on %2 port 1 as user \"%3\"")
+              .arg(unreachable.database, unreachable.host, unreachable.user),
+          QStringLiteral("(settings: %1)").arg(badSettings)})
+        EXPECT_TRUE(r.err.contains(part)) << part.toStdString() << " / " << r.err.toStdString();
     // A template missing from the database.
     testsupport::TestDb::rootSql(
         testsupport::TestDb::defaultName(),
