@@ -1,9 +1,9 @@
 #include "data/Workstation.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QSysInfo>
@@ -167,9 +167,8 @@ QString GetTempDir()
     // A folder nobody else can have made, for this process only.
     struct stat st {
     };
-    const bool tmpdirIsFolder = tmpdirUsable &&
-                                ::stat(nativeOf(fromEnv).constData(), &st) == 0 &&
-                                S_ISDIR(st.st_mode);
+    const bool tmpdirIsFolder =
+        tmpdirUsable && ::stat(nativeOf(fromEnv).constData(), &st) == 0 && S_ISDIR(st.st_mode);
     return processFolderIn(tmpdirIsFolder ? fromEnv : QStringLiteral("/tmp"));
 }
 
@@ -182,8 +181,8 @@ void removeLeftOverFolders(const QString& temp, const QString& prefix)
     const QDir dir(temp);
     const QString start = prefix + u'-';
     const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    for (const QFileInfo& e : dir.entryInfoList({start + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot |
-                                                                    QDir::Hidden | QDir::NoSymLinks)) {
+    for (const QFileInfo& e : dir.entryInfoList(
+             {start + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
         const QStringList parts = e.fileName().mid(start.size()).split(u'-');
         bool ok = false;
         const qint64 pid = parts.size() == 2 ? parts.at(0).toLongLong(&ok) : 0;

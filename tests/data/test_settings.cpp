@@ -220,7 +220,9 @@ TEST(Workstation, TempDirIsTheFirstPrivateFolderOfTmpdirRuntimeAndCache)
         TempPlaces places;
         QString expected;
     } cases[] = {
-        {"a private $TMPDIR", {nativeOf(own.path()), nativeOf(runtime.path()), {}}, own.path() + '/'},
+        {"a private $TMPDIR",
+         {nativeOf(own.path()), nativeOf(runtime.path()), {}},
+         own.path() + '/'},
         {"with its slash", {nativeOf(own.path() + '/'), none, none}, own.path() + '/'},
         {"a shared $TMPDIR: the runtime folder",
          {nativeOf(shared.path()), nativeOf(runtime.path()), nativeOf(cache.path())},
@@ -350,7 +352,9 @@ TEST(Workstation, EachWorkFolderIsItsOwnAndGoesWithItsObject)
     };
     age(dead);
     age(live);
-    { const WorkFolder next; }
+    {
+        const WorkFolder next;
+    }
     EXPECT_FALSE(QFileInfo::exists(dead));
     EXPECT_TRUE(QFileInfo::exists(young));
     EXPECT_TRUE(QFileInfo::exists(live));

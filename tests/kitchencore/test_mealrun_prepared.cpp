@@ -90,8 +90,9 @@ TEST_F(PreparedRun, WorkingFilesOnceValuesAndRowsPerWard)
     EXPECT_EQ(sqlFiles, (QList<ino_t>{sqlFiles[0], sqlFiles[0], sqlFiles[0]}));
     EXPECT_EQ(wardValues, (QStringList{"01", "04", "06"}));
     EXPECT_EQ(run.printedWards, (QStringList{"01", "04"}));
+    // The working folder went with the run.
     EXPECT_EQ(QDir(GetTempDir()).entryList({QStringLiteral("print-*")}, QDir::Dirs),
-              QStringList()); // gone with the run
+              QStringList());
     ASSERT_EQ(run.pages.pages.size(), 3); // 01: 30 stickers after the separator; 04: 15
 
     // Each ward's stickers are those of a print of that ward alone.

@@ -266,8 +266,10 @@ TEST_F(PrintTool, RunsOfOneUserAtTheSameTimeEachPrintTheirOwnDate)
                       {QStringLiteral("stickers"), QDate(2024, 6, 13), {}, {}},
                       {QStringLiteral("foodlist"), QDate(2024, 6, 14), {}, {}}};
         for (Job& j : jobs) {
-            j.pdf = m_temp.path() + QStringLiteral("/%1-%2.pdf").arg(j.what, j.day.toString(Qt::ISODate));
-            QStringList args = lunchArgs(QStringLiteral("all"), j.what, QStringLiteral("pdf:") + j.pdf);
+            j.pdf = m_temp.path() +
+                    QStringLiteral("/%1-%2.pdf").arg(j.what, j.day.toString(Qt::ISODate));
+            QStringList args =
+                lunchArgs(QStringLiteral("all"), j.what, QStringLiteral("pdf:") + j.pdf);
             args[3] = j.day.toString(Qt::ISODate);
             j.process = start(args);
         }
@@ -279,8 +281,8 @@ TEST_F(PrintTool, RunsOfOneUserAtTheSameTimeEachPrintTheirOwnDate)
             SCOPED_TRACE(j.pdf.toStdString());
             const QString text = PdfText(j.pdf);
             // The stickers write the day short, the list in full.
-            const QString format = j.what == u"stickers" ? QStringLiteral("d mmm yy")
-                                                         : QStringLiteral("d mmmm yyyy");
+            const QString format =
+                j.what == u"stickers" ? QStringLiteral("d mmm yy") : QStringLiteral("d mmmm yyyy");
             for (const Job& other : jobs) {
                 const QString date =
                     galloran::FormatThaiDate(format, QDateTime(other.day, QTime(0, 0)));
@@ -291,7 +293,8 @@ TEST_F(PrintTool, RunsOfOneUserAtTheSameTimeEachPrintTheirOwnDate)
             const QStringList codes = DecodePdfPage(j.pdf, 1, false);
             ASSERT_GE(codes.size(), 20) << codes.join(u' ').toStdString();
             for (const QString& code : codes)
-                EXPECT_EQ(code.section(u'|', 3, 3), j.day.toString(Qt::ISODate)) << code.toStdString();
+                EXPECT_EQ(code.section(u'|', 3, 3), j.day.toString(Qt::ISODate))
+                    << code.toStdString();
         }
         EXPECT_EQ(QDir(m_temp.path()).entryList({QStringLiteral("print-*")}, QDir::Dirs),
                   QStringList());
@@ -313,11 +316,13 @@ TEST_F(PrintTool, AFolderAnotherUserMadeInTheSharedTemporaryFolderStopsNoRun)
         user = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
     }
     ASSERT_FALSE(user.isEmpty());
-    ASSERT_TRUE(testsupport::PlantForeignFolder(shared.path() + QStringLiteral("/galloran-") + user));
+    ASSERT_TRUE(
+        testsupport::PlantForeignFolder(shared.path() + QStringLiteral("/galloran-") + user));
     QProcessEnvironment env;
     env.insert(QStringLiteral("TMPDIR"), shared.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
-    for (const QString& cache : {m_temp.path() + QStringLiteral("/cache"), QStringLiteral("/nonexistent/cache")}) {
+    for (const QString& cache :
+         {m_temp.path() + QStringLiteral("/cache"), QStringLiteral("/nonexistent/cache")}) {
         SCOPED_TRACE(cache.toStdString());
         env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
         const ToolRun r = run(lunchArgs(QStringLiteral("01"), QStringLiteral("census"),
@@ -327,8 +332,8 @@ TEST_F(PrintTool, AFolderAnotherUserMadeInTheSharedTemporaryFolderStopsNoRun)
         EXPECT_GT(QFileInfo(pdf()).size(), 0);
         QFile::remove(pdf());
         // Of the program's, only what the other user made is left in the shared folder.
-        EXPECT_EQ(QDir(shared.path()).entryList({QStringLiteral("galloran*")},
-                                                QDir::AllEntries | QDir::System),
+        EXPECT_EQ(QDir(shared.path())
+                      .entryList({QStringLiteral("galloran*")}, QDir::AllEntries | QDir::System),
                   QStringList{QStringLiteral("galloran-") + user});
     }
 }
