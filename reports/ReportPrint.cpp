@@ -10,6 +10,7 @@
 #include "reports/ReportPrintForm.h"
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
+#include "reports/functions/ContextFunctions.h"
 #include "reports/functions/ReportFunctions.h"
 #include "ui/ModalSeam.h"
 
@@ -137,12 +138,13 @@ void runStatement(const QString& statement)
         throw DbError(DbErrorText(query.lastError()));
 }
 
-// 1. Pictures of the previous print go first, also when the name has no row.
+// 1. Pictures of the previous print go first (from the user's temporary folder, where
+//    the layouts look pictures up), also when the name has no row.
 // 2. True when a template row has the name.
-bool prepareTemplate(const QString& temp, const QString& reportName)
+bool prepareTemplate(const QString& site, const QString& reportName)
 {
     for (int k = 1; k <= 10; ++k)
-        DeleteMatchingFiles(temp + QStringLiteral("JPG_%1.jpg").arg(k));
+        DeleteMatchingFiles(site + QStringLiteral("JPG_%1.jpg").arg(k));
     const QVariant count = GetSQLVariantData(
         QStringLiteral("select count(*) as cc from reporttemplate where name=\"") +
         SqlText(reportName) + QStringLiteral("\""));
@@ -173,7 +175,12 @@ void writeParamFile(const QString& temp, const QStringList& values)
 // --- PreparedReport ------------------------------------------------------------------------
 
 struct PreparedReport::Impl {
-    QString temp;
+    QString site; // the user's temporary folder: pictures
+    // The working files of this print ("KSK-param.txt", "KSK-Report.RTM", ...) lie in a
+    // folder of its own: another print at the same time, in this process or another one,
+    // cannot overwrite them. It goes when the print is done.
+    std::unique_ptr<WorkFolder> work;
+    QString temp; // work's path
     QString name;
     QStringList params;        // the declarations, as ReportParamList() had them
     QString sqlText;           // "KSK-Report.SQL" with CR LF line breaks
@@ -184,6 +191,8 @@ struct PreparedReport::Impl {
     // Steps 3 to 8.
     void prepare(const QString& reportName, const QStringList& firstValues)
     {
+        work = std::make_unique<WorkFolder>();
+        temp = work->path();
         // 3. A row for this computer replaces the plain one.
         name = reportName;
         const QString variant = reportName + QStringLiteral("--") + GetLocalComputerName();
@@ -208,7 +217,7 @@ struct PreparedReport::Impl {
         ProcessMessages();
         form->PrepareReport(name);
         params = ReportParamList();
-        SaveTemplateToTempFiles(name);
+        SaveTemplateToTempFiles(name, temp);
 
         // 8. The SQL text.
         sqlText = CrLfLineBreaks(ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL")));
@@ -218,6 +227,9 @@ struct PreparedReport::Impl {
     BuiltReport build(const QStringList& values, const BuildOptions& buildOptions,
                       bool askStartLabel)
     {
+        // The layout functions read this print's values, also when another print runs
+        // inside this one (from a dialog's event loop) and ends before it.
+        const UserParameterFolder parameters(temp);
         if (values != writtenValues) {
             writeParamFile(temp, values);
             writtenValues = values;
@@ -256,7 +268,7 @@ struct PreparedReport::Impl {
         }
         dm->ReportCDS = data;
         BuildOptions options = buildOptions;
-        options.imageFolder = temp;
+        options.imageFolder = site;
         options.runQuery = [](const QString& sql, MemoryTable& rows, qsizetype maxRows) {
             return GetSQLDataUpTo(sql, rows, maxRows);
         };
@@ -285,10 +297,10 @@ class PreparedReportAccess
 {
 public:
     static std::unique_ptr<PreparedReport>
-    prepareFound(const QString& temp, const QString& reportName, const QStringList& values)
+    prepareFound(const QString& site, const QString& reportName, const QStringList& values)
     {
         auto impl = std::make_unique<PreparedReport::Impl>();
-        impl->temp = temp;
+        impl->site = site;
         impl->prepare(reportName, values);
         return std::unique_ptr<PreparedReport>(new PreparedReport(std::move(impl)));
     }
@@ -303,8 +315,8 @@ PreparedReport::PreparedReport(const QString& ReportName, const QStringList& fir
     : d(std::make_unique<Impl>())
 {
     try {
-        d->temp = GetTempDir();
-        if (!prepareTemplate(d->temp, ReportName))
+        d->site = GetTempDir();
+        if (!prepareTemplate(d->site, ReportName))
             throw ReportNotFoundError(QStringLiteral("Report ") + ReportName +
                                       QStringLiteral(" Not found !!!!"));
         d->prepare(ReportName, tenValues(firstValues));
@@ -322,6 +334,11 @@ const QString& PreparedReport::name() const
     return d->name;
 }
 
+const QString& PreparedReport::workFolder() const
+{
+    return d->temp;
+}
+
 BuiltReport PreparedReport::build(const QStringList& values, const BuildOptions& options)
 {
     try {
@@ -336,15 +353,15 @@ namespace
 
 void printWithParams(const QString& reportName, const QStringList& values)
 {
-    const QString temp = GetTempDir();
-    if (!prepareTemplate(temp, reportName)) {
+    const QString site = GetTempDir();
+    if (!prepareTemplate(site, reportName)) {
         // The message has two lines; Qt breaks lines at LF (a lone CR shows no break).
         ShowMessage(QStringLiteral("Report ") + reportName +
                     QStringLiteral(" Not found !!!!\nPlease contact system administrator"));
         return;
     }
     const BuiltReport built =
-        PreparedReportAccess::build(*PreparedReportAccess::prepareFound(temp, reportName, values),
+        PreparedReportAccess::build(*PreparedReportAccess::prepareFound(site, reportName, values),
                                     values, {}, /*askStartLabel=*/true);
     // No rows: a preview would only show (and print) a blank page.
     if (built.rows == 0) {
@@ -443,7 +460,7 @@ void ShowReportPages(const PageModel& pages, const QString& title)
         showPreview(pages, title);
 }
 
-void SaveTemplateToTempFiles(const QString& ReportName)
+void SaveTemplateToTempFiles(const QString& ReportName, const QString& folder)
 {
     const ScratchTable fcds;
     GetSQLData(QStringLiteral("select * from reporttemplate where name=\"") + SqlText(ReportName) +
@@ -459,7 +476,7 @@ void SaveTemplateToTempFiles(const QString& ReportName)
                                  {"script", "KSK-Script.pas", false},
                                  {"script_dfm", "KSK-Script.dfm", false}};
     if (fcds->rowCount() > 0) {
-        const QString temp = GetTempDir();
+        const QString& temp = folder;
         for (const Work& w : works) {
             const int column = fcds->columnIndex(QString::fromLatin1(w.column));
             const QByteArray bytes =

@@ -5,6 +5,7 @@
 #include "kitchen/core/Weekday.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
+#include "reports/functions/ContextFunctions.h"
 #include "thai/ThaiDate.h"
 
 #include <QFile>
@@ -115,14 +116,20 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
 // A template's pages built from rows made here, not from its SQL text.
 PageModel buildFromRows(const QString& name, const MemoryTable& rows)
 {
-    SaveTemplateToTempFiles(name);
-    const QString file = GetTempDir() + QStringLiteral("KSK-Report.RTM");
+    // The template's files in a folder of this build's own: a print at the same time
+    // cannot put its layout in their place.
+    const WorkFolder work;
+    SaveTemplateToTempFiles(name, work.path());
+    const QString file = work.path() + QStringLiteral("KSK-Report.RTM");
     const QVariant found =
         GetSQLVariantData(QStringLiteral("select count(*) from reporttemplate where name=\"") +
                           SqlText(name) + QStringLiteral("\""));
     if (found.toInt() == 0 || !QFile::exists(file))
         throw ReportNotFoundError(QStringLiteral("Report ") + name +
                                   QStringLiteral(" Not found !!!!"));
+    // This build writes no values: GetUserParameter reads empty ones, never another
+    // print's.
+    const UserParameterFolder parameters(work.path());
     TRBuilderDM dm;
     dm.LoadTemplateFromFile(file, name);
     dm.ReportCDS = rows;

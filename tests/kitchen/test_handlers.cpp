@@ -3,6 +3,7 @@
 #include "KitchenFixture.h"
 
 #include "data/QueryHelpers.h"
+#include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
@@ -96,7 +97,8 @@ TEST(Handlers, WithoutADataModuleEveryHelperSaysNoDatabaseConnection)
                               QStringLiteral("ward"));
          }},
         {"a report's declarations", [] { TReportPrintForm().PrepareReport(QStringLiteral("x")); }},
-        {"a report's working files", [] { SaveTemplateToTempFiles(QStringLiteral("x")); }},
+        {"a report's working files",
+         [] { SaveTemplateToTempFiles(QStringLiteral("x"), GetTempDir()); }},
     };
     for (const auto& [name, run] : helpers) {
         SCOPED_TRACE(name);
