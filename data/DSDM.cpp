@@ -25,6 +25,7 @@ const char* const kSessionSqlMode =
 namespace
 {
 TDSDM* g_instance = nullptr;
+std::atomic<quint64> g_connectGeneration{0};
 
 const QString kDriver = QStringLiteral("QMYSQL");
 // Updates report the rows they matched, not only the rows whose values changed, so an
@@ -211,8 +212,14 @@ void TDSDM::CheckConnection()
     ConnectWith(ReadConnectionSettings(connection_ini_file));
 }
 
+quint64 TDSDM::connectGeneration()
+{
+    return g_connectGeneration.load();
+}
+
 void TDSDM::ConnectWith(const ConnectionSettings& settings)
 {
+    ++g_connectGeneration;
     QSqlDatabase main = DSDBConnection();
     main.close();
     ProcessMessages();
