@@ -352,11 +352,13 @@ TEST_F(AllWardsAtDefaultSize, FortyWardsFitAndF5ReadsTheTabAgain)
     QTest::keyClick(board->cxGrid1->view(), Qt::Key_F5);
     EXPECT_EQ(rows.rowCount(), 31);
     EXPECT_EQ(board->meal_select->currentIndex(), 1);
+    int kept = -1;
     for (int r = 0; r < rows.rowCount(); ++r)
         if (rows.text(r, QStringLiteral("an")) == an)
-            EXPECT_EQ(board->ipt_show_ds->index(r, 0).data(Qt::CheckStateRole).toInt() ==
-                          Qt::Checked,
-                      !ticked);
+            kept = r;
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(board->ipt_show_ds->index(kept, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked,
+              !ticked);
     EXPECT_NE(board->value_all->text(), u"---");
 }
 
