@@ -14,14 +14,18 @@
 namespace galloran
 {
 
+QFont ProgramFont()
+{
+    QFont f(QStringLiteral("Loma"));
+    f.setPointSize(11);
+    return f;
+}
+
 int RunApplication(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Galloran ระบบบริหารโรงครัว รพ.กอร์วาน"));
-    // A Thai font a kitchen can read; other systems fall back to their default.
-    QFont f(QStringLiteral("Loma"));
-    f.setPointSize(11);
-    QApplication::setFont(f);
+    QApplication::setFont(ProgramFont());
     InstallMessageBoxHandler();
     InstallReportDialogs();
     RegisterReportFunctions();

@@ -1,5 +1,6 @@
 #include "kitchen/core/KitchenQueries.h"
 
+#include "data/DSDM.h"
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
 
@@ -138,6 +139,33 @@ QString SummaryStatement(const SummaryChoice& choice)
            admission + QStringLiteral("      ") + weekday + QStringLiteral("      ") + meal +
            QStringLiteral("      and i.ward = \"") + ward + QStringLiteral("\" ") +
            QStringLiteral("      group by s.nutrition_items_id");
+}
+
+QString OrderColumns::remarkOf(const QString& m) const
+{
+    return (remark ? m + QStringLiteral(".food_remark") : QStringLiteral("null")) +
+           QStringLiteral(" as food_remark");
+}
+
+QString OrderColumns::entryOrderOf(const QString& m) const
+{
+    return m +
+           (orderId ? QStringLiteral(".ipt_food_menu_id") : QStringLiteral(".nutrition_items_id"));
+}
+
+OrderColumns OptionalOrderColumns()
+{
+    static quint64 askedAt = 0; // connect generations start at 1
+    static OrderColumns known;
+    const quint64 now = TDSDM::connectGeneration();
+    if (askedAt != now) {
+        MemoryTable none;
+        GetSQLData(QStringLiteral("select * from ipt_food_menu limit 0"), none);
+        known.remark = none.columnIndex(QStringLiteral("food_remark")) >= 0;
+        known.orderId = none.columnIndex(QStringLiteral("ipt_food_menu_id")) >= 0;
+        askedAt = now;
+    }
+    return known;
 }
 
 std::optional<QString> WardCode(const QString& name)

@@ -2,6 +2,7 @@
 
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
+#include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
@@ -147,12 +148,15 @@ bool IsNpoDiet(const QString& diet)
 
 QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
 {
+    // The remark and the order of entry where the database keeps them.
+    const OrderColumns optional = OptionalOrderColumns();
     QString sql =
         QStringLiteral("select i.an, i.hn, "
                        "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", "
                        "coalesce(p.lname, \"\")) as ptname, "
-                       "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.food_remark "
-                       "from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
+                       "i.ward, w.name as ward_name, ia.bedno, n.name as diet, ") +
+        optional.remarkOf(QStringLiteral("f")) +
+        QStringLiteral(" from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
         SqlText(meal) + QStringLiteral("\" and f.date_id = \"") + WeekdayNumber(date) +
         QStringLiteral("\" left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
                        "left join ward w on w.ward = i.ward "
@@ -160,7 +164,8 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
                        "where i.dchstts is null");
     if (!wards.isEmpty())
         sql += QStringLiteral(" and i.ward in (") + SqlLiteralList(wards) + u')';
-    sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, f.ipt_food_menu_id");
+    sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, ") +
+           optional.entryOrderOf(QStringLiteral("f"));
     MemoryTable t;
     GetSQLData(sql, t);
     QList<TrayState> out;

@@ -168,6 +168,16 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     EXPECT_TRUE(texts(QStringLiteral("moved"))[0].contains(QStringLiteral("หอผู้ป่วยอายุรกรรมชาย")));
     EXPECT_EQ(labels.itemsNamed(QStringLiteral("an_qr")).size(), 3)
         << "pull slips carry no tray code";
+    // Each tray code keeps the four modules of white its standard asks for, clear of
+    // everything else drawn on the label.
+    for (const Primitive* qr : labels.itemsNamed(QStringLiteral("an_qr"))) {
+        EXPECT_GE(qr->quietZone, 4);
+        for (const Primitive& p : labels.items) {
+            const double half = p.kind == Primitive::Kind::Line ? p.lineWidth / 2 : 0;
+            const QRectF drawn = p.rect.normalized().adjusted(-half, -half, half, half);
+            EXPECT_TRUE(&p == qr || !drawn.intersects(qr->rect)) << p.itemName.toStdString();
+        }
+    }
 
     // Once printed and recorded, nothing is left; with no change the document is empty.
     m_record->write(kMeal, kDay, RecordAfter(changes));
