@@ -1,7 +1,7 @@
 #include "kitchen/core/MealRun.h"
 
 #include "data/QueryHelpers.h"
-#include "reports/ReportPrint.h"
+#include "reports/core/ReportBuild.h"
 
 #include <QHash>
 #include <memory>

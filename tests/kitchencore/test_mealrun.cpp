@@ -5,8 +5,8 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealRun.h"
-#include "reports/ReportPrintForm.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/ReportDeclarations.h"
+#include "reports/core/functions/ReportFunctions.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
