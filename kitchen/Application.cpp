@@ -2,8 +2,8 @@
 
 #include "data/Workstation.h"
 #include "kitchen/StartForm.h"
-#include "reports/dialogs/ReportDialogs.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
+#include "reports/dialogs/DialogFunctions.h"
 #include "ui/GuardedApplication.h"
 #include "ui/ModalSeam.h"
 #include "ui/SingleInstance.h"
@@ -27,8 +27,10 @@ int RunApplication(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Galloran ระบบบริหารโรงครัว รพ.กอร์วาน"));
     QApplication::setFont(ProgramFont());
     InstallMessageBoxHandler();
-    InstallReportDialogs();
+    // The report function library, and the dialogs of its functions that ask: those
+    // only a program with windows registers.
     RegisterReportFunctions();
+    RegisterDialogReportFunctions();
     // One window per user: the site files have fixed names. When the temporary folder
     // cannot be used the window reports that itself.
     std::unique_ptr<SingleInstance> single;

@@ -1,7 +1,11 @@
 #include "kitchen/FoodPrinting.h"
 
+#include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/FoodPrints.h"
+#include "kitchen/core/Weekday.h"
+#include "reports/ReportPrint.h"
+#include "reports/dialogs/PickupDialog.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
 
@@ -10,13 +14,51 @@
 namespace galloran
 {
 
+namespace
+{
+
+// The pick-one list, its header naming what is asked.
+QString pick(const QString& subject, const QString& list)
+{
+    const PickupSubject named(subject);
+    return GetPickupList(list);
+}
+
+QString askMeal()
+{
+    return MealValue(pick(QStringLiteral("มื้ออาหาร"), MealPickList()));
+}
+
+QString askBed()
+{
+    return BedTypeValue(pick(QStringLiteral("ประเภทเตียง"), BedTypePickList()));
+}
+
+void print(const FoodPrint& p)
+{
+    const QStringList& v = p.values;
+    PrintReportWithParam(p.report, v.value(0), v.value(1), v.value(2), v.value(3), v.value(4),
+                         v.value(5), v.value(6), v.value(7), v.value(8), v.value(9));
+}
+
+} // namespace
+
+// Each button computes the weekday, reads the board's ward (an unknown one stops the
+// print before anything is asked), asks what the board does not hold and prints.
+
 void cxButton1Click(BoardTab& board)
 {
-    PrintWardStickers(board.ward_select->shownText(), board.date_select->date());
+    const QDate date = board.date_select->date();
+    const QString weekday = WeekdayNumber(date);
+    const QString ward = BoardWardValue(board.ward_select->shownText());
+    const QString meal = askMeal();
+    const QString bed = askBed();
+    print(WardStickers(date, weekday, ward, meal, bed));
 }
 
 void cxButton4Click(BoardTab& board)
 {
+    const QDate date = board.date_select->date();
     // The ticked rows in board order. The walk moves the current row through the board
     // and leaves the last row current, as the board's own walk always has.
     QStringList ticked;
@@ -26,12 +68,20 @@ void cxButton4Click(BoardTab& board)
         if (rows.text(r, QStringLiteral("check_id")) == u"N")
             ticked << rows.text(r, QStringLiteral("an"));
     }
-    PrintTickedStickers(board.ward_select->shownText(), board.date_select->date(), ticked);
+    const QString weekday = WeekdayNumber(date);
+    const QString ward = BoardWardValue(board.ward_select->shownText());
+    const QString meal = askMeal();
+    print(TickedStickers(date, weekday, ward, meal, ticked));
 }
 
 void cxButton2Click(BoardTab& board)
 {
-    PrintFoodList(board.date_select->date());
+    const QDate date = board.date_select->date();
+    const QString weekday = WeekdayNumber(date);
+    const QString ward = ListWardValue(pick(QStringLiteral("หอผู้ป่วย"), WardPickList()));
+    const QString meal = askMeal();
+    const QString bed = askBed();
+    print(FoodList(date, weekday, ward, meal, bed));
 }
 
 } // namespace galloran

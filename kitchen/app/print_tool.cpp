@@ -36,8 +36,8 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
 #include "kitchen/core/Weekday.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/ReportError.h"
-#include "reports/functions/ReportFunctions.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

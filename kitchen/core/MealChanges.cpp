@@ -4,9 +4,9 @@
 #include "data/Workstation.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/Weekday.h"
-#include "reports/ReportPrint.h"
-#include "reports/ReportPrintForm.h"
-#include "reports/functions/ContextFunctions.h"
+#include "reports/core/ReportBuild.h"
+#include "reports/core/ReportDeclarations.h"
+#include "reports/core/functions/ContextFunctions.h"
 #include "thai/ThaiDate.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/core/KitchenQueries.h"
-#include "reports/ReportPrint.h"
+#include "reports/core/ReportBuild.h"
 #include "thai/ThaiDate.h"
 
 #include <QHash>

@@ -10,7 +10,8 @@
 #include "data/PasswordProtect.h"
 #include "data/Session.h"
 #include "kitchen/StartForm.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
+#include "reports/dialogs/DialogFunctions.h"
 #include "ui/ModalSeam.h"
 
 #include <QApplication>
@@ -74,7 +75,9 @@ protected:
         testsupport::clearShownMessages();
         galloran::session() = galloran::Session{};
         QApplication::setQuitOnLastWindowClosed(false);
-        galloran::RegisterReportFunctions(); // as the program does at start: layouts call them
+        // As the program does at start: layouts call them, some with their dialogs.
+        galloran::RegisterReportFunctions();
+        galloran::RegisterDialogReportFunctions();
     }
 
     void TearDown() override

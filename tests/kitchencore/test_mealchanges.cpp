@@ -7,7 +7,7 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
-#include "reports/ReportPrintForm.h"
+#include "reports/core/ReportDeclarations.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/Renderer.h"
-#include "reports/functions/ReportFunctions.h"
 #include "tests/reports/test_print_pdftext.h"
 
 #include <QStandardPaths>

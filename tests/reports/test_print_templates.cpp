@@ -9,8 +9,8 @@
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/Renderer.h"
-#include "reports/functions/ReportFunctions.h"
 #include "ui/ModalSeam.h"
 
 #include <QCoreApplication>
