@@ -96,6 +96,16 @@ TEST_F(AllWards, TabCensusAndTotalsRow)
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), u"4");
     EXPECT_EQ(model->headerData(5, Qt::Horizontal, Qt::ToolTipRole).toString(), u"4. งดอาหาร NPO");
     EXPECT_TRUE(tab->census_legend->text().contains(u"4. งดอาหาร NPO"));
+    // The census names its six lines as the board's count labels do.
+    const char* const boardLabels[] = {"cxLabel3", "cxLabel4", "cxLabel5",
+                                       "cxLabel8", "cxLabel7", "cxLabel6"};
+    for (int line = 1; line <= 6; ++line) {
+        const auto* label = window->board()->findChild<QLabel*>(boardLabels[line - 1]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(model->headerData(line + 1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  label->text());
+        EXPECT_TRUE(tab->census_legend->text().contains(label->text()));
+    }
     // Ward "01" for lunch on Wednesday, as the board counts it; then the totals row.
     const QStringList ward01{"หอผู้ป่วยอายุรกรรมชาย", "10", "5", "5", "0", "6", "3", "0", "30"};
     for (int c = 0; c < ward01.size(); ++c)
