@@ -339,8 +339,9 @@ void AllWardsTab::reloadLists()
     const std::optional<ComingMeal> coming =
         m_listsLoaded ? std::nullopt : FindComingMeal(m_meals, Now());
     {
+        // The date's own signal stays on (its weekday name follows it); its handler does
+        // nothing before the lists are loaded.
         QSignalBlocker blockMeal(allwards_meal);
-        QSignalBlocker blockDate(allwards_date);
         allwards_meal->reload();
         int row = m_meals.rowCount() > 0 ? 0 : -1;
         for (int r = 0; chosen && r < m_meals.rowCount(); ++r)

@@ -11,6 +11,7 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/RunRecord.h"
 #include "reports/ReportPrint.h"
+#include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
@@ -370,6 +371,20 @@ TEST_F(AllWardsAtDefaultSize, FortyWardsFitAndF5ReadsTheTabAgain)
     EXPECT_EQ(board->ipt_show_ds->index(kept, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked,
               !ticked);
     EXPECT_NE(board->value_all->text(), u"---");
+}
+
+TEST_F(AllWardsAtDefaultSize, AfterSupperItOpensOnTomorrowsBreakfast)
+{
+    SetClockOverride(QDateTime(QDate(2024, 6, 12), QTime(19, 0)));
+    writeSettings();
+    Tstart_f* window = startWindow();
+    auto* tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
+    window->cxPageControl1->setCurrentWidget(tab);
+    ASSERT_TRUE(kitchentest::waitUntil([&] { return tab->census().rowCount() == 7; }));
+    EXPECT_EQ(tab->allwards_meal->value(), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(tab->allwards_date->date(), QDate(2024, 6, 13));
+    EXPECT_EQ(qobject_cast<ThaiDateEdit*>(tab->allwards_date)->shownText(), u"พฤ. 13/06/2567");
+    EXPECT_EQ(tab->census_when->text(), u"วันพฤหัสบดี 13 มิถุนายน 2567   มื้อเช้า   ข้อมูล ณ 19:00");
 }
 
 } // namespace
