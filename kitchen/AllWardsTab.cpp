@@ -4,6 +4,7 @@
 #include "data/DSDM.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
+#include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
@@ -44,15 +45,6 @@ namespace
 const QString kTick = QStringLiteral("print");
 const QString kChanges = QStringLiteral("changes");
 
-// The six count lines of the census (as the board counts them): the headers show the
-// line numbers, the legend and the header tips their captions.
-const char* const kDietCaptions[] = {"1. อาหารธรรมดา",
-                                     "2. อาหารอ่อน",
-                                     "3. อาหารอื่นๆ",
-                                     "4. งดอาหาร NPO",
-                                     "5. อาหารธรรมดา-เบาหวาน",
-                                     "6. อาหารธรรมดา-เบาหวาน-จืด"};
-
 QVector<GridColumn> censusColumns()
 {
     using K = GridColumn::Kind;
@@ -61,9 +53,10 @@ QVector<GridColumn> censusColumns()
     tick.checkedValue = QStringLiteral("Y");
     tick.uncheckedValue = QStringLiteral("N");
     out << tick << GridColumn{"census_ward_name", "ward_name", "หอผู้ป่วย", K::Text};
-    for (int line = 1; line <= 6; ++line)
-        out << GridColumn{QStringLiteral("census_diet_%1").arg(line),
-                          QStringLiteral("diet_%1").arg(line), QString::number(line), K::Text};
+    // The diet lines under their numbers: the legend and the header tips give the captions.
+    for (const DietLine& line : DietLines())
+        out << GridColumn{QStringLiteral("census_") + line.field(), line.field(),
+                          QString::number(line.number), K::Text};
     out << GridColumn{"census_no_order", "no_order", "ยังไม่สั่ง", K::Text}
         << GridColumn{"census_total", "total", "รวม", K::Text}
         << GridColumn{"census_changes", kChanges, "เปลี่ยน", K::Text};
@@ -99,8 +92,12 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (o == Qt::Horizontal && role == Qt::ToolTipRole && section >= 2 && section < 8)
-            return QString::fromUtf8(kDietCaptions[section - 2]);
+        if (o == Qt::Horizontal && role == Qt::ToolTipRole && section < columnCount()) {
+            const QString field = gridColumns().at(section).field;
+            for (const DietLine& line : DietLines())
+                if (line.field() == field)
+                    return line.caption;
+        }
         return GridModel::headerData(section, o, role);
     }
 
@@ -232,8 +229,8 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     InstallExportMenu(census_grid2, QStringLiteral("census_menu2"), QStringLiteral("census_excel2"),
                       this);
     QStringList legend;
-    for (const char* caption : kDietCaptions)
-        legend << QString::fromUtf8(caption);
+    for (const DietLine& line : DietLines())
+        legend << line.caption;
     census_legend = new QLabel(legend.join(QStringLiteral("    ")), this);
     census_legend->setObjectName(QStringLiteral("census_legend"));
     census_legend->setFont(small);
@@ -342,8 +339,9 @@ void AllWardsTab::reloadLists()
     const std::optional<ComingMeal> coming =
         m_listsLoaded ? std::nullopt : FindComingMeal(m_meals, Now());
     {
+        // The date's own signal stays on (its weekday name follows it); its handler does
+        // nothing before the lists are loaded.
         QSignalBlocker blockMeal(allwards_meal);
-        QSignalBlocker blockDate(allwards_date);
         allwards_meal->reload();
         int row = m_meals.rowCount() > 0 ? 0 : -1;
         for (int r = 0; chosen && r < m_meals.rowCount(); ++r)

@@ -5,6 +5,7 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/NpoDelegate.h"
+#include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealRun.h"
@@ -168,23 +169,23 @@ QGroupBox* BoardTab::buildCounts()
     mealRow->addWidget(l21);
 
     auto* grid = new QGridLayout;
+    // The labels of the six diet lines (captions from DietLines()), then the total.
     const struct {
         const char* captionName;
-        const char* caption;
         const char* valueName;
         QLabel** value;
-    } lines[] = {
-        {"cxLabel3", "1. อาหารธรรมดา", "value_1", &value_1},
-        {"cxLabel4", "2. อาหารอ่อน", "value_2", &value_2},
-        {"cxLabel5", "3. อาหารอื่นๆ", "value_3", &value_3},
-        {"cxLabel8", "4. งดอาหาร NPO", "value_4", &value_4},
-        {"cxLabel7", "5. อาหารธรรมดา-เบาหวาน", "value_5", &value_5},
-        {"cxLabel6", "6. อาหารธรรมดา-เบาหวาน-จืด", "value_6", &value_6},
-        {"cxLabel9", "รวมทั้งสิ้น", "value_all", &value_all},
+    } labels[] = {
+        {"cxLabel3", "value_1", &value_1},     {"cxLabel4", "value_2", &value_2},
+        {"cxLabel5", "value_3", &value_3},     {"cxLabel8", "value_4", &value_4},
+        {"cxLabel7", "value_5", &value_5},     {"cxLabel6", "value_6", &value_6},
+        {"cxLabel9", "value_all", &value_all},
     };
+    static_assert(std::size(labels) == DietCounts::Lines);
     int row = 0;
-    for (const auto& l : lines) {
-        auto* caption = new QLabel(QString::fromUtf8(l.caption), box);
+    for (const auto& l : labels) {
+        const QString text =
+            row < DietLines().size() ? DietLines().at(row).caption : QStringLiteral("รวมทั้งสิ้น");
+        auto* caption = new QLabel(text, box);
         caption->setObjectName(QString::fromLatin1(l.captionName));
         auto* value = new QLabel(QStringLiteral("---"), box);
         value->setObjectName(QString::fromLatin1(l.valueName));

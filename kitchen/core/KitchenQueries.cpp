@@ -3,6 +3,7 @@
 #include "data/DSDM.h"
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
+#include "kitchen/core/DietLines.h"
 
 namespace galloran
 {
@@ -83,21 +84,15 @@ QStringList DietCountStatements(const QString& ward, const QString& meal, const 
                QStringLiteral("\" and m.date_id=\"") + WD + QStringLiteral("\"  and i.ward = \"") +
                W + QStringLiteral("\" ") + condition;
     };
-    const struct {
-        bool total;
-        const char* condition;
-    } lines[] = {
-        {false, " and m.nutrition_items_id=\"1\""},
-        {false, " and m.nutrition_items_id=\"2\" "},
-        {false, " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
-        {false, " and m.nutrition_items_id=\"29\" "},
-        {false, " and m.nutrition_items_id=\"20\" "},
-        {false, " and m.nutrition_items_id=\"28\" "},
-        {true, "  "},
-    };
+    // Lines 1 to 6 by the diet lines (the first without a closing blank, as the kitchen
+    // has always run it), then the total without a condition.
     QStringList out;
-    for (const auto& l : lines)
-        out << statement(l.total, QString::fromUtf8(l.condition));
+    for (const DietLine& line : DietLines())
+        out << statement(false,
+                         QStringLiteral(" and ") +
+                             DietLineCondition(line, QStringLiteral("m.nutrition_items_id")) +
+                             (line.number == 1 ? QString() : QStringLiteral(" ")));
+    out << statement(true, QStringLiteral("  "));
     return out;
 }
 

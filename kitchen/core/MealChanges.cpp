@@ -2,6 +2,7 @@
 
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
+#include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/core/ReportBuild.h"
@@ -92,7 +93,7 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
     QVector<MemoryColumn> columns;
     for (const char* name : {"kind", "kind_text", "ward", "ward_name", "bedno", "ptname", "hn",
                              "an", "meal", "meal_name", "meal_date", "diet", "food_remark",
-                             "old_text", "moved_text", "reason", "detail", "qr"}) {
+                             "old_text", "moved_text", "reason", "detail", "qr", "npo"}) {
         MemoryColumn c;
         c.name = QString::fromLatin1(name);
         columns << c;
@@ -108,7 +109,8 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
                                                : QString(),
              c.kind == TrayChangeKind::Moved ? QStringLiteral("ย้ายจาก ") + placeText(c.before)
                                              : QString(),
-             c.reason, detailText(c), TrayQrText(s.an, meal, date, TrayFingerprint(s))});
+             c.reason, detailText(c), TrayQrText(s.an, meal, date, TrayFingerprint(s)),
+             s.npo ? QStringLiteral("Y") : QString()});
     }
     t.clearChanges();
     return t;
@@ -139,22 +141,16 @@ PageModel buildFromRows(const QString& name, const MemoryTable& rows)
 
 } // namespace
 
-bool IsNpoDiet(const QString& diet)
-{
-    static const QRegularExpression npo(QStringLiteral("งดอาหาร|NPO"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return npo.match(diet).hasMatch();
-}
-
 QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
 {
     // The remark and the order of entry where the database keeps them.
     const OrderColumns optional = OptionalOrderColumns();
     QString sql =
-        QStringLiteral("select i.an, i.hn, "
-                       "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", "
-                       "coalesce(p.lname, \"\")) as ptname, "
-                       "i.ward, w.name as ward_name, ia.bedno, n.name as diet, ") +
+        QStringLiteral(
+            "select i.an, i.hn, "
+            "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", "
+            "coalesce(p.lname, \"\")) as ptname, "
+            "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.nutrition_items_id, ") +
         optional.remarkOf(QStringLiteral("f")) +
         QStringLiteral(" from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
         SqlText(meal) + QStringLiteral("\" and f.date_id = \"") + WeekdayNumber(date) +
@@ -184,8 +180,8 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
         s.wardName = t.text(r, 4);
         s.bed = t.text(r, 5);
         s.diet = t.text(r, 6);
-        s.remark = t.text(r, 7);
-        s.npo = IsNpoDiet(s.diet);
+        s.npo = IsNpoItem(t.text(r, 7));
+        s.remark = t.text(r, 8);
         out << s;
     }
     return out;

@@ -21,9 +21,6 @@
 namespace galloran
 {
 
-// True when a diet's name means nothing by mouth (as the sticker's NPO box decides).
-bool IsNpoDiet(const QString& diet);
-
 // The trays as a sticker run would print them now: every undischarged admission with an
 // order for the meal and the weekday of `date`, of `wards` (every ward when empty), in
 // ward, bed and AN order. Throws DbError.

@@ -1,6 +1,7 @@
 #include "kitchen/core/MealRun.h"
 
 #include "data/QueryHelpers.h"
+#include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "reports/core/ReportBuild.h"
 #include "thai/ThaiDate.h"
@@ -184,16 +185,14 @@ QString CensusStatement(const QString& meal, const QString& weekday, const QStri
 {
     const QString M = SqlText(meal);
     const QString WD = SqlText(weekday);
-    return QStringLiteral(
-               "select w.ward, w.name as ward_name, "
-               "count(case when m.nutrition_items_id=\"1\" then 1 end) as diet_1, "
-               "count(case when m.nutrition_items_id=\"2\" then 1 end) as diet_2, "
-               "count(case when m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") then "
-               "1 end) as diet_3, "
-               "count(case when m.nutrition_items_id=\"29\" then 1 end) as diet_4, "
-               "count(case when m.nutrition_items_id=\"20\" then 1 end) as diet_5, "
-               "count(case when m.nutrition_items_id=\"28\" then 1 end) as diet_6, "
-               "(select count(*) from ipt x where x.ward = w.ward and x.dchstts is null and ") +
+    QString counts; // one column per diet line, as the board counts it
+    for (const DietLine& line : DietLines())
+        counts += QStringLiteral("count(case when ") +
+                  DietLineCondition(line, QStringLiteral("m.nutrition_items_id")) +
+                  QStringLiteral(" then 1 end) as ") + line.field() + QStringLiteral(", ");
+    return QStringLiteral("select w.ward, w.name as ward_name, ") + counts +
+           QStringLiteral("(select count(*) from ipt x where x.ward = w.ward and x.dchstts is null "
+                          "and ") +
            noOrderCondition(QStringLiteral("x.an"), meal, weekday) +
            QStringLiteral(") as no_order, "
                           "count(m.an) as total "
@@ -256,7 +255,7 @@ void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString&
         Order& o = byAn[orders.text(r, 0)];
         if (!orders.isNull(r, QStringLiteral("name")))
             o.diets << orders.text(r, 1);
-        if (orders.text(r, 2) == u"29")
+        if (IsNpoItem(orders.text(r, 2)))
             o.npo = true;
         const QString remark = orders.text(r, 3).trimmed();
         if (!remark.isEmpty() && !o.remarks.contains(remark))

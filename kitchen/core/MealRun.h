@@ -26,8 +26,8 @@ QList<WardEntry> AllWards();
 QList<WardEntry> WardsByCode(const QStringList& codes);
 
 // The census statement: one row per ward (of `wards`, every ward when empty) with the
-// columns ward, ward_name, diet_1 .. diet_6 (the board's count lines 1..6: line 4 is
-// NPO), no_order (admitted patients with no order for the meal and weekday) and total
+// columns ward, ward_name, diet_1 .. diet_6 (the board's count lines 1..6, DietLines()),
+// no_order (admitted patients with no order for the meal and weekday) and total
 // (the board's total line). The counts follow the board's definitions: the orders of the
 // meal and weekday of the ward's undischarged admissions; a diet item that is null counts
 // in the total only.
@@ -48,7 +48,7 @@ void LoadNoOrder(const QString& meal, const QString& weekday, const QStringList&
 
 // Adds each patient's order for one meal and weekday to the board of `ward` (rows keep
 // their order and ticks): meal_diet (the diet item names, several joined by " + "),
-// meal_npo ("Y" when an order is nothing by mouth, item "29" as the counts define it)
+// meal_npo ("Y" when an order is nothing by mouth: an item of the NPO diet line)
 // and meal_remark (the order's remark or allergy note). A patient without an order has
 // NULL there. Columns left from an earlier call are replaced.
 void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString& meal,

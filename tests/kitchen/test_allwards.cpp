@@ -11,6 +11,7 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/RunRecord.h"
 #include "reports/ReportPrint.h"
+#include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
@@ -96,6 +97,16 @@ TEST_F(AllWards, TabCensusAndTotalsRow)
     EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), u"4");
     EXPECT_EQ(model->headerData(5, Qt::Horizontal, Qt::ToolTipRole).toString(), u"4. งดอาหาร NPO");
     EXPECT_TRUE(tab->census_legend->text().contains(u"4. งดอาหาร NPO"));
+    // The census names its six lines as the board's count labels do.
+    const char* const boardLabels[] = {"cxLabel3", "cxLabel4", "cxLabel5",
+                                       "cxLabel8", "cxLabel7", "cxLabel6"};
+    for (int line = 1; line <= 6; ++line) {
+        const auto* label = window->board()->findChild<QLabel*>(boardLabels[line - 1]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(model->headerData(line + 1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  label->text());
+        EXPECT_TRUE(tab->census_legend->text().contains(label->text()));
+    }
     // Ward "01" for lunch on Wednesday, as the board counts it; then the totals row.
     const QStringList ward01{"หอผู้ป่วยอายุรกรรมชาย", "10", "5", "5", "0", "6", "3", "0", "30"};
     for (int c = 0; c < ward01.size(); ++c)
@@ -360,6 +371,20 @@ TEST_F(AllWardsAtDefaultSize, FortyWardsFitAndF5ReadsTheTabAgain)
     EXPECT_EQ(board->ipt_show_ds->index(kept, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked,
               !ticked);
     EXPECT_NE(board->value_all->text(), u"---");
+}
+
+TEST_F(AllWardsAtDefaultSize, AfterSupperItOpensOnTomorrowsBreakfast)
+{
+    SetClockOverride(QDateTime(QDate(2024, 6, 12), QTime(19, 0)));
+    writeSettings();
+    Tstart_f* window = startWindow();
+    auto* tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
+    window->cxPageControl1->setCurrentWidget(tab);
+    ASSERT_TRUE(kitchentest::waitUntil([&] { return tab->census().rowCount() == 7; }));
+    EXPECT_EQ(tab->allwards_meal->value(), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(tab->allwards_date->date(), QDate(2024, 6, 13));
+    EXPECT_EQ(qobject_cast<ThaiDateEdit*>(tab->allwards_date)->shownText(), u"พฤ. 13/06/2567");
+    EXPECT_EQ(tab->census_when->text(), u"วันพฤหัสบดี 13 มิถุนายน 2567   มื้อเช้า   ข้อมูล ณ 19:00");
 }
 
 } // namespace

@@ -86,6 +86,32 @@ TEST_F(MealRun, CensusRowOfEveryWardEqualsItsBoardCounts)
             expectCensusEqualsCounts(QString::fromLatin1(meal), QString::number(day));
 }
 
+// The printed census template keeps its own copy of the diet lines in its SQL text: it
+// must count as the program's census does, ward by ward and line by line.
+TEST_F(MealRun, PrintedCensusCountsAsTheProgramsCensus)
+{
+    MealRunRequest r;
+    r.kind = MealRunKind::Census;
+    r.meal = QStringLiteral("2");
+    r.weekday = QStringLiteral("3");
+    r.wards = AllWards();
+    const MealRunResult printed = BuildMealRun(r);
+    ASSERT_EQ(printed.pages.pages.size(), 1);
+    const Page& page = printed.pages.pages[0];
+    MemoryTable census;
+    LoadCensus(r.meal, r.weekday, {}, census);
+    const auto names = page.itemsNamed(QStringLiteral("ward"));
+    ASSERT_EQ(names.size(), census.rowCount());
+    for (int row = 0; row < census.rowCount(); ++row) {
+        EXPECT_EQ(names[row]->text, census.text(row, QStringLiteral("ward_name")));
+        for (const QString field :
+             {"diet_1", "diet_2", "diet_3", "diet_4", "diet_5", "diet_6", "no_order", "total"})
+            EXPECT_EQ(page.itemsNamed(field).at(row)->text, census.text(row, field))
+                << census.text(row, QStringLiteral("ward")).toStdString() << " "
+                << field.toStdString();
+    }
+}
+
 TEST_F(MealRun, PatientsWithoutAnOrderAreListedAndCounted)
 {
     // Two patients of ward "02" lose their lunch order for Wednesday; one of them keeps an
