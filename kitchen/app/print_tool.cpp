@@ -14,11 +14,13 @@
 // A sticker run (whole or change-only) is written to the run record (an SQLite file,
 // default ~/.local/share/galloran/meal-runs.sqlite) after its pages were sent.
 //
-// Progress goes to standard error. Exit status: 0 every page produced (--check-qr: the
-// sticker is current); 1 the database, a template, the output or the run record failed;
-// 2 a bad option, an unknown meal or ward, a text that is no sticker code; 3 nothing to
-// print (no chosen ward has an order for the meal; --changes-only: no change since the
-// last run); 4 --check-qr: the sticker is no longer current.
+// Progress goes to standard error; nothing ever opens a dialog (a template that asks the
+// user fails: its first two parameters have date defaults, or its layout calls a function
+// with a dialog). Exit status: 0 every page produced (--check-qr: the sticker is
+// current); 1 the database, a template (also one that asks), the output or the run
+// record failed; 2 a bad option, an unknown meal or ward, a text that is no sticker
+// code; 3 nothing to print (no chosen ward has an order for the meal; --changes-only: no
+// change since the last run); 4 --check-qr: the sticker is no longer current.
 #include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
@@ -284,9 +286,10 @@ int main(int argc, char** argv)
     p.setApplicationDescription(QStringLiteral(
         "Prints one meal's stickers, food lists, census or \"no order yet\" list for the chosen "
         "wards in one job, or only the stickers that changed since the last run.\nExit status: 0 "
-        "every page produced (--check-qr: current); 1 database, template, output or run record "
-        "failure; 2 bad option, unknown meal or ward; 3 nothing to print (--changes-only: no "
-        "change); 4 --check-qr: the sticker is no longer current."));
+        "every page produced (--check-qr: current); 1 database, template (also one that asks the "
+        "user: it needs the window), output or run record failure; 2 bad option, unknown meal "
+        "or ward; 3 nothing to print (--changes-only: no change); 4 --check-qr: the sticker is "
+        "no longer current."));
     p.addHelpOption();
     p.addVersionOption();
     const QCommandLineOption meal(QStringLiteral("meal"), QStringLiteral("Meal code or name."),
@@ -338,7 +341,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
     // Messages of the layers below go to standard error, never to a dialog.
     SetMessageHandler([](MessageKind, const QString& text) { say(oneLine(text)); });
-    // The layouts' scripts call the report function library (GetUserParameter, ...).
+    // The layouts' scripts call the report function library (GetUserParameter, ...). Its
+    // functions that ask the user get no dialog here: a layout calling one fails.
     RegisterReportFunctions();
     try {
         return run(p,
