@@ -204,6 +204,28 @@ void dropFurtherResults(MYSQL* mysql)
             mysql_free_result(res);
 }
 
+// The in-memory table's column for a result column read by `reader`.
+MemoryColumn memoryColumnOf(const MYSQL_FIELD& field, const ColumnReader& reader)
+{
+    MemoryColumn c;
+    c.name = QString::fromUtf8(field.name);
+    c.type = reader.type;
+    c.nativeTypeId = int(field.type);
+    c.length = int(field.length);
+    return c;
+}
+
+// One fetched row as values, NULL kept distinct from the empty text.
+QVariantList rowValues(MYSQL_ROW row, const unsigned long* lengths,
+                       const QVector<ColumnReader>& readers)
+{
+    QVariantList values;
+    values.reserve(readers.size());
+    for (qsizetype i = 0; i < readers.size(); ++i)
+        values.append(row[i] ? valueOf(readers.at(i).kind, row[i], lengths[i]) : QVariant());
+    return values;
+}
+
 } // namespace
 
 StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype maxRows,
@@ -239,24 +261,14 @@ StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype
         if (!readerOf(fields[i], &r)) // BIT
             r = (fields[i].flags & UNSIGNED_FLAG) ? ColumnReader{Kind::Bits, QMetaType::ULongLong}
                                                   : ColumnReader{Kind::Bits, QMetaType::LongLong};
-        MemoryColumn& c = columns[int(i)];
-        c.name = QString::fromUtf8(fields[i].name);
-        c.type = r.type;
-        c.nativeTypeId = int(fields[i].type);
-        c.length = int(fields[i].length);
+        columns[int(i)] = memoryColumnOf(fields[i], r);
     }
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         if (rows.size() >= maxRows) {
             *more = true;
             break;
         }
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        QVariantList values;
-        values.reserve(n);
-        for (unsigned i = 0; i < n; ++i)
-            values.append(row[i] ? valueOf(readers.at(int(i)).kind, row[i], lengths[i])
-                                 : QVariant());
-        rows.append(std::move(values));
+        rows.append(rowValues(row, mysql_fetch_lengths(res), readers));
     }
     // mysql_fetch_row gives NULL at the end and on a lost connection alike.
     const bool failed = !*more && mysql_errno(mysql) != 0;
@@ -283,25 +295,14 @@ bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns, QVector<
     for (unsigned i = 0; i < n; ++i) {
         if (!readerOf(fields[i], &readers[int(i)]))
             return false;
-        MemoryColumn& c = cols[int(i)];
-        c.name = QString::fromUtf8(fields[i].name);
-        c.type = readers.at(int(i)).type;
-        c.nativeTypeId = int(fields[i].type);
-        c.length = int(fields[i].length);
+        cols[int(i)] = memoryColumnOf(fields[i], readers.at(int(i)));
     }
     columns = std::move(cols);
     rows.clear();
     rows.reserve(qsizetype(mysql_num_rows(res)));
     mysql_data_seek(res, 0);
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        QVariantList values;
-        values.reserve(n);
-        for (unsigned i = 0; i < n; ++i)
-            values.append(row[i] ? valueOf(readers.at(int(i)).kind, row[i], lengths[i])
-                                 : QVariant());
-        rows.append(std::move(values));
-    }
+    while (MYSQL_ROW row = mysql_fetch_row(res))
+        rows.append(rowValues(row, mysql_fetch_lengths(res), readers));
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "data/IniFile.h"
+#include "data/PasswordProtect.h"
+
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -35,6 +38,16 @@ void TestDb::load(const QString& name, const QString& kind)
             {QStringLiteral("load"), name, kind});
     if (!p.waitForFinished(300000) || p.exitCode() != 0)
         throw std::runtime_error("scripts/db load failed: " + p.readAll().toStdString());
+}
+
+void TestDb::writeSettingsFile(const QString& path, const DbSettings& s)
+{
+    galloran::IniFile ini(path);
+    ini.writeString("SECURITY", "DB_SERVER", s.host);
+    ini.writeString("SECURITY", "USERNAME", s.user);
+    ini.writeString("SECURITY", "DB_NAME", s.database);
+    ini.writeString("SECURITY", "PASSWORD", galloran::EncryptPassword(s.password));
+    ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
 }
 
 DbSettings TestDb::settings(const QString& name)

@@ -58,6 +58,9 @@ public:
     // Runs a statement as root on the given database through the mariadb client
     // (set-up that the application user may not do). Returns the client's output.
     static QString rootSql(const QString& database, const QString& sql);
+    // Writes the program's connection settings file at `path` for `s`, as the settings
+    // dialog writes it (section SECURITY, the password protected).
+    static void writeSettingsFile(const QString& path, const DbSettings& s);
 };
 
 } // namespace testsupport

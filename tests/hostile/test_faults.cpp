@@ -12,9 +12,7 @@
 
 #include "data/DSDM.h"
 #include "data/DbError.h"
-#include "data/IniFile.h"
 #include "data/Notify.h"
-#include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
 #include "kitchen/BoardTab.h"
@@ -194,12 +192,8 @@ protected:
 
         const auto s = server().settings(dbName());
         QDir().mkpath(m_config.path() + QStringLiteral("/galloran"));
-        IniFile ini(m_config.path() + QStringLiteral("/galloran/Kitchen-WIN32.INI"));
-        ini.writeString("SECURITY", "DB_SERVER", s.host);
-        ini.writeString("SECURITY", "USERNAME", s.user);
-        ini.writeString("SECURITY", "DB_NAME", s.database);
-        ini.writeString("SECURITY", "PASSWORD", EncryptPassword(s.password));
-        ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
+        testsupport::TestDb::writeSettingsFile(
+            m_config.path() + QStringLiteral("/galloran/Kitchen-WIN32.INI"), s);
 
         m_window = std::make_unique<Tstart_f>();
         int configured = 0;

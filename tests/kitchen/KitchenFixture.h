@@ -7,7 +7,6 @@
 #include "data/DbError.h"
 #include "data/IniFile.h"
 #include "data/Notify.h"
-#include "data/PasswordProtect.h"
 #include "data/Session.h"
 #include "kitchen/StartForm.h"
 #include "reports/core/functions/ReportFunctions.h"
@@ -97,12 +96,7 @@ protected:
     {
         const auto s = testsupport::TestDb::settings(dbName());
         QDir().mkpath(m_config.path() + QStringLiteral("/galloran"));
-        galloran::IniFile ini(settingsFile());
-        ini.writeString("SECURITY", "DB_SERVER", s.host);
-        ini.writeString("SECURITY", "USERNAME", s.user);
-        ini.writeString("SECURITY", "DB_NAME", s.database);
-        ini.writeString("SECURITY", "PASSWORD", galloran::EncryptPassword(s.password));
-        ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
+        testsupport::TestDb::writeSettingsFile(settingsFile(), s);
     }
 
     void writeAppLogin(const QString& user)

@@ -86,14 +86,11 @@ TEST_F(LeastPrivilege, TheReadmesGrantsCarryAStartUpAndAPrint)
     sql(QStringLiteral("drop user if exists '") + user() + QStringLiteral("'@'127.0.0.1';\n") +
         block);
 
-    const auto s = testsupport::TestDb::settings(dbName());
+    auto s = testsupport::TestDb::settings(dbName());
+    s.user = user();
+    s.password = QStringLiteral("kitchen-pass");
     QDir().mkpath(m_config.path() + QStringLiteral("/galloran"));
-    IniFile ini(settingsFile());
-    ini.writeString("SECURITY", "DB_SERVER", s.host);
-    ini.writeString("SECURITY", "USERNAME", user());
-    ini.writeString("SECURITY", "DB_NAME", s.database);
-    ini.writeString("SECURITY", "PASSWORD", EncryptPassword(QStringLiteral("kitchen-pass")));
-    ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
+    testsupport::TestDb::writeSettingsFile(settingsFile(), s);
     writeAppLogin(QStringLiteral("kitchen"));
 
     InstallReportDialogs();

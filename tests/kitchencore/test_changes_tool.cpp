@@ -4,8 +4,6 @@
 #include "../reports/test_print_pdftext.h"
 #include "TestSupport.h"
 
-#include "data/IniFile.h"
-#include "data/PasswordProtect.h"
 
 #include <QFile>
 #include <QProcess>
@@ -33,12 +31,7 @@ protected:
         testsupport::TestDb::load(testsupport::TestDb::defaultName());
         const testsupport::DbSettings s =
             testsupport::TestDb::settings(testsupport::TestDb::defaultName());
-        galloran::IniFile ini(settings());
-        ini.writeString("SECURITY", "DB_SERVER", s.host);
-        ini.writeString("SECURITY", "USERNAME", s.user);
-        ini.writeString("SECURITY", "DB_NAME", s.database);
-        ini.writeString("SECURITY", "PASSWORD", galloran::EncryptPassword(s.password));
-        ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
+        testsupport::TestDb::writeSettingsFile(settings(), s);
     }
 
     QString settings() const { return m_temp.path() + QStringLiteral("/Kitchen-WIN32.INI"); }

@@ -4,8 +4,6 @@
 #include "../reports/test_print_pdftext.h"
 #include "TestSupport.h"
 
-#include "data/IniFile.h"
-#include "data/PasswordProtect.h"
 #include "thai/ThaiDate.h"
 
 #include <QDir>
@@ -34,22 +32,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_temp.isValid());
-        writeSettings(settings(),
+        testsupport::TestDb::writeSettingsFile(settings(),
                       testsupport::TestDb::settings(testsupport::TestDb::defaultName()));
     }
 
     QString settings() const { return m_temp.path() + QStringLiteral("/Kitchen-WIN32.INI"); }
     QString pdf() const { return m_temp.path() + QStringLiteral("/run.pdf"); }
-
-    static void writeSettings(const QString& path, const testsupport::DbSettings& s)
-    {
-        galloran::IniFile ini(path);
-        ini.writeString("SECURITY", "DB_SERVER", s.host);
-        ini.writeString("SECURITY", "USERNAME", s.user);
-        ini.writeString("SECURITY", "DB_NAME", s.database);
-        ini.writeString("SECURITY", "PASSWORD", galloran::EncryptPassword(s.password));
-        ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
-    }
 
     // Starts the program; `env` adds to or replaces variables of its environment.
     std::unique_ptr<QProcess> start(QStringList args, bool withSettings = true,
@@ -188,7 +176,7 @@ TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
         testsupport::TestDb::settings(testsupport::TestDb::defaultName());
     unreachable.port = 1;
     const QString badSettings = m_temp.path() + QStringLiteral("/unreachable.INI");
-    writeSettings(badSettings, unreachable);
+    testsupport::TestDb::writeSettingsFile(badSettings, unreachable);
     const QString to = QStringLiteral("pdf:") + pdf();
 
     struct Case {

@@ -3,8 +3,6 @@
 #include "FullDisk.h"
 #include "TestSupport.h"
 
-#include "data/IniFile.h"
-#include "data/PasswordProtect.h"
 #include "kitchen/core/RunRecord.h"
 
 #include <QDate>
@@ -45,12 +43,7 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         const testsupport::DbSettings s =
             testsupport::TestDb::settings(testsupport::TestDb::defaultName());
-        galloran::IniFile ini(settings());
-        ini.writeString("SECURITY", "DB_SERVER", s.host);
-        ini.writeString("SECURITY", "USERNAME", s.user);
-        ini.writeString("SECURITY", "DB_NAME", s.database);
-        ini.writeString("SECURITY", "PASSWORD", galloran::EncryptPassword(s.password));
-        ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
+        testsupport::TestDb::writeSettingsFile(settings(), s);
     }
 
     QString settings() const { return m_temp.filePath(QStringLiteral("Kitchen-WIN32.INI")); }
