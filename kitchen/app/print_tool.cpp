@@ -30,12 +30,14 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/store/KitchenStore.h"
 #include "reports/engine/ReportError.h"
 #include "reports/functions/ReportFunctions.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <memory>
@@ -314,7 +316,11 @@ int main(int argc, char** argv)
         QStringLiteral("run-record"),
         QStringLiteral("The run record file (default: the program's data folder)."),
         QStringLiteral("FILE"));
-    p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
+    const QCommandLineOption storeSql(
+        QStringLiteral("store-sql"),
+        QStringLiteral("Print the SQL an administrator runs to create the kitchen store on MariaDB "
+                       "(schema name as argument, default galloran_kitchen)."));
+    p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord, storeSql});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
         return Usage;
@@ -325,6 +331,19 @@ int main(int argc, char** argv)
     }
     if (p.isSet(QStringLiteral("version"))) {
         std::printf("galloran-print %s\n", GALLORAN_VERSION_STRING);
+        return Ok;
+    }
+    if (p.isSet(storeSql)) {
+        // The administrator's SQL for the MariaDB store (the default schema name unless
+        // one is given): written from the migrations this program applies.
+        const QStringList args = p.positionalArguments();
+        const QString schema = args.isEmpty() ? QStringLiteral("galloran_kitchen") : args.first();
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+        if (args.size() > 1 || !identifier.match(schema).hasMatch()) {
+            say(QStringLiteral("--store-sql takes one schema name (letters, digits and _)"));
+            return Usage;
+        }
+        std::fputs(StoreAdministratorSql(schema).toUtf8().constData(), stdout);
         return Ok;
     }
     core.reset();

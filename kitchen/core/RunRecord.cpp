@@ -1,4 +1,5 @@
 #include "kitchen/core/RunRecord.h"
+#include "kitchen/core/store/KitchenStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -36,21 +37,6 @@ TrayState trayOf(const QSqlQuery& q)
 }
 
 } // namespace
-
-QString TrayFingerprint(const TrayState& tray)
-{
-    const QString text = QStringList{tray.ward, tray.bed, tray.diet, tray.remark}.join(u'|');
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-}
-
-QString DefaultRunRecordFile()
-{
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return base + QStringLiteral("/galloran/meal-runs.sqlite");
-}
 
 RunRecord::RunRecord(const QString& file)
     : m_file(file), m_connection(QStringLiteral("galloran-run-record-") +

@@ -9,6 +9,7 @@
 // lock from reading the last state until its record is written (Lock), so a second run
 // for the same meal sees the first one's record instead of printing the same changes.
 #include "data/Error.h"
+#include "kitchen/core/store/KitchenStore.h"
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -19,36 +20,14 @@
 namespace galloran
 {
 
-// One admission's tray for a meal as its sticker shows it.
-struct TrayState {
-    QString an;
-    QString hn;
-    QString ptname;
-    QString ward;
-    QString wardName;
-    QString bed;
-    QString diet;   // the diet item's name ("" none)
-    QString remark; // the order's remark ("" none)
-    bool npo = false;
-    // False: no tray goes (a pull slip was printed, or a whole-ward run left it out).
-    bool served = true;
-    QDateTime printedAt; // set when read from the record
-};
-
 class RunRecordError : public Error
 {
 public:
     using Error::Error;
 };
 
-// The short fingerprint of the order a sticker shows: the first 8 hex digits of the SHA-1
-// of the UTF-8 text "ward|bed|diet|remark". The sticker template computes the same value
-// in SQL (left(sha1(concat_ws("|", ...)), 8)) for its QR code.
-QString TrayFingerprint(const TrayState& tray);
-
 // "<data folder>/meal-runs.sqlite": $XDG_DATA_HOME/galloran/ (default
 // ~/.local/share/galloran/).
-QString DefaultRunRecordFile();
 
 class RunRecord
 {
