@@ -4,8 +4,8 @@
 -- SQL texts beside it; edit those and run the script again.
 --
 -- Parameters (as the print buttons pass them):
---   IPD-WARD-FOOD-STICKER-1-korvan: มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:ประเภทเตียง (% ทุกประเภท)^524-1^%
---   IPD-WARD-FOOD-STICKER-1-korvan-รายคน: มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:รายการ AN ที่เลือก^1035-3^"1"
+--   IPD-WARD-FOOD-STICKER-1-korvan: มื้ออาหาร (ALL ทุกมื้อ)^341-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^356-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^370-0^:ประเภทเตียง (% ทุกประเภท)^384-1^%
+--   IPD-WARD-FOOD-STICKER-1-korvan-รายคน: มื้ออาหาร (ALL ทุกมื้อ)^341-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^356-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^370-0^:รายการ AN ที่เลือก^895-3^"1"
 --   IPD-Nutrition-List-Summary-1-korvan: รหัสหอผู้ป่วย (ว่างหรือ ALL ทุกหอผู้ป่วย)^465-0^:มื้ออาหาร (ALL ทุกมื้อ)^479-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^494-1^1:รหัสหอผู้ป่วยสำหรับหัวรายงาน^508-0^:ประเภทเตียง (% ทุกประเภท)^523-1^%
 --   IPD-Meal-Census-1-korvan: มื้ออาหาร^834-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^849-1^1:รหัสหอผู้ป่วยในเครื่องหมายคำพูด คั่นด้วย ,^893-2^""
 --   IPD-Meal-No-Order-1-korvan: มื้ออาหาร^237-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^252-1^1:รหัสหอผู้ป่วยในเครื่องหมายคำพูด คั่นด้วย ,^317-2^""
@@ -47,7 +47,8 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     '    "  return d;",\n',
     '    "}",\n',
     '    "// The QR code: GLN1|AN|meal|yyyy-mm-dd|fingerprint of the printed ward, bed, diet and",\n',
-    '    "// remark (order_fp), so a scan on the ward can tell whether the sticker is current.",\n',
+    '    "// remark (order_fp, which Galloran fills in from the same row it records as printed),",\n',
+    '    "// so a scan on the ward can tell whether the sticker is current.",\n',
     '    "function qrText() {",\n',
     '    "  var d = mealDate();",\n',
     '    "  var two = function (n) { return (n < 10 ? \'0\' : \'\') + n; };",\n',
@@ -109,9 +110,7 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'select w.name as ward_name, i.ward, ia.bedno, ia.roomno, i.hn, i.an,\r\n',
     '       concat(coalesce(p.pname, ""), coalesce(p.fname, ""), " ", coalesce(p.lname, "")) as ptname,\r\n',
     '       f.meal, m.name as meal_name, f.date_id, wd.oapp_week_day_name as day_name,\r\n',
-    '       n.name as diet, f.food_remark,\r\n',
-    '       left(sha1(concat_ws("|", coalesce(i.ward, ""), coalesce(ia.bedno, ""), coalesce(n.name, ""),\r\n',
-    '                           coalesce(f.food_remark, ""))), 8) as order_fp\r\n',
+    '       n.name as diet, f.food_remark, f.ipt_food_menu_id, "" as order_fp\r\n',
     'from (select "1" as p_meal, "1" as p_day, "" as p_ward, "%" as p_bed) prm\r\n',
     'join ipt_food_menu f on f.date_id = prm.p_day and (prm.p_meal in ("ALL", "") or f.meal = prm.p_meal)\r\n',
     'join ipt i on i.an = f.an and i.dchstts is null and (prm.p_ward in ("", "ALL") or i.ward = prm.p_ward)\r\n',
@@ -122,8 +121,8 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id\r\n',
     'left join oapp_week_day wd on wd.oapp_week_day_id = f.date_id\r\n',
     'where prm.p_bed = "%" or ia.bedtype like prm.p_bed\r\n',
-    'order by i.ward, f.meal, lpad(ia.bedno, 5, "0"), i.an'),
-  'มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:ประเภทเตียง (% ทุกประเภท)^524-1^%',
+    'order by i.ward, f.meal, lpad(ia.bedno, 5, "0"), i.an, f.ipt_food_menu_id'),
+  'มื้ออาหาร (ALL ทุกมื้อ)^341-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^356-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^370-0^:ประเภทเตียง (% ทุกประเภท)^384-1^%',
   NULL, NULL);
 INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm) VALUES (
   'IPD-WARD-FOOD-STICKER-1-korvan-รายคน',
@@ -155,7 +154,8 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     '    "  return d;",\n',
     '    "}",\n',
     '    "// The QR code: GLN1|AN|meal|yyyy-mm-dd|fingerprint of the printed ward, bed, diet and",\n',
-    '    "// remark (order_fp), so a scan on the ward can tell whether the sticker is current.",\n',
+    '    "// remark (order_fp, which Galloran fills in from the same row it records as printed),",\n',
+    '    "// so a scan on the ward can tell whether the sticker is current.",\n',
     '    "function qrText() {",\n',
     '    "  var d = mealDate();",\n',
     '    "  var two = function (n) { return (n < 10 ? \'0\' : \'\') + n; };",\n',
@@ -217,9 +217,7 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'select w.name as ward_name, i.ward, ia.bedno, ia.roomno, i.hn, i.an,\r\n',
     '       concat(coalesce(p.pname, ""), coalesce(p.fname, ""), " ", coalesce(p.lname, "")) as ptname,\r\n',
     '       f.meal, m.name as meal_name, f.date_id, wd.oapp_week_day_name as day_name,\r\n',
-    '       n.name as diet, f.food_remark,\r\n',
-    '       left(sha1(concat_ws("|", coalesce(i.ward, ""), coalesce(ia.bedno, ""), coalesce(n.name, ""),\r\n',
-    '                           coalesce(f.food_remark, ""))), 8) as order_fp\r\n',
+    '       n.name as diet, f.food_remark, f.ipt_food_menu_id, "" as order_fp\r\n',
     'from (select "1" as p_meal, "1" as p_day, "" as p_ward) prm\r\n',
     'join ipt_food_menu f on f.date_id = prm.p_day and (prm.p_meal in ("ALL", "") or f.meal = prm.p_meal)\r\n',
     'join ipt i on i.an = f.an and i.dchstts is null and (prm.p_ward in ("", "ALL") or i.ward = prm.p_ward)\r\n',
@@ -230,8 +228,8 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'left join nutrition_items n on n.nutrition_items_id = f.nutrition_items_id\r\n',
     'left join oapp_week_day wd on wd.oapp_week_day_id = f.date_id\r\n',
     'where f.an in ("1")\r\n',
-    'order by i.ward, f.meal, lpad(ia.bedno, 5, "0"), i.an'),
-  'มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:รายการ AN ที่เลือก^1035-3^"1"',
+    'order by i.ward, f.meal, lpad(ia.bedno, 5, "0"), i.an, f.ipt_food_menu_id'),
+  'มื้ออาหาร (ALL ทุกมื้อ)^341-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^356-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^370-0^:รายการ AN ที่เลือก^895-3^"1"',
   NULL, NULL);
 INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm) VALUES (
   'IPD-Nutrition-List-Summary-1-korvan',

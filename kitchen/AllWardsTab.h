@@ -20,7 +20,6 @@ namespace galloran
 class DataGrid;
 class GridModel;
 class LookupComboBox;
-class RunRecord;
 enum class MealRunKind;
 
 class AllWardsTab : public QWidget
@@ -52,8 +51,8 @@ public:
     // Prints the ticked wards' stickers, food lists, the census or the no-order list.
     void printRun(MealRunKind kind);
 
-    // Prints only what changed since the last sticker run of the ticked wards, then
-    // records it.
+    // Prints only what changed since the last sticker run of the ticked wards (on any PC
+    // of the kitchen), recording it once the print was accepted.
     void printChanges();
     // Per ward code, the number of changes since the last run (shown in the ward list).
     const QHash<QString, int>& changeCounts() const { return m_changeCounts; }
@@ -72,7 +71,6 @@ private:
     // Runs a handler: its failure is shown in the standard error box, never thrown into Qt.
     QString weekday() const;
     QString meal() const;
-    RunRecord& runRecord();
 
     MemoryTable m_meals;
     MemoryTable m_census;
@@ -81,7 +79,6 @@ private:
     GridModel* m_noOrderModel = nullptr;
     bool m_listsLoaded = false;
     QHash<QString, int> m_changeCounts;
-    std::unique_ptr<RunRecord> m_runRecord;
 };
 
 } // namespace galloran

@@ -1,6 +1,8 @@
 #include "kitchen/FoodPrinting.h"
 
+#include "kitchen/BoardReprint.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/WindowRuns.h"
 #include "kitchen/core/FoodPrints.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupComboBox.h"
@@ -12,7 +14,10 @@ namespace galloran
 
 void cxButton1Click(BoardTab& board)
 {
-    PrintWardStickers(board.ward_select->shownText(), board.date_select->date());
+    WindowRun run;
+    PrintWardStickers(run, WindowTemplateBuild(), board.ward_select->shownText(),
+                      board.date_select->date());
+    MarkChangedRows(board);
 }
 
 void cxButton4Click(BoardTab& board)
@@ -26,7 +31,10 @@ void cxButton4Click(BoardTab& board)
         if (rows.text(r, QStringLiteral("check_id")) == u"N")
             ticked << rows.text(r, QStringLiteral("an"));
     }
-    PrintTickedStickers(board.ward_select->shownText(), board.date_select->date(), ticked);
+    WindowRun run;
+    PrintTickedStickers(run, WindowTemplateBuild(), board.ward_select->shownText(),
+                        board.date_select->date(), ticked);
+    MarkChangedRows(board);
 }
 
 void cxButton2Click(BoardTab& board)

@@ -90,7 +90,7 @@ QByteArray columnBytes(const QVariant& value, bool utf8)
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-void showPreview(const PageModel& pages, const QString& title)
+std::optional<QString> showPreview(const PageModel& pages, const QString& title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
@@ -110,9 +110,14 @@ void showPreview(const PageModel& pages, const QString& title)
                 paintError = QString::fromUtf8(e.what());
         }
     });
-    ExecModal(&dialog);
+    const int result = ExecModal(&dialog);
     if (paintError)
         throw ReportError(*paintError);
+    // The preview accepts only after the user printed from it.
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                         : printer.printerName();
 }
 
 void runStatement(const QString& statement)
@@ -216,6 +221,8 @@ struct PreparedReport::Impl {
         MemoryTable& data = ReportTempCDS();
         data.clear();
         GetSQLData(split.remaining, data);
+        if (buildOptions.prepareRows)
+            buildOptions.prepareRows(data);
         data.clearChanges();
         if (!data.saveToFile(temp + QStringLiteral("report.cds")))
             throw ReportError(QStringLiteral("Cannot write the file %1")
@@ -246,6 +253,7 @@ struct PreparedReport::Impl {
         BuiltReport built;
         built.name = name;
         built.rows = data.rowCount();
+        built.data = data;
         built.layout = dm->ppReport();
         // A part-used sticker sheet: the user chooses the first label before the preview.
         if (askStartLabel && !printOutput() && built.layout.labels) {
@@ -317,24 +325,31 @@ BuiltReport PreparedReport::build(const QStringList& values, const BuildOptions&
 namespace
 {
 
-void printWithParams(const QString& reportName, const QStringList& values)
+BuiltReport buildAsking(const QString& reportName, const QStringList& values,
+                        const BuildOptions& options)
 {
     const QString temp = GetTempDir();
     if (!prepareTemplate(temp, reportName)) {
         // The message has two lines; Qt breaks lines at LF (a lone CR shows no break).
         ShowMessage(QStringLiteral("Report ") + reportName +
                     QStringLiteral(" Not found !!!!\nPlease contact system administrator"));
-        return;
+        BuiltReport none;
+        none.name = reportName;
+        return none;
     }
-    const BuiltReport built =
+    BuiltReport built =
         PreparedReportAccess::build(*PreparedReportAccess::prepareFound(temp, reportName, values),
-                                    values, {}, /*askStartLabel=*/true);
+                                    values, options, /*askStartLabel=*/true);
     // No rows: a preview would only show (and print) a blank page.
-    if (built.rows == 0) {
+    if (built.rows == 0)
         ShowMessage(QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์"));
-        return;
-    }
-    if (built.cancelled)
+    return built;
+}
+
+void printWithParams(const QString& reportName, const QStringList& values)
+{
+    const BuiltReport built = buildAsking(reportName, values, {});
+    if (built.rows == 0 || built.cancelled)
         return;
     ShowReportPages(built.pages, built.name);
 }
@@ -418,12 +433,30 @@ BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& v
     }
 }
 
-void ShowReportPages(const PageModel& pages, const QString& title)
+BuiltReport BuildReportAsking(const QString& ReportName, const QStringList& values,
+                              const BuildOptions& options)
 {
-    if (printOutput())
+    const QStringList ten = tenValues(values);
+    if (interceptor() && interceptor()(ReportName, ten)) {
+        BuiltReport intercepted;
+        intercepted.name = ReportName;
+        intercepted.cancelled = true;
+        return intercepted;
+    }
+    try {
+        return buildAsking(ReportName, ten, options);
+    } catch (const WorkstationError& e) {
+        throw ReportError(e.message());
+    }
+}
+
+std::optional<QString> ShowReportPages(const PageModel& pages, const QString& title)
+{
+    if (printOutput()) {
         printOutput()(pages);
-    else
-        showPreview(pages, title);
+        return QString();
+    }
+    return showPreview(pages, title);
 }
 
 void SaveTemplateToTempFiles(const QString& ReportName)

@@ -77,6 +77,7 @@ struct BuiltReport {
     PageModel pages;
     ReportLayout layout;    // the loaded layout
     bool cancelled = false; // the user cancelled the start-label choice
+    MemoryTable data;       // the rows the pages were built from
 };
 BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& values,
                                  const BuildOptions& options = {});
@@ -109,8 +110,18 @@ private:
 };
 
 // Shows built pages in the modal preview from which the user prints (one print job), or
-// hands them to the output set with SetPrintOutput().
-void ShowReportPages(const PageModel& pages, const QString& title);
+// hands them to the output set with SetPrintOutput(). Returns where they were printed
+// (the printer's name, or the PDF file; "" for the output set with SetPrintOutput()), or
+// nothing when the preview was closed without printing: the preview is accepted only
+// after a print.
+std::optional<QString> ShowReportPages(const PageModel& pages, const QString& title);
+
+// The window's build of a template, as PrintReportWithParam builds it before its preview:
+// the print interceptor first (an intercepted print is `cancelled`), the "not found" and
+// "no data" messages (then `rows` is 0), and the start-label question of a label layout
+// (`cancelled` when the user cancelled it). `options` as BuildReportWithParam's.
+BuiltReport BuildReportAsking(const QString& ReportName, const QStringList& values,
+                              const BuildOptions& options = {});
 
 // Writes the named row's template, sqltext, script and script_dfm to the working files
 // "KSK-Report.RTM", "KSK-Report.SQL", "KSK-Script.pas", "KSK-Script.dfm" and their

@@ -3,6 +3,7 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/KitchenQueries.h"
+#include "kitchen/core/MealRun.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/PickupDialog.h"
@@ -65,18 +66,31 @@ QString dateParam(const QDate& date)
 
 } // namespace
 
-void PrintWardStickers(const QString& wardName, const QDate& date)
+RunOutcome PrintWardStickers(RunContext& ctx, const TemplateBuild& build, const QString& wardName,
+                             const QDate& date)
 {
     const QString wd = WeekdayNumber(date);
     const QString ward = boardWard(wardName);
     const QString meal = askMeal();
     const QString bed = askBed();
-    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan"), meal, wd, ward, bed,
-                         QString(), dateParam(date));
+    // One meal for every bed type prints every tray of the ward (or of every ward).
+    QStringList wholeWards;
+    if (!isAllOrEmpty(meal) && bed == u"%") {
+        if (ward.isEmpty()) {
+            for (const WardEntry& w : AllWards())
+                wholeWards << w.ward;
+        } else {
+            wholeWards << *WardCode(wardName);
+        }
+    }
+    return RunTemplateStickers(ctx, build, QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan"),
+                               {meal, wd, ward, bed, QString(), dateParam(date)}, date,
+                               QStringLiteral("run"), wholeWards);
 }
 
-void PrintTickedStickers(const QString& wardName, const QDate& date,
-                         const QStringList& tickedAdmissions)
+RunOutcome PrintTickedStickers(RunContext& ctx, const TemplateBuild& build,
+                               const QString& wardName, const QDate& date,
+                               const QStringList& tickedAdmissions)
 {
     const QString wd = WeekdayNumber(date);
     const QString ward = boardWard(wardName);
@@ -86,8 +100,9 @@ void PrintTickedStickers(const QString& wardName, const QDate& date,
     QString ans = QStringLiteral("\"1\"");
     for (const QString& an : tickedAdmissions)
         ans += QStringLiteral(",\"") + SqlText(an) + QStringLiteral("\"");
-    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), meal, wd, ward,
-                         ans, QString(), dateParam(date));
+    return RunTemplateStickers(ctx, build, QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"),
+                               {meal, wd, ward, ans, QString(), dateParam(date)}, date,
+                               QStringLiteral("ticked"));
 }
 
 void PrintFoodList(const QDate& date)

@@ -13,6 +13,13 @@
 // A name that matches no row stops the print with KitchenError and nothing is printed.
 // Codes and admission numbers are passed in their SqlText() form, since the templates
 // splice them between double quotes.
+//
+// The stickers go through the run protocol (kitchen/core/RunProtocol.h): the trays on the
+// printed pages are recorded in the kitchen store once the print was accepted; a
+// whole-ward print of one meal and every bed type also records the ward's trays it left
+// out as no longer served.
+#include "kitchen/core/RunProtocol.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -21,10 +28,12 @@ namespace galloran
 {
 
 // `wardName`: the ward box's text; empty or "ALL" prints every ward.
-void PrintWardStickers(const QString& wardName, const QDate& date);
+RunOutcome PrintWardStickers(RunContext& ctx, const TemplateBuild& build, const QString& wardName,
+                             const QDate& date);
 // `tickedAdmissions`: the ANs of the ticked rows, in board order.
-void PrintTickedStickers(const QString& wardName, const QDate& date,
-                         const QStringList& tickedAdmissions);
+RunOutcome PrintTickedStickers(RunContext& ctx, const TemplateBuild& build,
+                               const QString& wardName, const QDate& date,
+                               const QStringList& tickedAdmissions);
 void PrintFoodList(const QDate& date);
 
 } // namespace galloran

@@ -10,6 +10,7 @@
 #include "data/PasswordProtect.h"
 #include "data/Session.h"
 #include "kitchen/StartForm.h"
+#include "kitchen/WindowRuns.h"
 #include "reports/functions/ReportFunctions.h"
 #include "ui/ModalSeam.h"
 
@@ -68,8 +69,12 @@ protected:
     {
         ASSERT_TRUE(m_config.isValid());
         ASSERT_TRUE(m_temp.isValid());
+        ASSERT_TRUE(m_data.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         qputenv("TMPDIR", m_temp.path().toUtf8());
+        // The kitchen store (SQLite by default) of this test alone.
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        galloran::ResetWindowStore();
         testsupport::TestDb::load(dbName());
         testsupport::clearShownMessages();
         galloran::session() = galloran::Session{};
@@ -81,6 +86,7 @@ protected:
     {
         m_window.reset();
         galloran::ClearModalResponders();
+        galloran::ResetWindowStore();
         delete galloran::TDSDM::instance();
     }
 
@@ -133,6 +139,7 @@ protected:
     int m_configured = 0;
     QTemporaryDir m_config;
     QTemporaryDir m_temp;
+    QTemporaryDir m_data;
 };
 
 } // namespace kitchentest

@@ -48,7 +48,7 @@ protected:
     }
     QString recordFile() const
     {
-        return m_temp.path() + QStringLiteral("/galloran/meal-runs.sqlite");
+        return m_temp.path() + QStringLiteral("/galloran/kitchen.sqlite");
     }
 
     QProcess* start(QStringList args) const
@@ -177,16 +177,17 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
     const ToolRun rb = finish(b);
     ASSERT_EQ(ra.status, 0) << ra.err.toStdString();
     ASSERT_EQ(rb.status, 0) << rb.err.toStdString();
-    const QStringList runs =
-        recordRows(QStringLiteral("select count(*) from printed group by run"));
+    const QStringList runs = recordRows(QStringLiteral(
+        "select count(*) from kitchen_ledger where status = 'printed' and kind = 'sticker' "
+        "group by run_id"));
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0], runs[1]);
-    EXPECT_TRUE(
-        recordRows(QStringLiteral("select an from printed group by run, an having count(*) > 1"))
-            .isEmpty());
+    EXPECT_TRUE(recordRows(QStringLiteral("select an from kitchen_ledger group by run_id, an, "
+                                          "order_no having count(*) > 1"))
+                    .isEmpty());
     const QString served = testsupport::TestDb::rootSql(
         testsupport::TestDb::defaultName(),
-        QStringLiteral("select count(distinct f.an) from ipt_food_menu f join ipt i on i.an = f.an "
+        QStringLiteral("select count(*) from ipt_food_menu f join ipt i on i.an = f.an "
                        "and i.dchstts is null where f.meal = '2' and f.date_id = '3'"));
     EXPECT_EQ(runs[0], served.split(u'\n', Qt::SkipEmptyParts).value(1));
 
@@ -197,7 +198,6 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
             "update ipt_food_menu set nutrition_items_id = '29' where meal = '2' and date_id = '3' "
             "and an in ('%1', '%2')")
             .arg(ans[0], ans[1]));
-    const int before = recordRows(QStringLiteral("select max(id) from printed")).value(0).toInt();
     a = start(lunch(pdf(QStringLiteral("c")), true));
     b = start(lunch(pdf(QStringLiteral("d")), true));
     const ToolRun rc = finish(a);
@@ -206,8 +206,8 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
         << rc.err.toStdString() << rd.err.toStdString();
     EXPECT_EQ(QList<int>({rc.status, rd.status}).count(3), 1)
         << rc.err.toStdString() << rd.err.toStdString();
-    QStringList after =
-        recordRows(QStringLiteral("select an from printed where id > %1").arg(before));
+    QStringList after = recordRows(QStringLiteral(
+        "select an from kitchen_ledger where cause <> 'run' and status = 'printed'"));
     after.sort();
     QStringList want{ans[0], ans[1]};
     want.sort();
@@ -220,7 +220,7 @@ TEST_F(ChangesTool, CheckQrAnswersCurrentOrWhatChanged)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString an = ward01Orders().value(0);
     const QString fp =
-        recordRows(QStringLiteral("select fingerprint from printed where an = '%1'").arg(an))
+        recordRows(QStringLiteral("select fingerprint from kitchen_ledger where an = '%1'").arg(an))
             .value(0);
     ASSERT_EQ(fp.size(), 8);
     const QString code = QStringLiteral("GLN1|%1|2|2024-06-12|%2").arg(an, fp);
@@ -238,24 +238,27 @@ TEST_F(ChangesTool, CheckQrAnswersCurrentOrWhatChanged)
     EXPECT_EQ(r.status, 2);
 }
 
-TEST_F(ChangesTool, AnUnusableRunRecordFailsTheRun)
+TEST_F(ChangesTool, AnUnusableStoreFailsTheRunBeforeAnythingIsPrinted)
 {
-    // A record whose folder cannot be made: the change-only run prints nothing, the whole
-    // run prints but says that it was not recorded; neither reports success.
+    // A store whose folder cannot be made: neither run prints, neither reports success.
     QFile blocker(m_temp.path() + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QStringList record{QStringLiteral("--run-record"),
                              blocker.fileName() + QStringLiteral("/runs.sqlite")};
-    ToolRun r = run(lunch(pdf(), true) + record);
-    EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("run record"))) << r.err.toStdString();
+    for (const bool changesOnly : {true, false}) {
+        const ToolRun r = run(lunch(pdf(), changesOnly) + record);
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("kitchen store: %1 is no folder")
+                                       .arg(blocker.fileName())))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf()));
+    }
+    // An empty name is no file: before, it opened a throw-away database.
+    const ToolRun r = run(lunch(pdf(), true) + QStringList{QStringLiteral("--run-record"), ""});
+    EXPECT_EQ(r.status, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--run-record needs a file name")));
     EXPECT_FALSE(QFile::exists(pdf()));
-    r = run(lunch(pdf(), false) + record);
-    EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(
-        QStringLiteral("the stickers were printed, but the run record was not written")))
-        << r.err.toStdString();
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "data/DSDM.h"
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
+#include "data/Workstation.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 // The migration files are compiled in (CMake: the "kitchen_store_migrations" resource).
@@ -166,7 +168,20 @@ std::unique_ptr<KitchenStore> OpenKitchenStore(const StoreSettings& settings)
 {
     if (settings.engine == StoreEngine::MariaDb)
         return OpenMariaDbStore(settings);
-    return OpenSqliteStore(settings.file);
+    const bool fresh = !QFileInfo::exists(settings.file);
+    auto store = OpenSqliteStore(settings.file);
+    // The first store at the default place takes over the run record of earlier versions,
+    // so an update does not print every tray as new.
+    if (fresh && QFileInfo(settings.file).absoluteFilePath() ==
+                     QFileInfo(DefaultStoreFile()).absoluteFilePath() &&
+        QFileInfo::exists(DefaultRunRecordFile())) {
+        try {
+            ImportRunRecord(*store, DefaultRunRecordFile(), GetLocalComputerName());
+        } catch (const StoreError& e) {
+            qWarning("kitchen store: the earlier run record was not taken over: %s", e.what());
+        }
+    }
+    return store;
 }
 
 } // namespace galloran
