@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,13 +52,16 @@ protected:
         return m_temp.path() + QStringLiteral("/galloran/kitchen.sqlite");
     }
 
-    QProcess* start(QStringList args) const
+    // A run as a kitchen PC starts it: with its settings file and its own folders (`pc`
+    // another PC's folder, default this test's).
+    QProcess* start(QStringList args, const QString& pc = {}) const
     {
-        args << QStringLiteral("--settings") << settings();
+        const QString home = pc.isEmpty() ? m_temp.path() : pc;
+        args << QStringLiteral("--settings") << (pc.isEmpty() ? settings() : pc + QStringLiteral("/Kitchen-WIN32.INI"));
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), m_temp.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_temp.path());
+        env.insert(QStringLiteral("TMPDIR"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home);
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print"), args);
         return p;
@@ -129,6 +133,34 @@ protected:
     }
 
     static QString pdfText(const QString& pdf) { return NormalizeThaiPdfText(PdfText(pdf)); }
+
+    // Statements on the run's SQLite store, outside the program.
+    void storeSql(const QString& statement) const
+    {
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+            db.setDatabaseName(recordFile());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("side"));
+    }
+
+    // Copies the settings to a second PC's folder, with the kitchen store on the test
+    // server's MariaDB (schema `schema`).
+    QString secondPc(QTemporaryDir& dir) const
+    {
+        QFile::copy(settings(), dir.path() + QStringLiteral("/Kitchen-WIN32.INI"));
+        return dir.path();
+    }
+    static void useMariaDbStore(const QString& ini, const QString& schema)
+    {
+        galloran::IniFile f(ini);
+        f.writeString("KITCHEN", "STORE", "mariadb");
+        f.writeString("KITCHEN", "STORE_SCHEMA", schema);
+    }
 
     QTemporaryDir m_temp;
 };
@@ -259,6 +291,136 @@ TEST_F(ChangesTool, AnUnusableStoreFailsTheRunBeforeAnythingIsPrinted)
     EXPECT_EQ(r.status, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("--run-record needs a file name")));
     EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+TEST_F(ChangesTool, TwoPcsSharingTheMariaDbStorePrintEachChangeOnce)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QString schema = testsupport::TestDb::defaultName() + QStringLiteral("_store");
+    testsupport::TestDb::rootSql(QStringLiteral("mysql"),
+                                 QStringLiteral("drop database if exists `%1`").arg(schema));
+    useMariaDbStore(settings(), schema);
+    QTemporaryDir other;
+    const QString pc2 = secondPc(other);
+
+    // The morning run on this PC; then twelve trays change; both PCs run at once.
+    ToolRun r = run(lunch(pdf(QStringLiteral("morning")), false));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QStringList ans = ward01Orders().mid(0, 12);
+    ASSERT_EQ(ans.size(), 12);
+    root(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where meal = '2' and "
+                        "date_id = '3' and an in ('%1')")
+             .arg(ans.join(QStringLiteral("','"))));
+    QProcess* a = start(lunch(pdf(QStringLiteral("a")), true));
+    QProcess* b = start(lunch(other.path() + QStringLiteral("/b.pdf"), true), pc2);
+    const ToolRun ra = finish(a);
+    const ToolRun rb = finish(b);
+    for (const ToolRun* x : {&ra, &rb})
+        EXPECT_TRUE(x->status == 0 || x->status == 3) << x->err.toStdString();
+
+    // Each changed tray is on exactly one PC's paper, and in the ledger once, printed.
+    const QString ta = QFile::exists(pdf(QStringLiteral("a"))) ? pdfText(pdf(QStringLiteral("a"))) : QString();
+    const QString tb = QFile::exists(other.path() + QStringLiteral("/b.pdf"))
+                           ? pdfText(other.path() + QStringLiteral("/b.pdf"))
+                           : QString();
+    for (const QString& an : ans)
+        EXPECT_EQ(int(ta.contains(an)) + int(tb.contains(an)), 1) << an.toStdString();
+    const QString ledger = testsupport::TestDb::rootSql(
+        schema, QStringLiteral("select an, count(*), min(status) from kitchen_ledger where cause "
+                               "= 'changed' group by an order by an"));
+    QStringList rows = ledger.split(u'\n', Qt::SkipEmptyParts).mid(1);
+    ans.sort();
+    QStringList want;
+    for (const QString& an : ans)
+        want << an + QStringLiteral("\t1\tprinted");
+    EXPECT_EQ(rows, want);
+    testsupport::TestDb::rootSql(QStringLiteral("mysql"),
+                                 QStringLiteral("drop database if exists `%1`").arg(schema));
+}
+
+TEST_F(ChangesTool, AStoreThatCannotBeWrittenPrintsNothingAndAnUnconfirmedPrintIsNotRepeated)
+{
+    ToolRun r = run(lunch(pdf(QStringLiteral("morning")), false));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList ans = ward01Orders();
+    root(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where meal = '2' and "
+                        "date_id = '3' and an = '%1'")
+             .arg(ans[0]));
+
+    // A store that takes no new row (a full disk, a read-only file): nothing printed.
+    storeSql(QStringLiteral("create trigger full before insert on kitchen_ledger begin "
+                            "select raise(fail, 'database or disk is full'); end"));
+    r = run(lunch(pdf(), true));
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("database or disk is full"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+    storeSql(QStringLiteral("drop trigger full"));
+
+    // The store fails after the pages went out: the run says so and fails...
+    storeSql(QStringLiteral("create trigger full before update on kitchen_ledger begin "
+                            "select raise(fail, 'database or disk is full'); end"));
+    r = run(lunch(pdf(), true));
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the pages were printed"))) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf()));
+    storeSql(QStringLiteral("drop trigger full"));
+    // ...and the next run does not print the change again: it lists it for a person.
+    QFile::remove(pdf());
+    r = run(lunch(pdf(), true));
+    EXPECT_EQ(r.status, 3) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("AN %1: พิมพ์แล้วหรือไม่ ไม่ทราบ").arg(ans[0])))
+        << r.err.toStdString();
+
+    // A store whose schema a newer Galloran wrote: refused, nothing printed or written.
+    storeSql(QStringLiteral("insert into kitchen_schema values (99, 'future', '2030-01-01 "
+                            "00:00:00.000')"));
+    const QStringList before = recordRows(QStringLiteral("select count(*) from kitchen_ledger"));
+    r = run(lunch(pdf(), false));
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("its schema version is 99"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+    EXPECT_EQ(recordRows(QStringLiteral("select count(*) from kitchen_ledger")), before);
+}
+
+TEST_F(ChangesTool, AnEarlierRunRecordIsImportedOnce)
+{
+    // The run record an earlier version wrote for this PC.
+    const QString old = m_temp.path() + QStringLiteral("/old-runs.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(old);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "create table printed (id integer primary key autoincrement, run text not null, "
+            "meal text not null, meal_date text not null, an text not null, hn text, ptname "
+            "text, ward text, ward_name text, bed text, diet text, remark text, npo integer not "
+            "null, served integer not null, fingerprint text not null, printed_at text not "
+            "null)")));
+        for (const QString& an : ward01Orders())
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "insert into printed (run, meal, meal_date, an, ward, bed, diet, remark, npo, "
+                "served, fingerprint, printed_at) values ('aaaaaaaa-0000-0000-0000-000000000001', "
+                "'2', '2024-06-12', '%1', '01', '1', 'x', '', 0, 1, 'x', "
+                "'2024-06-12T06:00:00.000')")
+                                   .arg(an)));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    const int n = int(ward01Orders().size());
+    ToolRun r = run({QStringLiteral("--import-run-record"), old});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": %1 rows of %1 trays taken over").arg(n)))
+        << r.err.toStdString();
+    r = run({QStringLiteral("--import-run-record"), old});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": 0 rows of 0 trays taken over, %1 trays were in "
+                                              "the store already")
+                                   .arg(n)))
+        << r.err.toStdString();
+    EXPECT_EQ(recordRows(QStringLiteral("select count(*) from kitchen_ledger")),
+              QStringList{QString::number(n)});
 }
 
 } // namespace
