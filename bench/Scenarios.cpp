@@ -192,7 +192,10 @@ StickerInput stickerInput(const QString& temp, const QString& mealCode)
         in.rows = firstRows(galloran::ReportTempCDS(), kStickerCount);
         in.layoutFile = temp + QStringLiteral("bench-sticker.RTM");
         QFile::remove(in.layoutFile);
-        QFile::copy(galloran::GetTempDir() + QStringLiteral("KSK-Report.RTM"), in.layoutFile);
+        // The print's working files went with it: the layout is written again.
+        const galloran::WorkFolder work;
+        galloran::SaveTemplateToTempFiles(name, work.path());
+        QFile::copy(work.path() + QStringLiteral("KSK-Report.RTM"), in.layoutFile);
         in.reportName = name;
         in.source = QStringLiteral("demo template \"%1\" from table reporttemplate").arg(name);
         return in;

@@ -9,6 +9,7 @@
 #include "data/Workstation.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
@@ -54,9 +55,12 @@ void configure(QSqlDatabase db, const ConnectionSettings& s)
                              .arg(s.writeTimeout));
 }
 
-bool openConnection(QSqlDatabase db, const ConnectionSettings& s, QString* error)
+// Opens the connection; a failure is thrown as ConnectError naming where it went.
+void openOrThrow(QSqlDatabase db, const ConnectionSettings& s)
 {
-    return OpenDatabaseConnection(db, s.connectTimeout, error);
+    ConnectFailure failure;
+    if (!OpenDatabaseConnection(db, s.connectTimeout, &failure))
+        throw ConnectError(TargetOf(s), failure.text, failure.code, failure.timedOut);
 }
 
 int positiveOr(int value, int fallback)
@@ -65,20 +69,28 @@ int positiveOr(int value, int fallback)
 }
 } // namespace
 
-bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, QString* error)
+ConnectionTarget TargetOf(const ConnectionSettings& s)
+{
+    return ConnectionTarget{s.server, s.port, s.database, s.user, s.source};
+}
+
+bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, ConnectFailure* failure)
 {
     if (db.isOpen())
         return true;
     QElapsedTimer clock;
     clock.start();
     if (!db.open()) {
-        if (error) {
-            *error = DbErrorText(db.lastError());
-            if (connectTimeoutSeconds > 0 && clock.elapsed() >= connectTimeoutSeconds * 1000 - 250)
-                *error = QStringLiteral("The database server did not answer within %1 s "
-                                        "(connect timeout).\n")
-                             .arg(connectTimeoutSeconds) +
-                         *error;
+        if (failure) {
+            failure->text = DbErrorText(db.lastError());
+            failure->code = db.lastError().nativeErrorCode();
+            failure->timedOut =
+                connectTimeoutSeconds > 0 && clock.elapsed() >= connectTimeoutSeconds * 1000 - 250;
+            if (failure->timedOut)
+                failure->text = QStringLiteral("The database server did not answer within %1 s "
+                                               "(connect timeout).\n")
+                                    .arg(connectTimeoutSeconds) +
+                                failure->text;
         }
         return false;
     }
@@ -89,8 +101,11 @@ bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, QString*
     if (!session.exec(QStringLiteral("SET NAMES utf8mb4")) ||
         !session.exec(QStringLiteral("SET SESSION sql_mode='") + QLatin1String(kSessionSqlMode) +
                       u'\'')) {
-        if (error)
-            *error = DbErrorText(session.lastError());
+        if (failure) {
+            failure->text = DbErrorText(session.lastError());
+            failure->code = session.lastError().nativeErrorCode();
+            failure->timedOut = false;
+        }
         session.finish();
         db.close();
         return false;
@@ -193,6 +208,7 @@ ConnectionSettings TDSDM::ReadConnectionSettings(const QString& iniFile)
     s.user = ini.readString(section, QStringLiteral("USERNAME"), QStringLiteral("sa"));
     s.password = DecryptPassword(ini.readString(section, QStringLiteral("PASSWORD")));
     s.port = ini.readInteger(section, QStringLiteral("DB_PORT"), 3306);
+    s.source = QFileInfo(iniFile).absoluteFilePath();
     const ConnectionSettings defaults;
     s.connectTimeout = positiveOr(
         ini.readInteger(section, QStringLiteral("CONNECT_TIMEOUT"), defaults.connectTimeout),
@@ -222,25 +238,25 @@ void TDSDM::ConnectWith(const ConnectionSettings& settings)
     configure(main, settings);
     m_configured = true;
 
-    QString error;
     // The second connection first: a failure here ends the connect with its message.
     QSqlDatabase my = myconnection1();
     configure(my, settings);
-    if (!openConnection(my, settings, &error))
-        throw DbError(error);
-
-    if (!openConnection(main, settings, &error))
-        throw DbError(error);
+    openOrThrow(my, settings);
+    openOrThrow(main, settings);
 
     QSqlDatabase z = zconnection1();
     configure(z, settings);
 
-    openConnection(my, settings, nullptr); // again; a failure here is of no consequence
-    if (!openConnection(main, settings, &error))
+    // Again; a failure here is of no consequence.
+    OpenDatabaseConnection(my, settings.connectTimeout, nullptr);
+    try {
+        openOrThrow(main, settings);
+    } catch (const ConnectError& e) {
         ShowMessage(QStringLiteral("Connect Error ") + settings.database + QStringLiteral(" !!!") +
-                    u'\n' + error);
+                    u'\n' + e.message());
+    }
     // ZMySqlQuery1 simply stays without a connection when this fails.
-    openConnection(z, settings, nullptr);
+    OpenDatabaseConnection(z, settings.connectTimeout, nullptr);
 }
 
 void TDSDM::CheckApplogin()
@@ -253,9 +269,7 @@ void TDSDM::ConnectImageServer(const ConnectionSettings& settings)
 {
     QSqlDatabase db = ImageServerConnection();
     configure(db, settings);
-    QString error;
-    if (!openConnection(db, settings, &error))
-        throw DbError(error);
+    openOrThrow(db, settings);
 }
 
 } // namespace galloran

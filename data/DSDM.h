@@ -1,6 +1,7 @@
 #pragma once
 // The database data module: owns the connections to the hospital database and the
 // shared scratch table `fcds`. One instance lives from start-up to shutdown.
+#include "data/DbError.h"
 #include "data/MemoryTable.h"
 
 #include <QObject>
@@ -22,7 +23,13 @@ struct ConnectionSettings {
     int connectTimeout = 10;
     int readTimeout = 60;
     int writeTimeout = 60;
+    // Where the values come from (the settings file's path; empty when given directly),
+    // for the messages of a failed connect.
+    QString source;
 };
+
+// The target of a connection with these settings, as a failed connect names it.
+ConnectionTarget TargetOf(const ConnectionSettings& settings);
 
 // The sql_mode every connection of the program sets for its session at each connect
 // and reconnect: the statements are written for backslash escapes in literals, double
@@ -30,10 +37,17 @@ struct ConnectionSettings {
 // global mode says (NO_BACKSLASH_ESCAPES, ANSI_QUOTES, ONLY_FULL_GROUP_BY).
 extern const char* const kSessionSqlMode;
 
+// Why a connect failed: the server's message (a connect that ran into the connect
+// timeout says so first), the client library's error number and whether it timed out.
+struct ConnectFailure {
+    QString text;
+    QString code;
+    bool timedOut = false;
+};
+
 // Opens a configured connection and prepares its session (utf8mb4, kSessionSqlMode).
-// False with the server's message in *error when it fails; a connect that ran into the
-// connect timeout says so. An open connection is left as it is.
-bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, QString* error);
+// False with the reason in *failure when it fails. An open connection is left as it is.
+bool OpenDatabaseConnection(QSqlDatabase db, int connectTimeoutSeconds, ConnectFailure* failure);
 
 class TDSDM : public QObject
 {
@@ -62,15 +76,16 @@ public:
     MemoryTable fcds;
     void fcdsClose(); // closes fcds (fcdsAfterClose: message pump)
 
-    // Reads connection_ini_file and (re)connects the connections. Throws DbError when
-    // the first connect of myconnection1 or DSDBConnection fails.
+    // Reads connection_ini_file and (re)connects the connections. Throws ConnectError
+    // (naming server, port, database, user and the settings file) when the first connect
+    // of myconnection1 or DSDBConnection fails.
     void CheckConnection();
     // Connects with explicit settings (tests, benchmarks); same steps as CheckConnection.
     void ConnectWith(const ConnectionSettings& settings);
     // The settings CheckConnection uses: section "SECURITY" of the file, each missing
     // key taking its default (DB_PORT that is not a decimal integer gives 3306; the
     // optional CONNECT_TIMEOUT, READ_TIMEOUT and WRITE_TIMEOUT are seconds, defaults
-    // 10, 60 and 60, and a value below 1 takes the default).
+    // 10, 60 and 60, and a value below 1 takes the default); source is the file's path.
     static ConnectionSettings ReadConnectionSettings(const QString& iniFile);
 
     // Reads "AppLogin.INI" [LOGIN] USERNAME into session().AppLoginUser.
@@ -83,7 +98,8 @@ public:
     bool isConnected() const;
     ConnectionSettings currentSettings() const { return m_settings; }
 
-    // Connects the image server connection (Part of the configuration snapshot).
+    // Connects the image server connection (part of the configuration snapshot). Throws
+    // ConnectError.
     void ConnectImageServer(const ConnectionSettings& settings);
 
 private:

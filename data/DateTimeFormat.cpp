@@ -1,5 +1,7 @@
 #include "data/DateTimeFormat.h"
 
+#include "data/Seams.h"
+
 namespace galloran
 {
 
@@ -53,8 +55,9 @@ namespace
 
 DateTimeSettings& settingsSlot()
 {
-    static DateTimeSettings s = DateTimeSettings::thai();
-    return s;
+    // A seam slot: the one reset after each test restores the program's settings.
+    static SeamSlot<DateTimeSettings> s{DateTimeSettings::thai()};
+    return s.get();
 }
 
 QString number(int value, int width)

@@ -17,4 +17,25 @@ QString DbErrorText(const QSqlError& e)
                      .arg(e.nativeErrorCode());
 }
 
+namespace
+{
+QString connectMessage(const ConnectionTarget& t, const QString& reason)
+{
+    QString text = QStringLiteral("Cannot connect to database \"%1\" on %2 port %3 as user \"%4\"")
+                       .arg(t.database, t.server)
+                       .arg(t.port)
+                       .arg(t.user);
+    if (!t.source.isEmpty())
+        text += QStringLiteral(" (settings: %1)").arg(t.source);
+    return text + QStringLiteral(": ") + reason;
+}
+} // namespace
+
+ConnectError::ConnectError(ConnectionTarget target, QString reason, QString errorCode,
+                           bool timedOut)
+    : DbError(connectMessage(target, reason)), m_target(std::move(target)),
+      m_reason(std::move(reason)), m_code(std::move(errorCode)), m_timedOut(timedOut)
+{
+}
+
 } // namespace galloran

@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QTime>
@@ -16,7 +18,7 @@ namespace
 {
 
 // How a column's text becomes a value (the Qt MySQL driver's conversion per type).
-enum class Kind { Text, Bytes, Int, UInt, Int64, UInt64, Double, Date, DateTime };
+enum class Kind { Text, Bytes, Int, UInt, Int64, UInt64, Double, Date, DateTime, Bits };
 
 struct ColumnReader {
     Kind kind = Kind::Text;
@@ -143,6 +145,13 @@ QVariant valueOf(Kind kind, const char* p, unsigned long len)
         return dateOf(p, len);
     case Kind::DateTime:
         return dateTimeOf(p, len);
+    case Kind::Bits: {
+        // The bytes of a BIT value, most significant first (as the driver decodes them).
+        quint64 v = 0;
+        for (unsigned long i = 0; i < len && i < 8; ++i)
+            v = (v << 8) | static_cast<unsigned char>(p[i]);
+        return QVariant::fromValue(v);
+    }
     }
     return QVariant();
 }
@@ -168,7 +177,99 @@ MYSQL_RES* storedResult(QSqlQuery& query)
     return res;
 }
 
+MYSQL* connectionHandle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver() || db.driver()->dbmsType() != QSqlDriver::MySqlServer)
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    const char* type = handle.isValid() ? handle.typeName() : nullptr;
+    if (!type || (std::strcmp(type, "MYSQL*") != 0 && std::strcmp(type, "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL* const*>(handle.constData());
+}
+
+// An error as the Qt driver reports it, so that callers read its code and text alike.
+QSqlError clientError(MYSQL* mysql, const char* what)
+{
+    return QSqlError(QStringLiteral("QMYSQL: ") + QLatin1String(what),
+                     QString::fromUtf8(mysql_error(mysql)), QSqlError::StatementError,
+                     QString::number(mysql_errno(mysql)));
+}
+
+// Further result sets (a procedure's) must be read before the next statement.
+void dropFurtherResults(MYSQL* mysql)
+{
+    while (mysql_next_result(mysql) == 0)
+        if (MYSQL_RES* res = mysql_store_result(mysql))
+            mysql_free_result(res);
+}
+
 } // namespace
+
+StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype maxRows,
+                          QVector<MemoryColumn>& columns, QVector<QVariantList>& rows, bool* more,
+                          QSqlError* error)
+{
+    MYSQL* mysql = connectionHandle(db);
+    if (!mysql)
+        return StreamedRead::Unsupported;
+    *more = false;
+    columns.clear();
+    rows.clear();
+    const QByteArray query = text.toUtf8();
+    if (mysql_real_query(mysql, query.constData(), static_cast<unsigned long>(query.size()))) {
+        *error = clientError(mysql, "Unable to execute query");
+        return StreamedRead::Failed;
+    }
+    MYSQL_RES* res = mysql_use_result(mysql);
+    if (!res) {
+        if (mysql_field_count(mysql) == 0) { // a statement without a result set
+            dropFurtherResults(mysql);
+            return StreamedRead::Done;
+        }
+        *error = clientError(mysql, "Unable to read the result");
+        return StreamedRead::Failed;
+    }
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(res);
+    QVector<ColumnReader> readers(static_cast<qsizetype>(n));
+    columns.resize(static_cast<qsizetype>(n));
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnReader& r = readers[int(i)];
+        if (!readerOf(fields[i], &r)) // BIT
+            r = (fields[i].flags & UNSIGNED_FLAG) ? ColumnReader{Kind::Bits, QMetaType::ULongLong}
+                                                  : ColumnReader{Kind::Bits, QMetaType::LongLong};
+        MemoryColumn& c = columns[int(i)];
+        c.name = QString::fromUtf8(fields[i].name);
+        c.type = r.type;
+        c.nativeTypeId = int(fields[i].type);
+        c.length = int(fields[i].length);
+    }
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        if (rows.size() >= maxRows) {
+            *more = true;
+            break;
+        }
+        const unsigned long* lengths = mysql_fetch_lengths(res);
+        QVariantList values;
+        values.reserve(n);
+        for (unsigned i = 0; i < n; ++i)
+            values.append(row[i] ? valueOf(readers.at(int(i)).kind, row[i], lengths[i])
+                                 : QVariant());
+        rows.append(std::move(values));
+    }
+    // mysql_fetch_row gives NULL at the end and on a lost connection alike.
+    const bool failed = !*more && mysql_errno(mysql) != 0;
+    if (failed)
+        *error = clientError(mysql, "Unable to fetch data");
+    mysql_free_result(res); // reads and drops the rows not taken
+    if (failed) {
+        rows.clear();
+        return StreamedRead::Failed;
+    }
+    dropFurtherResults(mysql);
+    return StreamedRead::Done;
+}
 
 bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns, QVector<QVariantList>& rows)
 {

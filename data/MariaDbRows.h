@@ -7,6 +7,8 @@
 // QMetaType per column, the same QVariant per value, NULL as an invalid QVariant.
 #include "data/MemoryTable.h"
 
+class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 
 namespace galloran
@@ -18,5 +20,16 @@ namespace galloran
 // kind the reader does not know): the caller then reads it through QSqlQuery.
 bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns,
                       QVector<QVariantList>& rows);
+
+// Runs `text` on `db` (an open QMYSQL connection) and keeps at most `maxRows` rows of its
+// result, taking them from the server one by one as they arrive (mysql_use_result): the
+// rows past the limit are read and dropped, never held, so a result of any size costs the
+// memory of `maxRows` rows. Columns and values come out as ReadStoredResult gives them
+// (BIT as the driver gives it, an unsigned 64-bit number). *more tells whether rows were
+// dropped. A text without a result set gives no columns and no rows.
+enum class StreamedRead { Unsupported, Done, Failed };
+StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype maxRows,
+                          QVector<MemoryColumn>& columns, QVector<QVariantList>& rows, bool* more,
+                          QSqlError* error);
 
 } // namespace galloran

@@ -1,7 +1,9 @@
 #include "data/QueryHelpers.h"
 
+#include "data/BoundedQuery.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
+#include "data/MariaDbRows.h"
 #include "data/Notify.h"
 
 #include <QElapsedTimer>
@@ -43,7 +45,8 @@ bool connectionDropped(const QSqlError& e)
 // The main connection, opened before the statement when it is closed: a connect that
 // failed at start-up, or one that an earlier statement found dropped (the driver keeps
 // reporting a dropped connection as open, so dropConnection closes it). A failure to
-// connect is thrown with the server's message and tried again at the next statement.
+// connect is thrown as ConnectError (where it went, from which settings file, and the
+// server's message) and tried again at the next statement.
 QSqlDatabase mainConnection()
 {
     TDSDM* dm = &TDSDM::require();
@@ -52,9 +55,10 @@ QSqlDatabase mainConnection()
         if (!dm->isConfigured())
             throw DbError(QStringLiteral("The database is not connected: no connection "
                                          "settings have been applied."));
-        QString error;
-        if (!OpenDatabaseConnection(db, dm->currentSettings().connectTimeout, &error))
-            throw DbError(QStringLiteral("The database is not connected: ") + error);
+        const ConnectionSettings s = dm->currentSettings();
+        ConnectFailure failure;
+        if (!OpenDatabaseConnection(db, s.connectTimeout, &failure))
+            throw ConnectError(TargetOf(s), failure.text, failure.code, failure.timedOut);
     }
     return db;
 }
@@ -128,17 +132,18 @@ bool runText(const QSqlDatabase& db, const QString& text, bool command, MemoryTa
 }
 } // namespace
 
-void GetSQLData(const QString& sql, MemoryTable& packet)
+namespace
 {
-    ProcessMessages();
-    std::lock_guard<std::recursive_mutex> lock(sqlLock());
-    const bool command = IsCommandText(sql);
-    const QString text = ConvertSQLQuotes(sql);
+
+// Runs a converted text on the main connection through `run`, sending it once more on a
+// new connection when the old one was found closed before the text reached the server.
+void runOnMainConnection(const std::function<bool(const QSqlDatabase&, QSqlError*)>& run)
+{
     QSqlError error;
     QSqlDatabase db = mainConnection();
     QElapsedTimer clock;
     clock.start();
-    if (runText(db, text, command, packet, &error))
+    if (run(db, &error))
         return;
     const qint64 elapsed = clock.elapsed();
     if (connectionDropped(error)) {
@@ -149,13 +154,80 @@ void GetSQLData(const QString& sql, MemoryTable& packet)
         // may have run; it is not repeated and the next statement connects again.
         if (error.nativeErrorCode() == u"2006") {
             db = mainConnection();
-            if (runText(db, text, command, packet, &error))
+            if (run(db, &error))
                 return;
             if (connectionDropped(error))
                 dropConnection(db);
         }
     }
     throw DbError(withTimeoutNote(error, elapsed));
+}
+
+} // namespace
+
+void GetSQLData(const QString& sql, MemoryTable& packet)
+{
+    ProcessMessages();
+    std::lock_guard<std::recursive_mutex> lock(sqlLock());
+    const bool command = IsCommandText(sql);
+    const QString text = ConvertSQLQuotes(sql);
+    runOnMainConnection([&](const QSqlDatabase& db, QSqlError* error) {
+        return runText(db, text, command, packet, error);
+    });
+}
+
+bool GetSQLDataUpTo(const QString& sql, MemoryTable& packet, qsizetype maxRows)
+{
+    ProcessMessages();
+    std::lock_guard<std::recursive_mutex> lock(sqlLock());
+    const bool command = IsCommandText(sql);
+    const QString text = ConvertSQLQuotes(sql);
+    bool more = false;
+    runOnMainConnection([&](const QSqlDatabase& db, QSqlError* error) {
+        if (command)
+            return runText(db, text, command, packet, error);
+        QVector<MemoryColumn> columns;
+        QVector<QVariantList> rows;
+        switch (ReadRowsUpTo(db, text, maxRows, columns, rows, &more, error)) {
+        case StreamedRead::Failed:
+            return false;
+        case StreamedRead::Done:
+            break;
+        case StreamedRead::Unsupported: {
+            // Another driver: its rows one by one through the query.
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(text)) {
+                *error = query.lastError();
+                return false;
+            }
+            const QSqlRecord rec = query.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                const QSqlField f = rec.field(i);
+                columns.append(MemoryColumn{f.name(),
+                                            static_cast<QMetaType::Type>(f.metaType().id()),
+                                            f.typeID(), int(f.length())});
+            }
+            while (query.next()) {
+                if (rows.size() >= maxRows) {
+                    more = true;
+                    break;
+                }
+                QVariantList row;
+                for (int i = 0; i < columns.size(); ++i)
+                    row.append(query.isNull(i) ? QVariant() : query.value(i));
+                rows.append(row);
+            }
+            break;
+        }
+        }
+        packet.setColumns(std::move(columns));
+        for (const QVariantList& row : std::as_const(rows))
+            packet.appendRow(row);
+        packet.clearChanges();
+        return true;
+    });
+    return more;
 }
 
 // ---------------------------------------------------------------------------------------

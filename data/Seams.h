@@ -18,6 +18,10 @@
 //   a print's pages            SetPrintOutput             (reports/ReportPrint.h)
 //   opening an exported file   SetFileOpener              ExportGridToExcel()
 //                                                         (kitchen/export/GridExport.h)
+//   the session values         session()                  sign-in, start-up, the reports
+//                                                         (data/Session.h)
+//   the date format settings   setDateTimeSettings        FormatDateTimeEx(), Thai dates
+//                                                         (data/DateTimeFormat.h)
 //
 // MarkSeamsBaseline() records the state of every seam (the test programs call it before
 // each test, once the program's and the suite's wiring is in place); ResetSeams() brings
@@ -103,6 +107,8 @@ public:
 template <class T> class SeamSlot final : public SeamSlotBase
 {
 public:
+    SeamSlot() = default;
+    explicit SeamSlot(T initial) : m_value(initial), m_baseline(std::move(initial)) {}
     T& get() { return m_value; }
     T replace(T value) { return std::exchange(m_value, std::move(value)); }
     void markBaseline() override { m_baseline = m_value; }

@@ -1,12 +1,16 @@
 #include "data/Session.h"
 
+#include "data/Seams.h"
+
 namespace galloran
 {
 
 Session& session()
 {
-    static Session s;
-    return s;
+    // A seam slot, so the one reset after each test brings back the session the test
+    // program started with, whatever a test signed in as.
+    static SeamSlot<Session> s;
+    return s.get();
 }
 
 } // namespace galloran

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstring>
+#include <optional>
 
 namespace galloran
 {
@@ -298,14 +299,27 @@ void SetupSerialNumberFunction()
     const ShortLockWaits waits(db);
     // The statements run as written (no quote conversion), like the module's own query.
     QSqlQuery zr1(db);
+    QString testCall = QStringLiteral("select get_serialnumber('test') as cc ");
+    std::optional<QSqlError> failure;
     if (!zr1.exec(QStringLiteral("select get_serialnumber('test') "))) {
-        const QSqlError failure = zr1.lastError();
+        failure = zr1.lastError();
         zr1.finish();
-        const SerialFault fault = classify(failure);
+        // Not allowed to call it (1370): an account that the administrator gave only the
+        // function advancing "test" tests the counter function through that one.
+        const QString wrapperCall =
+            QStringLiteral("select %1() as cc ").arg(QLatin1String(SerialNumberTestFunction));
+        if (failure->nativeErrorCode() == u"1370" && zr1.exec(wrapperCall)) {
+            testCall = wrapperCall;
+            failure.reset();
+        }
+    }
+    if (failure) {
+        zr1.finish();
+        const SerialFault fault = classify(*failure);
         if (fault == SerialFault::Other) {
             // The function may well be there and fine; say what the server said and go on.
             ShowMessage(QStringLiteral("Fatal error : SerialNumber function error") + u'\n' +
-                        DbErrorText(failure));
+                        DbErrorText(*failure));
             return;
         }
         // One statement, so that the hospital's other programs never find the function
@@ -328,8 +342,7 @@ void SetupSerialNumberFunction()
                         error);
     }
     zr1.finish();
-    const bool works = zr1.exec(QStringLiteral("select get_serialnumber('test') as cc ")) &&
-                       zr1.next() && zr1.value(0).toInt() != 0;
+    const bool works = zr1.exec(testCall) && zr1.next() && zr1.value(0).toInt() != 0;
     zr1.finish();
     if (!works)
         ShowMessage(QStringLiteral("Fatal error : SerialNumber function error"));

@@ -44,9 +44,14 @@ void LoadSessionSettings();
 
 // Makes sure the stored function get_serialnumber exists and works, creating it when
 // it does not. Reports with message boxes and never stops the program; every
-// successful test call advances the counter "test" by one.
+// successful test call advances the counter "test" by one. An account that may not
+// call get_serialnumber itself tests it through SerialNumberTestFunction() when the
+// administrator provided that (a least-privilege kitchen account).
 void SetupSerialNumberFunction();
 // The exact text the set-up creates the function with.
 QString SerialNumberFunctionText();
+// Name of the administrator's function that advances the counter "test" and no other:
+// with EXECUTE on it alone, a kitchen account cannot advance the hospital's counters.
+inline constexpr char SerialNumberTestFunction[] = "galloran_serialnumber_test";
 
 } // namespace galloran

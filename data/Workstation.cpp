@@ -1,8 +1,11 @@
 #include "data/Workstation.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSysInfo>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,58 +61,155 @@ QString GetResolvedLocalHostName()
     return canonical.isEmpty() ? local : canonical;
 }
 
+namespace
+{
+
+QByteArray nativeOf(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// A real folder (not a link) of this user that nobody else may write to.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat st {
+    };
+    return ::lstat(nativeOf(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+}
+
+// `dir` inside the private folder `parent`, made with mode 0700 when it is missing; its
+// path with "/" when it is then a private folder of this user, empty otherwise (something
+// else lies under the name).
+QString privateFolderIn(const QString& parent, const QString& name)
+{
+    if (!isPrivateFolder(parent))
+        return {};
+    const QString dir = withSlash(parent) + name;
+    if (::mkdir(nativeOf(dir).constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivateFolder(dir) ? withSlash(dir) : QString();
+}
+
+QString userName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid());
+        pw && pw->pw_name && *pw->pw_name && !QByteArray(pw->pw_name).contains('/'))
+        return QFile::decodeName(pw->pw_name);
+    return QString::number(uint(::geteuid()));
+}
+
+// The folders of this process alone (the last way of GetTempDir), by the folder they were
+// made in; removed when the process ends.
+struct ProcessFolders {
+    QHash<QString, QString> byBase;
+    ~ProcessFolders()
+    {
+        for (const QString& dir : std::as_const(byBase))
+            QDir(dir).removeRecursively();
+    }
+};
+
+QString processFolderIn(const QString& base)
+{
+    static ProcessFolders folders;
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
+    const QString known = folders.byBase.value(base);
+    if (!known.isEmpty() && isPrivateFolder(known))
+        return known;
+    // mkdtemp: a new folder (mode 0700) under a name nobody could take first.
+    QByteArray pattern = nativeOf(withSlash(base) + QStringLiteral("galloran-") + userName() +
+                                  QStringLiteral("-XXXXXX"));
+    if (!::mkdtemp(pattern.data()))
+        throw WorkstationError(QStringLiteral("Cannot create a temporary folder in %1: %2")
+                                   .arg(base, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString dir = withSlash(QFile::decodeName(pattern));
+    folders.byBase.insert(base, dir);
+    return dir;
+}
+
+} // namespace
+
 QString GetTempDir()
 {
-    // $TMPDIR gets the checks of the program's own folder: the working files have fixed
-    // names ("AppLogin.INI" signs the program in), so a folder others may write to
-    // would let them plant or replace them.
+    // The site files have fixed names ("AppLogin.INI" signs the program in), so they only
+    // go to a folder nobody else may write to: there, nobody can plant or replace them.
     const QString fromEnv = qEnvironmentVariable("TMPDIR");
-    if (!fromEnv.isEmpty() && QDir::isAbsolutePath(fromEnv)) {
-        const QByteArray native = QFile::encodeName(fromEnv);
-        struct stat own {
-        }, target{};
-        if (::lstat(native.constData(), &own) == 0) {
-            if (S_ISDIR(own.st_mode) && own.st_uid == ::geteuid() && (own.st_mode & 022) == 0)
-                return withSlash(fromEnv);
-            if (::stat(native.constData(), &target) == 0 && S_ISDIR(target.st_mode))
-                return PrivateTempDirUnder(fromEnv);
+    const bool tmpdirUsable = !fromEnv.isEmpty() && QDir::isAbsolutePath(fromEnv);
+    if (tmpdirUsable && isPrivateFolder(fromEnv))
+        return withSlash(fromEnv);
+
+    // The runtime folder: private to the user by design, and the same for every program
+    // of the user's session.
+    const QString runtime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                                ? qEnvironmentVariable("XDG_RUNTIME_DIR")
+                                : QStringLiteral("/run/user/%1").arg(uint(::geteuid()));
+    if (QDir::isAbsolutePath(runtime)) {
+        const QString dir = privateFolderIn(runtime, QStringLiteral("galloran"));
+        if (!dir.isEmpty())
+            return dir;
+    }
+
+    // The user's cache folder: a place in the home folder, found again by the next start.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    if (::mkdir(nativeOf(cache).constData(), 0700) == 0 || errno == EEXIST) {
+        const QString app = privateFolderIn(cache, QStringLiteral("galloran"));
+        if (!app.isEmpty()) {
+            const QString dir = privateFolderIn(app, QStringLiteral("tmp"));
+            if (!dir.isEmpty())
+                return dir;
         }
     }
-    return PrivateTempDirUnder(QStringLiteral("/tmp"));
+
+    // A folder nobody else can have made, for this process only.
+    struct stat st {
+    };
+    const bool tmpdirIsFolder =
+        tmpdirUsable && ::stat(nativeOf(fromEnv).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return processFolderIn(tmpdirIsFolder ? fromEnv : QStringLiteral("/tmp"));
 }
 
 namespace
 {
-QString userFolderName()
+
+// "<prefix>-<pid>-XXXXXX" folders of ended processes, an hour old, are left-overs.
+void removeLeftOverFolders(const QString& temp, const QString& prefix)
 {
-    const uid_t uid = ::geteuid();
-    if (const passwd* pw = ::getpwuid(uid);
-        pw && pw->pw_name && *pw->pw_name && !QByteArray(pw->pw_name).contains('/'))
-        return QStringLiteral("galloran-") + QFile::decodeName(pw->pw_name);
-    return QStringLiteral("galloran-%1").arg(uint(uid));
+    const QDir dir(temp);
+    const QString start = prefix + u'-';
+    const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QFileInfo& e : dir.entryInfoList(
+             {start + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        const QStringList parts = e.fileName().mid(start.size()).split(u'-');
+        bool ok = false;
+        const qint64 pid = parts.size() == 2 ? parts.at(0).toLongLong(&ok) : 0;
+        if (!ok || pid <= 0 || pid == ::getpid() || e.lastModified().toUTC() > anHourAgo)
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(e.absoluteFilePath()).removeRecursively();
+    }
 }
+
 } // namespace
 
-QString PrivateTempDirUnder(const QString& base)
+WorkFolder::WorkFolder(const QString& prefix)
 {
-    // The working files have fixed names, so a folder that others may write to would
-    // let them plant links under those names. Use a folder only this user owns.
-    const QString dir = withSlash(base) + userFolderName();
-    const QByteArray native = QFile::encodeName(dir);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw WorkstationError(QStringLiteral("Cannot create the temporary folder ") + dir);
-    struct stat st {
-    };
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw WorkstationError(QStringLiteral("The temporary folder ") + dir +
-                               QStringLiteral(" is not a folder"));
-    if (st.st_uid != ::geteuid())
-        throw WorkstationError(QStringLiteral("The temporary folder ") + dir +
-                               QStringLiteral(" belongs to another user"));
-    if ((st.st_mode & 022) != 0)
-        throw WorkstationError(QStringLiteral("The temporary folder ") + dir +
-                               QStringLiteral(" may be written by other users"));
-    return withSlash(dir);
+    const QString temp = GetTempDir();
+    removeLeftOverFolders(temp, prefix);
+    QByteArray pattern =
+        nativeOf(temp + QStringLiteral("%1-%2-XXXXXX").arg(prefix).arg(qint64(::getpid())));
+    if (!::mkdtemp(pattern.data())) // mode 0700
+        throw WorkstationError(QStringLiteral("Cannot create a working folder in %1: %2")
+                                   .arg(temp, QString::fromLocal8Bit(std::strerror(errno))));
+    m_path = withSlash(QFile::decodeName(pattern));
+}
+
+WorkFolder::~WorkFolder()
+{
+    QDir(m_path).removeRecursively();
 }
 
 QString CreatePrivateFileBeside(const QString& path)

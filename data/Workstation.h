@@ -23,16 +23,42 @@ QString GetLocalComputerName();
 // when the resolver knows none.
 QString GetResolvedLocalHostName();
 
-// The user's temporary folder, ending with "/". $TMPDIR when it is set and is a real
-// folder that this user owns and nobody else may write to; when $TMPDIR is shared (a
-// link, another owner, writable by group or others, as /tmp is), the private folder
-// "galloran-<user name>" inside it; without a usable $TMPDIR the private folder under
-// /tmp. A private folder is created with mode 0700. Throws WorkstationError when that
-// folder is not a real folder (a link, a file), belongs to another user, or may be
-// written by others.
+// The user's temporary folder, ending with "/": where the site files ("AppLogin.INI",
+// "QYCUSTOM.ini", "QRLDLL.ini"), the spreadsheet export and the prints' working folders
+// live. The first of these that is a real folder of this user which nobody else may
+// write to:
+//  1. $TMPDIR itself;
+//  2. "galloran/" in the user's runtime folder: $XDG_RUNTIME_DIR, or /run/user/<uid>
+//     when the variable is unset (a job started by cron has no variable, but while the
+//     user is logged in it meets the window's folder there);
+//  3. "galloran/tmp/" in the user's cache folder ($XDG_CACHE_HOME, default ~/.cache),
+//     for a machine without runtime folders and a job started while nobody is logged in;
+//  4. a folder of this process alone with an unguessable name ("galloran-<user>-XXXXXX",
+//     mkdtemp) in $TMPDIR or /tmp, removed when the process ends.
+// The folders of 2 and 3 are created with mode 0700. A name in a folder that others may
+// write to is never taken as it is found, so a folder another user made first is passed
+// by and never stops the program. Throws WorkstationError only when not even the folder
+// of 4 can be made.
 QString GetTempDir();
-// The private folder "galloran-<user name>/" under `base`, made or checked as GetTempDir does.
-QString PrivateTempDirUnder(const QString& base);
+
+// A private folder for one piece of work, such as one print's working files: made with
+// an unguessable name ("<prefix>-<process id>-XXXXXX", mode 0700) in GetTempDir() and
+// removed with everything in it when the object goes. Two prints at the same time, in
+// one process or in two, each have their own. Folders of this kind that a process left
+// behind when it ended without removing them (a crash) are removed when a new one is
+// made, once their process is gone and they are an hour old. Throws WorkstationError
+// when the folder cannot be made.
+class WorkFolder
+{
+    Q_DISABLE_COPY_MOVE(WorkFolder)
+public:
+    explicit WorkFolder(const QString& prefix = QStringLiteral("print"));
+    ~WorkFolder();
+    const QString& path() const { return m_path; } // ends with "/"
+
+private:
+    QString m_path;
+};
 
 // Writes a whole file without ever following a link at `path`: the bytes go into a new
 // file beside it (mode 0600, or the mode of the regular file it replaces), which is then

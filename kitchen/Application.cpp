@@ -25,8 +25,8 @@ int RunApplication(int argc, char** argv)
     InstallMessageBoxHandler();
     InstallReportDialogs();
     RegisterReportFunctions();
-    // One instance per user: the print's working files have fixed names. When the
-    // temporary folder cannot be used the window reports that itself.
+    // One window per user: the site files have fixed names. When the temporary folder
+    // cannot be used the window reports that itself.
     std::unique_ptr<SingleInstance> single;
     try {
         single = std::make_unique<SingleInstance>(GetTempDir());

@@ -6,6 +6,7 @@
 #include "data/QueryHelpers.h"
 #include "data/Session.h"
 #include "data/SystemVariables.h"
+#include "ui/ErrorTexts.h"
 
 #include <exception>
 
@@ -201,10 +202,11 @@ void TakeConfigSnapshot(TDSDM& dm)
         cs.database = GetColonPartEx(imageDatabase, 2);
         cs.user = GetColonPartEx(imageDatabase, 3);
         cs.password = GetColonPartEx(imageDatabase, 4);
+        cs.source = QStringLiteral("sys_var SEPARATE_IMAGE_DATABASE");
         try {
             dm.ConnectImageServer(cs);
         } catch (const std::exception& e) {
-            ShowMessage(ErrorText(e));
+            ShowMessage(WindowErrorText(e));
         }
     }
 }

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -35,12 +36,16 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace galloran
 {
 
 namespace
 {
+
+// Width of status panel 3 (the user's name).
+constexpr int kUserPanelWidth = 100;
 
 // QTabWidget answers every layout request by laying out its tab bar and pages again and
 // repainting itself whole. A layout request climbs up to it whenever a label, list or
@@ -205,7 +210,7 @@ void Tstart_f::buildStatusBar()
     const struct {
         int width;
         const char* text;
-    } panels[] = {{70, "Host/DB"},         {120, ""}, {40, "User :"}, {100, ""},
+    } panels[] = {{70, "Host/DB"},         {120, ""}, {40, "User :"}, {kUserPanelWidth, ""},
                   {100, "ComputerName :"}, {150, ""}, {40, "HN :"},   {150, ""}};
     int i = 0;
     for (const auto& p : panels) {
@@ -273,9 +278,29 @@ void Tstart_f::FormShow()
     }
 }
 
+void Tstart_f::showNotConnected()
+{
+    const ConnectionSettings s = m_dm->currentSettings();
+    statusPanel(1)->setText(s.server + QStringLiteral("/") + s.database);
+    QLabel* panel = statusPanel(3);
+    panel->setText(QStringLiteral("ไม่ได้เชื่อมต่อฐานข้อมูล - กด F1"));
+    panel->setToolTip(QStringLiteral("เชื่อมต่อฐานข้อมูล %1 ที่เครื่องแม่ข่าย %2 พอร์ต %3 ไม่ได้\n"
+                                     "ไฟล์ตั้งค่า: %4\n"
+                                     "กด F1 แล้วกดปุ่ม \"ตั้งค่าเชื่อมต่อ\" เพื่อแก้ค่าการเชื่อมต่อ")
+                          .arg(s.database, s.server)
+                          .arg(s.port)
+                          .arg(QDir::toNativeSeparators(s.source)));
+    // The panel keeps the room of its whole text; the other panels give way.
+    const int frame = panel->width() - panel->contentsRect().width();
+    panel->setMinimumWidth(
+        std::max(kUserPanelWidth, panel->fontMetrics().horizontalAdvance(panel->text()) + frame));
+}
+
 void Tstart_f::recheckTimer()
 {
     statusPanel(3)->setText(QStringLiteral("check QRL"));
+    statusPanel(3)->setToolTip(QString());
+    statusPanel(3)->setMinimumWidth(kUserPanelWidth);
     cxPageControl1->setCurrentWidget(m_board);
     recheck.stop();
     controlstore3 = std::make_unique<IniFile>(m_siteCustomFile);
@@ -291,8 +316,9 @@ void Tstart_f::recheckTimer()
     try {
         m_dm->CheckConnection();
     } catch (const DbError& e) {
-        // The connect failed: say why, then offer the settings dialog below.
-        ShowErrorBox(e.message());
+        // The connect failed: say why, where and what to do, then offer the settings
+        // dialog below.
+        ShowErrorBox(e);
     }
     if (QFile::exists(m_siteCustomFile))
         Auto_close->setChecked(controlstore3->readString(QStringLiteral("BEGIN"),
@@ -304,9 +330,8 @@ void Tstart_f::recheckTimer()
         check_QRL();
     } catch (const DbError& e) {
         if (!m_dm->isConnected())
-            statusPanel(3)->setText(
-                QStringLiteral("Database not connected - press F1 for the connection settings"));
-        ShowErrorBox(e.message());
+            showNotConnected();
+        ShowErrorBox(e);
         return;
     }
     Timer1.start();

@@ -72,6 +72,9 @@ protected:
 
 private:
     void buildStatusBar();
+    // Status panel 3 when the start-up could not reach the database: a short Thai text
+    // that names F1, wide enough to be read whole; where it went, in its tooltip.
+    void showNotConnected();
     // Shows the connection settings dialog modally.
     void runConnectionDialog();
 

@@ -101,7 +101,7 @@ install(FILES ${GALLORAN_SOURCE_PACKAGING}/${GALLORAN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GALLORAN_SOURCE_PACKAGING}/${GALLORAN_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES db/schema.sql db/demo.sql db/templates.sql
+install(FILES db/schema.sql db/demo.sql db/templates.sql db/kitchen-store.sql
         DESTINATION ${CMAKE_INSTALL_DATADIR}/galloran)
 install(FILES ${GALLORAN_SOURCE_PACKAGING}/copyright ${GALLORAN_GENERATED_DIR}/changelog.gz
               README.md docs/report-layouts.md
@@ -124,16 +124,19 @@ ward's patients, count the diets of a meal, print food stickers and food
 lists through report templates kept in the database, and export diet
 summaries to a spreadsheet. The user interface is in Thai.
 
-The package holds the program galloran, the settings tool
+The package holds the program galloran, galloran-print (a meal's prints
+for chosen wards without a window, for scheduled jobs), the settings tool
 galloran-connection, the demo database and the kitchen's report templates.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Libraries the programs link come from dpkg-shlibdeps; what they load at run time
-# is named here: the MySQL driver, the window system plugins and the Thai fonts the
-# layouts use.
+# is named here: the MySQL driver, the SQLite driver (the run record of the sticker
+# runs; libqt6sql6 only recommends one driver of several, which the MySQL driver
+# already meets), the window system plugins and the Thai fonts the layouts use.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-mysql, qt6-qpa-plugins, fonts-thai-tlwg")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-mysql, libqt6sql6-sqlite, qt6-qpa-plugins, fonts-thai-tlwg")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mariadb-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -1,5 +1,6 @@
 #include "reports/ReportPrint.h"
 
+#include "data/BoundedQuery.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
@@ -9,6 +10,7 @@
 #include "reports/ReportPrintForm.h"
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
+#include "reports/functions/ContextFunctions.h"
 #include "reports/functions/ReportFunctions.h"
 #include "ui/ModalSeam.h"
 
@@ -16,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -25,6 +28,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -99,15 +103,27 @@ std::optional<QString> showPreview(const PageModel& pages, const QString& title)
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("ReportPreview"));
     dialog.setWindowTitle(title);
+    // A bad calibration of the default printer stops the print before the preview.
+    PrinterOffsetMm(printer.printerName());
     std::optional<QString> paintError;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         // Exceptions must not cross Qt's event handling: keep the first
         // error and raise it once the preview has closed.
         try {
-            PaintPages(pages, *target, PrinterOffsetMm(target->printerName()));
+            // "Print to file" of the print dialog: the program's own PDF writer, which
+            // replaces a link at the name and reports a file it could not write whole.
+            if (target->outputFormat() == QPrinter::PdfFormat &&
+                !target->outputFileName().isEmpty() &&
+                target->paintEngine()->type() != QPaintEngine::Picture)
+                WritePdf(pages, target->outputFileName());
+            else
+                PaintPages(pages, *target, PrinterOffsetMm(target->printerName()));
+        } catch (const PdfWriteError& e) {
+            if (!paintError)
+                paintError = e.windowText();
         } catch (const std::exception& e) {
             if (!paintError)
-                paintError = QString::fromUtf8(e.what());
+                paintError = ErrorText(e);
         }
     });
     const int result = ExecModal(&dialog);
@@ -127,12 +143,13 @@ void runStatement(const QString& statement)
         throw DbError(DbErrorText(query.lastError()));
 }
 
-// 1. Pictures of the previous print go first, also when the name has no row.
+// 1. Pictures of the previous print go first (from the user's temporary folder, where
+//    the layouts look pictures up), also when the name has no row.
 // 2. True when a template row has the name.
-bool prepareTemplate(const QString& temp, const QString& reportName)
+bool prepareTemplate(const QString& site, const QString& reportName)
 {
     for (int k = 1; k <= 10; ++k)
-        DeleteMatchingFiles(temp + QStringLiteral("JPG_%1.jpg").arg(k));
+        DeleteMatchingFiles(site + QStringLiteral("JPG_%1.jpg").arg(k));
     const QVariant count = GetSQLVariantData(
         QStringLiteral("select count(*) as cc from reporttemplate where name=\"") +
         SqlText(reportName) + QStringLiteral("\""));
@@ -163,7 +180,12 @@ void writeParamFile(const QString& temp, const QStringList& values)
 // --- PreparedReport ------------------------------------------------------------------------
 
 struct PreparedReport::Impl {
-    QString temp;
+    QString site; // the user's temporary folder: pictures
+    // The working files of this print ("KSK-param.txt", "KSK-Report.RTM", ...) lie in a
+    // folder of its own: another print at the same time, in this process or another one,
+    // cannot overwrite them. It goes when the print is done.
+    std::unique_ptr<WorkFolder> work;
+    QString temp; // work's path
     QString name;
     QStringList params;        // the declarations, as ReportParamList() had them
     QString sqlText;           // "KSK-Report.SQL" with CR LF line breaks
@@ -174,6 +196,8 @@ struct PreparedReport::Impl {
     // Steps 3 to 8.
     void prepare(const QString& reportName, const QStringList& firstValues)
     {
+        work = std::make_unique<WorkFolder>();
+        temp = work->path();
         // 3. A row for this computer replaces the plain one.
         name = reportName;
         const QString variant = reportName + QStringLiteral("--") + GetLocalComputerName();
@@ -198,7 +222,7 @@ struct PreparedReport::Impl {
         ProcessMessages();
         form->PrepareReport(name);
         params = ReportParamList();
-        SaveTemplateToTempFiles(name);
+        SaveTemplateToTempFiles(name, temp);
 
         // 8. The SQL text.
         sqlText = CrLfLineBreaks(ReadWorkingTextFile(temp + QStringLiteral("KSK-Report.SQL")));
@@ -208,6 +232,9 @@ struct PreparedReport::Impl {
     BuiltReport build(const QStringList& values, const BuildOptions& buildOptions,
                       bool askStartLabel)
     {
+        // The layout functions read this print's values, also when another print runs
+        // inside this one (from a dialog's event loop) and ends before it.
+        const UserParameterFolder parameters(temp);
         if (values != writtenValues) {
             writeParamFile(temp, values);
             writtenValues = values;
@@ -248,8 +275,10 @@ struct PreparedReport::Impl {
         }
         dm->ReportCDS = data;
         BuildOptions options = buildOptions;
-        options.imageFolder = temp;
-        options.runQuery = [](const QString& sql, MemoryTable& rows) { GetSQLData(sql, rows); };
+        options.imageFolder = site;
+        options.runQuery = [](const QString& sql, MemoryTable& rows, qsizetype maxRows) {
+            return GetSQLDataUpTo(sql, rows, maxRows);
+        };
         BuiltReport built;
         built.name = name;
         built.rows = data.rowCount();
@@ -276,10 +305,10 @@ class PreparedReportAccess
 {
 public:
     static std::unique_ptr<PreparedReport>
-    prepareFound(const QString& temp, const QString& reportName, const QStringList& values)
+    prepareFound(const QString& site, const QString& reportName, const QStringList& values)
     {
         auto impl = std::make_unique<PreparedReport::Impl>();
-        impl->temp = temp;
+        impl->site = site;
         impl->prepare(reportName, values);
         return std::unique_ptr<PreparedReport>(new PreparedReport(std::move(impl)));
     }
@@ -294,8 +323,8 @@ PreparedReport::PreparedReport(const QString& ReportName, const QStringList& fir
     : d(std::make_unique<Impl>())
 {
     try {
-        d->temp = GetTempDir();
-        if (!prepareTemplate(d->temp, ReportName))
+        d->site = GetTempDir();
+        if (!prepareTemplate(d->site, ReportName))
             throw ReportNotFoundError(QStringLiteral("Report ") + ReportName +
                                       QStringLiteral(" Not found !!!!"));
         d->prepare(ReportName, tenValues(firstValues));
@@ -313,6 +342,11 @@ const QString& PreparedReport::name() const
     return d->name;
 }
 
+const QString& PreparedReport::workFolder() const
+{
+    return d->temp;
+}
+
 BuiltReport PreparedReport::build(const QStringList& values, const BuildOptions& options)
 {
     try {
@@ -328,8 +362,8 @@ namespace
 BuiltReport buildAsking(const QString& reportName, const QStringList& values,
                         const BuildOptions& options)
 {
-    const QString temp = GetTempDir();
-    if (!prepareTemplate(temp, reportName)) {
+    const QString site = GetTempDir();
+    if (!prepareTemplate(site, reportName)) {
         // The message has two lines; Qt breaks lines at LF (a lone CR shows no break).
         ShowMessage(QStringLiteral("Report ") + reportName +
                     QStringLiteral(" Not found !!!!\nPlease contact system administrator"));
@@ -338,7 +372,7 @@ BuiltReport buildAsking(const QString& reportName, const QStringList& values,
         return none;
     }
     BuiltReport built =
-        PreparedReportAccess::build(*PreparedReportAccess::prepareFound(temp, reportName, values),
+        PreparedReportAccess::build(*PreparedReportAccess::prepareFound(site, reportName, values),
                                     values, options, /*askStartLabel=*/true);
     // No rows: a preview would only show (and print) a blank page.
     if (built.rows == 0)
@@ -459,7 +493,7 @@ std::optional<QString> ShowReportPages(const PageModel& pages, const QString& ti
     return showPreview(pages, title);
 }
 
-void SaveTemplateToTempFiles(const QString& ReportName)
+void SaveTemplateToTempFiles(const QString& ReportName, const QString& folder)
 {
     const ScratchTable fcds;
     GetSQLData(QStringLiteral("select * from reporttemplate where name=\"") + SqlText(ReportName) +
@@ -475,7 +509,7 @@ void SaveTemplateToTempFiles(const QString& ReportName)
                                  {"script", "KSK-Script.pas", false},
                                  {"script_dfm", "KSK-Script.dfm", false}};
     if (fcds->rowCount() > 0) {
-        const QString temp = GetTempDir();
+        const QString& temp = folder;
         for (const Work& w : works) {
             const int column = fcds->columnIndex(QString::fromLatin1(w.column));
             const QByteArray bytes =
@@ -553,16 +587,26 @@ QPointF PrinterOffsetMm(const QString& printerName)
 {
     if (printerName.isEmpty())
         return {};
-    const QStringList parts = IniFile(DefaultConnectionIniFile())
-                                  .readString(QStringLiteral("PRINTER-OFFSET"), printerName)
-                                  .simplified()
-                                  .split(u' ', Qt::SkipEmptyParts);
+    const QString file = DefaultConnectionIniFile();
+    const QString value =
+        IniFile(file).readString(QStringLiteral("PRINTER-OFFSET"), printerName).simplified();
+    if (value.isEmpty())
+        return {};
+    const QStringList parts = value.split(u' ');
     bool okX = false, okY = false;
     const double x = parts.size() == 2 ? parts.at(0).toDouble(&okX) : 0;
     const double y = parts.size() == 2 ? parts.at(1).toDouble(&okY) : 0;
-    // More than a few centimetres is a typing error, not a calibration.
-    if (!okX || !okY || qAbs(x) > 50 || qAbs(y) > 50)
-        return {};
+    // "nan", "inf" and more than a few centimetres are typing errors, not a calibration:
+    // printing on with them (or with none) would put every label off its place.
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y) || qAbs(x) > kMaxPrinterOffsetMm ||
+        qAbs(y) > kMaxPrinterOffsetMm)
+        throw ReportError(
+            QStringLiteral("The printer offset setting [PRINTER-OFFSET] %1=%2 in %3 is not valid: "
+                           "it must be two numbers of millimetres between -%4 and %4, right "
+                           "then down (for example \"-1.5 0.8\"). Nothing was printed; correct "
+                           "or remove the setting, then print again.")
+                .arg(printerName, value, file)
+                .arg(kMaxPrinterOffsetMm));
     return {x, y};
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Printing a report template of table `reporttemplate` with up to ten parameter values.
 //
-// PrintReportWithParam(name, P1..P10) writes the values to "KSK-param.txt", writes the
-// template's working files to the temporary folder, splices the values into the
+// PrintReportWithParam(name, P1..P10) writes the values to "KSK-param.txt" and the
+// template's working files into a working folder of the print's own (WorkFolder, in the
+// user's temporary folder; removed when the print is done), splices the values into the
 // template's SQL text at its declared positions, runs the text's statement lines and
 // then its query, and shows the report built from the rows and the layout in a modal
 // preview from which the user prints or saves a PDF.
@@ -86,7 +87,8 @@ BuiltReport BuildReportWithParam(const QString& ReportName, const QStringList& v
 // ward. Preparing does once what does not depend on the values: the pictures of the
 // previous print deleted, the row found (or this computer's variant), the first values
 // written to "KSK-param.txt", the declarations read, the working files written, the SQL
-// text read and the layout loaded. Each build() then does what a print does with its
+// text read and the layout loaded. The working files lie in a folder of the prepared
+// report's own, removed with it. Each build() then does what a print does with its
 // values: "KSK-param.txt" (when the values changed), the splice, the statement lines,
 // the report query, "report.cds" and the pages, with one report data module and one
 // script engine for all builds: the layout's script runs at the first build, its
@@ -100,6 +102,7 @@ public:
     ~PreparedReport();
 
     const QString& name() const; // the row printed (the per-computer variant when there is one)
+    const QString& workFolder() const; // the working files' folder, ending with "/"
     BuiltReport build(const QStringList& values, const BuildOptions& options = {});
 
 private:
@@ -125,8 +128,9 @@ BuiltReport BuildReportAsking(const QString& ReportName, const QStringList& valu
 
 // Writes the named row's template, sqltext, script and script_dfm to the working files
 // "KSK-Report.RTM", "KSK-Report.SQL", "KSK-Script.pas", "KSK-Script.dfm" and their
-// "o" twins in the temporary folder. Does nothing when no row has the name.
-void SaveTemplateToTempFiles(const QString& ReportName);
+// "o" twins in `folder` (a print's working folder, ending with "/"). Does nothing when
+// no row has the name.
+void SaveTemplateToTempFiles(const QString& ReportName, const QString& folder);
 
 // The report data of the last print ("tempcds"): each print frees and refills it.
 MemoryTable& ReportTempCDS();
@@ -159,8 +163,8 @@ QString ReadWorkingTextFile(const QString& path);
 // A printer's calibration: the offset in millimetres (x right, y down, negative
 // allowed) by which every page printed on it is moved. Kept in the program's settings
 // file (DefaultConnectionIniFile()), section "PRINTER-OFFSET", one key per printer name
-// with the value "x y", for example "KitchenLabel=-1.5 0.8". No entry, an empty name
-// (PDF) or a value that is not two numbers gives no offset.
+// with "x y" ("KitchenLabel=-1.5 0.8"). No entry, an empty one or no name (PDF): no offset;
+// a value not two finite numbers within kMaxPrinterOffsetMm throws ReportError naming it.
 QPointF PrinterOffsetMm(const QString& printerName);
 bool SetPrinterOffsetMm(const QString& printerName, QPointF offsetMm);
 

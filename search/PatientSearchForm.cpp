@@ -292,7 +292,7 @@ void TPatientSearchForm::SimpleSearChEditPropertiesChange()
         setCurrentRow(m_result.rowCount() > 0 ? 0 : -1);
     } catch (const std::exception& e) {
         // The dialog stays open; the list keeps the previous result.
-        ShowErrorBox(ErrorText(e));
+        ShowErrorBox(e);
     }
 }
 

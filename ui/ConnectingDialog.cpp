@@ -6,8 +6,10 @@
 #include "data/DbError.h"
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
+#include "ui/ErrorTexts.h"
 #include "ui/ModalSeam.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -110,7 +112,10 @@ void TConnecting_F::cxButton1Click()
 {
     // The port is written as a decimal number; what is not one connects on 3306 anyway.
     if (!PasswordFitsCodePage874(PassEdit->text())) {
-        MessageBox(this, QMessageBox::Warning, windowTitle(), PasswordCodePageMessage());
+        MessageBox(this, QMessageBox::Warning, windowTitle(),
+                   QStringLiteral("บันทึกรหัสผ่านนี้ไม่ได้: มีตัวอักษรที่ไฟล์ตั้งค่าเก็บไม่ได้\n"
+                                  "วิธีแก้: ใช้รหัสผ่านที่มีเฉพาะตัวอักษรไทยหรืออังกฤษ ตัวเลข "
+                                  "และเครื่องหมายทั่วไป (รหัส 874)"));
         return;
     }
     bool ok = false;
@@ -124,15 +129,21 @@ void TConnecting_F::cxButton1Click()
         ini.writeString(kSection, QStringLiteral("DB_PORT"), QString::number(ok ? port : 3306));
     if (!saved) {
         MessageBox(this, QMessageBox::Critical, windowTitle(),
-                   QStringLiteral("Cannot save the connection settings to ") +
-                       QFileInfo(ini.path()).absoluteFilePath());
+                   QStringLiteral("บันทึกค่าการเชื่อมต่อไม่ได้\nไฟล์ตั้งค่า: ") +
+                       QDir::toNativeSeparators(QFileInfo(ini.path()).absoluteFilePath()) +
+                       QStringLiteral("\nวิธีแก้: ตรวจสอบว่าโฟลเดอร์ของไฟล์นี้มีอยู่ "
+                                      "ผู้ใช้นี้เขียนไฟล์ได้ และดิสก์ไม่เต็ม"));
         return;
     }
     try {
         m_dm->CheckConnection();
-    } catch (const DbError& e) {
+    } catch (const ConnectError& e) {
         // The dialog stays open with the values already saved.
-        MessageBox(this, QMessageBox::Critical, windowTitle(), e.message());
+        MessageBox(this, QMessageBox::Critical, windowTitle(),
+                   ConnectErrorWindowText(e, ConnectFixPlace::SettingsDialog));
+        return;
+    } catch (const DbError& e) {
+        MessageBox(this, QMessageBox::Critical, windowTitle(), WindowErrorText(e));
         return;
     }
     accept();

@@ -1,5 +1,6 @@
 #include "ui/Handler.h"
 
+#include "ui/ErrorTexts.h"
 #include "ui/ModalSeam.h"
 
 #include <cstdio>
@@ -11,7 +12,7 @@ namespace galloran
 void ReportCurrentError() noexcept
 {
     try {
-        ShowErrorBox(CurrentErrorText());
+        ShowErrorBox(CurrentWindowErrorText());
     } catch (...) {
         // The error box itself failed (no display, a responder that threw): the error is
         // not lost, it goes to the log.

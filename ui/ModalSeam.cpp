@@ -1,6 +1,8 @@
 #include "ui/ModalSeam.h"
 
+#include "data/Error.h"
 #include "data/Notify.h"
+#include "ui/ErrorTexts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -81,11 +83,12 @@ void InstallMessageBoxHandler()
 void ShowErrorBox(const QString& text)
 {
     // An error without a text still tells the user something happened and what to try.
-    MessageBox(nullptr, QMessageBox::Critical, QString(),
-               text.trimmed().isEmpty()
-                   ? QStringLiteral("The action failed without a message. Check the database "
-                                    "connection (F1 opens the connection settings).")
-                   : text);
+    MessageBox(nullptr, QMessageBox::Critical, QString(), WindowErrorText(Error(text)));
+}
+
+void ShowErrorBox(const std::exception& e)
+{
+    MessageBox(nullptr, QMessageBox::Critical, QString(), WindowErrorText(e));
 }
 
 } // namespace galloran

@@ -9,6 +9,7 @@
 #include "data/Seams.h"
 
 #include <QMessageBox>
+#include <exception>
 
 class QDialog;
 class QWidget;
@@ -29,5 +30,8 @@ void InstallMessageBoxHandler();
 
 // The application's standard error box; an empty text shows a fixed sentence instead.
 void ShowErrorBox(const QString& text);
+// The standard error box for an error: its Thai window text (ui/ErrorTexts.h), which
+// says what failed, where and what to do.
+void ShowErrorBox(const std::exception& e);
 
 } // namespace galloran

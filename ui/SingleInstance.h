@@ -1,10 +1,11 @@
 #pragma once
-// One running program per user. The working files of a print ("KSK-Report.RTM",
-// "KSK-param.txt", "report.cds", ...) and the site files have fixed names in the user's
-// temporary folder, so two instances would load each other's layouts and values. The
-// first start holds a lock file there and listens on a local socket beside it; a later
-// start finds the lock held, asks the first to bring its window forward, says so and
-// ends.
+// One running window per user. The site files ("AppLogin.INI", "QYCUSTOM.ini",
+// "QRLDLL.ini") have fixed names in the user's temporary folder, where the hospital's
+// programs meet them, and a second kitchen window of the same user has no use. (A print
+// writes its working files into a folder of its own, so prints of a timer job beside the
+// window do not meet.) The first start holds a lock file in the temporary folder and
+// listens on a local socket beside it; a later start finds the lock held, asks the first
+// to bring its window forward, says so and ends.
 #include <QObject>
 #include <QPointer>
 #include <memory>

@@ -8,8 +8,9 @@
 //   galloran-print --changes-only --meal .. --date .. --wards .. --to .. : only what
 //                  changed since the last sticker run of the meal and date: a summary
 //                  page, then a sticker ("ใหม่", changed, moved) or a pull slip per change
-//   galloran-print --check-qr TEXT : "current" or what changed since the sticker whose QR
-//                  code reads TEXT was printed
+//   galloran-print --check-qr TEXT : "current", "unknown admission", or what changed since
+//                  the sticker whose QR code reads TEXT was printed; TEXT must have the
+//                  form GLN1|AN|MEAL|YYYY-MM-DD|8 lower-case hex digits
 //
 //   galloran-print --import-run-record FILE : moves an earlier version's run record (an
 //                  SQLite file) into the kitchen store of the settings (idempotent)
@@ -21,11 +22,16 @@
 // before its pages are sent, and confirms them once they were sent (kitchen/core/
 // RunProtocol.h). --run-record FILE names another SQLite store file.
 //
+// A PDF is written as a new file beside FILE and renamed over it once whole: a link at
+// FILE is replaced, not followed, and a PDF that cannot be written whole (a full disk)
+// leaves FILE as it was, is named in the message, and its trays' claims are released.
+//
 // Progress goes to standard error. Exit status: 0 every page produced (--check-qr: the
-// sticker is current); 1 the database, a template, the output or the run record failed;
+// sticker is current); 1 the database, a template, the output or the kitchen store failed;
 // 2 a bad option, an unknown meal or ward, a text that is no sticker code; 3 nothing to
 // print (no chosen ward has an order for the meal; --changes-only: no change since the
-// last run); 4 --check-qr: the sticker is no longer current.
+// last run); 4 --check-qr: the sticker is not current (changed, moved, pulled, or no order
+// for its meal and date); 5 --check-qr: the hospital has no admission with the code's AN.
 #include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
@@ -60,7 +66,7 @@ using namespace galloran;
 namespace
 {
 
-enum Exit { Ok = 0, Failed = 1, Usage = 2, Nothing = 3, Outdated = 4 };
+enum Exit { Ok = 0, Failed = 1, Usage = 2, Nothing = 3, Outdated = 4, UnknownAdmission = 5 };
 
 struct Stop {
     int status;
@@ -192,13 +198,23 @@ void sayUnconfirmed(const QList<LedgerRow>& claims)
 int checkQr(const QCommandLineParser& p, const Options& o)
 {
     if (!ParseTrayQr(p.value(o.checkQr)))
-        throw Stop{Usage, QStringLiteral("not a sticker code: \"%1\"").arg(p.value(o.checkQr))};
+        throw Stop{Usage, QStringLiteral("not a sticker code: \"%1\" (GLN1|AN|MEAL|YYYY-MM-DD|"
+                                         "8 lower-case hex digits)")
+                              .arg(p.value(o.checkQr))};
     TDSDM dm;
     connect(p, o, dm);
     const auto store = openStore(p, o);
-    const QString answer = CheckTrayQr(*store, p.value(o.checkQr));
-    std::printf("%s\n", qPrintable(answer));
-    return answer == u"current" ? Ok : Outdated;
+    const TrayQrAnswer answer = CheckTrayQr(*store, p.value(o.checkQr));
+    std::printf("%s\n", qPrintable(answer.text));
+    switch (answer.status) {
+    case TrayQrStatus::Current:
+        return Ok;
+    case TrayQrStatus::UnknownAdmission:
+        return UnknownAdmission;
+    case TrayQrStatus::NotCurrent:
+        break;
+    }
+    return Outdated;
 }
 
 int importRecord(const QCommandLineParser& p, const Options& o)
@@ -318,10 +334,15 @@ int main(int argc, char** argv)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Prints one meal's stickers, food lists, census or \"no order yet\" list for the chosen "
-        "wards in one job, or only the stickers that changed since the last run.\nExit status: 0 "
-        "every page produced (--check-qr: current); 1 database, template, output or kitchen "
-        "store failure; 2 bad option, unknown meal or ward; 3 nothing to print (--changes-only: no "
-        "change); 4 --check-qr: the sticker is no longer current."));
+        "wards in one job, or only the stickers that changed since the last run.\nA PDF is "
+        "written as a new file and renamed over FILE once whole: a link at FILE is replaced, not "
+        "followed; a PDF that cannot be written whole (a full disk) leaves FILE as it was.\nExit "
+        "status: 0 every page produced (--check-qr: current); 1 database, template, output (the "
+        "message names the file) or kitchen store failure, nothing recorded as printed; 2 bad "
+        "option, unknown meal or ward, a --check-qr text that is no sticker code; 3 nothing to "
+        "print (--changes-only: no change); 4 --check-qr: the sticker is not current (changed, "
+        "moved, pulled, or no order for its meal and date); 5 --check-qr: unknown admission (no "
+        "admission has the code's AN)."));
     p.addHelpOption();
     p.addVersionOption();
     const QCommandLineOption meal(QStringLiteral("meal"), QStringLiteral("Meal code or name."),
@@ -343,7 +364,8 @@ int main(int argc, char** argv)
         QStringLiteral("Only the stickers that changed since the last run."));
     const QCommandLineOption checkQr(
         QStringLiteral("check-qr"),
-        QStringLiteral("Whether the sticker with this QR text is current."),
+        QStringLiteral("Whether the sticker with this QR text (GLN1|AN|MEAL|YYYY-MM-DD|8 "
+                       "lower-case hex digits) is current."),
         QStringLiteral("TEXT"));
     const QCommandLineOption runRecord(
         QStringLiteral("run-record"),

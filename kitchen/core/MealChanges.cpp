@@ -6,6 +6,7 @@
 #include "kitchen/core/store/Ledger.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
+#include "reports/functions/ContextFunctions.h"
 #include "thai/ThaiDate.h"
 
 #include <QFile>
@@ -125,14 +126,20 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
 // A template's pages built from rows made here, not from its SQL text.
 PageModel buildFromRows(const QString& name, const MemoryTable& rows)
 {
-    SaveTemplateToTempFiles(name);
-    const QString file = GetTempDir() + QStringLiteral("KSK-Report.RTM");
+    // The template's files in a folder of this build's own: a print at the same time
+    // cannot put its layout in their place.
+    const WorkFolder work;
+    SaveTemplateToTempFiles(name, work.path());
+    const QString file = work.path() + QStringLiteral("KSK-Report.RTM");
     const QVariant found =
         GetSQLVariantData(QStringLiteral("select count(*) from reporttemplate where name=\"") +
                           SqlText(name) + QStringLiteral("\""));
     if (found.toInt() == 0 || !QFile::exists(file))
         throw ReportNotFoundError(QStringLiteral("Report ") + name +
                                   QStringLiteral(" Not found !!!!"));
+    // This build writes no values: GetUserParameter reads empty ones, never another
+    // print's.
+    const UserParameterFolder parameters(work.path());
     TRBuilderDM dm;
     dm.LoadTemplateFromFile(file, name);
     dm.ReportCDS = rows;
@@ -379,22 +386,34 @@ QString TrayQrText(const QString& an, const QString& meal, const QDate& date,
 
 std::optional<TrayQr> ParseTrayQr(const QString& text)
 {
-    const QStringList parts = text.trimmed().split(u'|');
-    if (parts.size() != 5 || parts.at(0) != u"GLN1" || parts.at(1).isEmpty() ||
-        parts.at(2).isEmpty())
+    // ASCII digits only (\d would take Thai digits too), and nothing after the fields.
+    static const QRegularExpression form(QStringLiteral(
+        "^GLN1\\|([^|]+)\\|([^|]+)\\|([0-9]{4}-[0-9]{2}-[0-9]{2})\\|([0-9a-f]{8})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
         return std::nullopt;
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
-    const QDate date = QDate::fromString(parts.at(3), Qt::ISODate);
-    if (!date.isValid() || !hex.match(parts.at(4)).hasMatch())
+    const QDate date = QDate::fromString(m.captured(3), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
         return std::nullopt;
-    return TrayQr{parts.at(1), parts.at(2), date, parts.at(4)};
+    return TrayQr{m.captured(1), m.captured(2), date, m.captured(4)};
 }
 
-QString CheckTrayQr(KitchenStore& store, const QString& text)
+TrayQrAnswer CheckTrayQr(KitchenStore& store, const QString& text)
 {
     const auto qr = ParseTrayQr(text);
     if (!qr)
         throw MealRunError(QStringLiteral("not a sticker code: \"%1\"").arg(text));
+    const auto notCurrent = [](const QString& answer) {
+        return TrayQrAnswer{TrayQrStatus::NotCurrent, answer};
+    };
+    MemoryTable admission;
+    GetSQLData(QStringLiteral("select an, dchstts from ipt where an=\"") + SqlText(qr->an) +
+                   QStringLiteral("\""),
+               admission);
+    if (admission.rowCount() == 0)
+        return {TrayQrStatus::UnknownAdmission, QStringLiteral("unknown admission")};
+    const bool discharged = !admission.value(0, 1).isNull();
+
     // The admission's trays now: one per order.
     QList<TrayState> trays;
     for (const TrayState& s : CurrentTrays(qr->meal, qr->date))
@@ -402,14 +421,19 @@ QString CheckTrayQr(KitchenStore& store, const QString& text)
             trays << s;
     for (const TrayState& s : trays)
         if (TrayFingerprint(s) == qr->fingerprint)
-            return QStringLiteral("current");
+            return {TrayQrStatus::Current, QStringLiteral("current")};
     const auto printed = store.printedWith(qr->an, qr->meal, qr->date, qr->fingerprint);
     if (trays.isEmpty()) {
-        const bool gone = !GetSQLVariantData(QStringLiteral("select dchstts from ipt where an=\"") +
-                                             SqlText(qr->an) + QStringLiteral("\""))
-                               .isNull();
-        return QStringLiteral("PULL: ") +
-               (gone ? QStringLiteral("จำหน่ายแล้ว") : QStringLiteral("ยกเลิกคำสั่งอาหาร"));
+        if (discharged)
+            return notCurrent(QStringLiteral("PULL: จำหน่ายแล้ว"));
+        // An order was cancelled only when a sticker of it was printed: without one, the
+        // admission simply has no order for this meal and date (a date the ward never
+        // ordered for, a meal code of no meal).
+        if (printed || !store.ledgerOf(qr->an, qr->meal, qr->date).isEmpty())
+            return notCurrent(QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร"));
+        return notCurrent(QStringLiteral("NO ORDER: ไม่มีคำสั่งอาหารมื้อนี้ของวันที่ ") +
+                          qr->date.toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral(" และไม่มีบันทึกการพิมพ์สติกเกอร์นี้"));
     }
     // The tray of the printed order, or the admission's first when the code is unknown.
     const TrayState* now = &trays.first();
@@ -418,15 +442,16 @@ QString CheckTrayQr(KitchenStore& store, const QString& text)
             if (s.orderNo == printed->tray.orderNo)
                 now = &s;
     if (!printed)
-        return QStringLiteral("CHANGED: now ") + placeText(*now) + QStringLiteral(", ") +
-               orderText(*now) + QStringLiteral(" (the printed order is not in the ledger)");
+        return notCurrent(QStringLiteral("CHANGED: now ") + placeText(*now) +
+                          QStringLiteral(", ") + orderText(*now) +
+                          QStringLiteral(" (the printed order is not in the ledger)"));
     if (!samePlace(*now, printed->tray))
-        return QStringLiteral("MOVED: ") + placeText(printed->tray) + QStringLiteral(" -> ") +
-               placeText(*now);
+        return notCurrent(QStringLiteral("MOVED: ") + placeText(printed->tray) +
+                          QStringLiteral(" -> ") + placeText(*now));
     if (now->npo && !printed->tray.npo)
-        return QStringLiteral("PULL: งดอาหาร (NPO)");
-    return QStringLiteral("CHANGED: ") + orderText(*now) + QStringLiteral("  เดิม: ") +
-           orderText(printed->tray);
+        return notCurrent(QStringLiteral("PULL: งดอาหาร (NPO)"));
+    return notCurrent(QStringLiteral("CHANGED: ") + orderText(*now) + QStringLiteral("  เดิม: ") +
+                      orderText(printed->tray));
 }
 
 } // namespace galloran

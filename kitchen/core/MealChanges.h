@@ -106,11 +106,27 @@ struct TrayQr {
     QDate date;
     QString fingerprint;
 };
+// The fields of a sticker's QR text, when it has exactly the documented form (blanks
+// around it aside): "GLN1", a non-empty AN and meal code, a calendar date written
+// yyyy-mm-dd, 8 lower-case hex digits.
 std::optional<TrayQr> ParseTrayQr(const QString& text);
 
-// The answer to a scanned QR text: "current" when a tray of the admission now has the
-// order printed on the sticker, otherwise one line saying what changed since. Throws
-// DbError, StoreError; MealRunError when the text is no sticker QR.
-QString CheckTrayQr(KitchenStore& store, const QString& text);
+enum class TrayQrStatus {
+    Current,          // a tray of the admission now has the order printed on the sticker
+    NotCurrent,       // moved, changed, pulled, or no order for the sticker's meal and date
+    UnknownAdmission, // the hospital has no admission with the sticker's AN
+};
+
+struct TrayQrAnswer {
+    TrayQrStatus status = TrayQrStatus::NotCurrent;
+    // "current", "unknown admission", or one line saying what changed since the sticker
+    // was printed ("MOVED: ...", "CHANGED: ...", "PULL: ...", "NO ORDER: ...").
+    QString text;
+};
+
+// The answer to a scanned QR text, from the hospital's trays now and the kitchen store's
+// ledger (which order was printed with that fingerprint). Throws DbError, StoreError;
+// MealRunError when the text is no sticker QR.
+TrayQrAnswer CheckTrayQr(KitchenStore& store, const QString& text);
 
 } // namespace galloran

@@ -3,7 +3,6 @@
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
 
-#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -46,9 +45,7 @@ void CheckPrintTarget(const PrintTarget& target)
 void SendPages(const PageModel& pages, const PrintTarget& target, const QString& jobName)
 {
     if (target.kind == PrintTarget::Kind::Pdf) {
-        WritePdf(pages, target.name);
-        if (QFileInfo(target.name).size() <= 0)
-            throw ReportError(QStringLiteral("cannot write %1").arg(target.name));
+        WritePdf(pages, target.name); // whole, or nothing under the name and PdfWriteError
         return;
     }
     QPrinter printer(printerOf(target), QPrinter::HighResolution);

@@ -21,8 +21,10 @@ std::optional<PrintTarget> ParsePrintTarget(const QString& text);
 // Throws ReportError when the target printer is unknown (a PDF file is not checked).
 void CheckPrintTarget(const PrintTarget& target);
 
-// Sends every page as one job. Throws ReportError when the printer is unknown or the
-// output cannot be written.
+// Sends every page as one job. A PDF file is written new and renamed over the name (a
+// link there is replaced, not followed). Throws ReportError when the printer is unknown
+// or the job cannot be finished, PdfWriteError (naming the file) when the PDF cannot be
+// written whole.
 void SendPages(const PageModel& pages, const PrintTarget& target, const QString& jobName);
 
 } // namespace galloran

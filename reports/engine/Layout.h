@@ -135,6 +135,8 @@ struct LayoutLimits {
     static constexpr int maxLabels = 1000;                 // labels on one sheet
     static constexpr int maxPages = 2000;                  // pages of one print
     static constexpr qsizetype maxPrimitives = 1000000;    // things drawn in one print
+    // Rows of a sub-report for one main row; fewer when the pages left cannot hold more.
+    static constexpr qsizetype maxSubReportRows = 100000;
 };
 
 struct ReportLayout {

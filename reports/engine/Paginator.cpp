@@ -487,11 +487,16 @@ private:
         }
     }
 
+    [[noreturn]] void failPageLimit() const
+    {
+        fail(QStringLiteral("layout too large (more than %1 pages in one print)")
+                 .arg(LayoutLimits::maxPages));
+    }
+
     void startPage()
     {
         if (m_model.pages.size() >= LayoutLimits::maxPages)
-            fail(QStringLiteral("layout too large (more than %1 pages in one print)")
-                     .arg(LayoutLimits::maxPages));
+            failPageLimit();
         ++m_pageNo;
         m_model.pages.append(Page{L.pageSize, {}});
         S.setGlobal(QStringLiteral("PageNo"), QJSValue(m_pageNo));
@@ -679,6 +684,28 @@ private:
         return out + band.sql.mid(pos);
     }
 
+    // How many rows of a sub-report are read. A detail band that always prints takes at
+    // least its height, so a page holds at most room/height + 1 of them: rows past what
+    // the pages left can hold would break the page limit whatever they hold, and are not
+    // read. Details that may be hidden, or have no height, take no room: there the
+    // sub-report's own row limit holds.
+    struct SubReportRowLimit {
+        qsizetype rows;
+        bool byPages; // more rows than `rows` would break the page limit
+    };
+    SubReportRowLimit subReportRowLimit(const Band& band) const
+    {
+        const SubReportRowLimit own{LayoutLimits::maxSubReportRows, false};
+        const Band* detail = band.subBand(BandKind::SubDetail);
+        if (!detail || detail->height <= kEpsilon || m_bandVisible.contains(detail))
+            return own;
+        const double room = qMax(0.0, contentBottom() - L.margins.top());
+        const qsizetype perPage = qsizetype(room / detail->height) + 2;
+        const qsizetype pagesLeft = LayoutLimits::maxPages - m_model.pages.size() + 1;
+        const qsizetype rows = pagesLeft * perPage;
+        return rows < own.rows ? SubReportRowLimit{rows, true} : own;
+    }
+
     void placeSubReport(const Band& band, int row)
     {
         if (!visible(m_bandVisible, &band))
@@ -691,8 +718,19 @@ private:
             fail(QStringLiteral("%1: sub-reports need a database").arg(where(band, nullptr)));
         m_subPipeline = band.pipeline;
         t->clear();
-        O.runQuery(subReportSql(band, row), *t);
+        const SubReportRowLimit limit = subReportRowLimit(band);
+        const bool more = O.runQuery(subReportSql(band, row), *t, limit.rows);
         t->clearChanges();
+        if (more) {
+            t->clear(); // the rows read so far are of no use
+            if (limit.byPages)
+                failPageLimit();
+            fail(QStringLiteral("layout too large (sub-report \"%1\" has more than %2 rows for "
+                                "one row of pipeline \"%3\")")
+                     .arg(band.pipeline)
+                     .arg(LayoutLimits::maxSubReportRows)
+                     .arg(L.mainPipeline));
+        }
         const int rows = t->rowCount();
         S.setCurrentRecord(band.pipeline, rows > 0 ? 0 : -1);
         if (const Band* header = band.subBand(BandKind::SubHeader))

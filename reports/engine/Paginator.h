@@ -31,8 +31,10 @@ struct BuildOptions {
     // Called once the script engine exists, before the layout script runs.
     std::function<void(ScriptEngine&)> prepareScript;
     // Runs a sub-report's SQL text (its places already filled) into its pipeline's
-    // table. Without it a layout with a sub-report cannot be printed.
-    std::function<void(const QString& sql, MemoryTable& rows)> runQuery;
+    // table, keeping at most `maxRows` rows; returns true when the text had more (those
+    // need not be read at all: GetSQLDataUpTo). Without it a layout with a sub-report
+    // cannot be printed.
+    std::function<bool(const QString& sql, MemoryTable& rows, qsizetype maxRows)> runQuery;
     // A template print (reports/ReportPrint) calls it with the report data its query read,
     // before the pages are built from it: the caller may complete the rows (the kitchen
     // fills each sticker's order fingerprint in) and keeps what the pages showed.

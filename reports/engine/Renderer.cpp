@@ -3,11 +3,19 @@
 #include "reports/engine/ReportError.h"
 #include "reports/engine/TextMetrics.h"
 
+#include <QFile>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QtMath>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace galloran
 {
@@ -166,6 +174,14 @@ void PaintPage(QPainter& painter, const Page& page, double f)
 
 void PaintPages(const PageModel& model, QPagedPaintDevice& device, QPointF offsetMm)
 {
+    if (!std::isfinite(offsetMm.x()) || !std::isfinite(offsetMm.y()) ||
+        std::abs(offsetMm.x()) > kMaxPrinterOffsetMm || std::abs(offsetMm.y()) > kMaxPrinterOffsetMm)
+        throw ReportError(QStringLiteral("Report \"%1\": the printer offset %2 %3 mm is not a "
+                                         "calibration (at most %4 mm either way)")
+                              .arg(model.layoutName)
+                              .arg(offsetMm.x())
+                              .arg(offsetMm.y())
+                              .arg(kMaxPrinterOffsetMm));
     ApplyPageLayout(model, device);
     QPainter painter;
     if (!painter.begin(&device))
@@ -173,23 +189,231 @@ void PaintPages(const PageModel& model, QPagedPaintDevice& device, QPointF offse
                               .arg(model.layoutName));
     const double f = device.logicalDpiX() / 25.4;
     for (int i = 0; i < model.pages.size(); ++i) {
-        if (i > 0)
-            device.newPage();
+        if (i > 0 && !device.newPage()) {
+            painter.end();
+            throw ReportError(QStringLiteral("Report \"%1\": page %2 could not be started on the "
+                                             "output device")
+                                  .arg(model.layoutName)
+                                  .arg(i + 1));
+        }
         painter.save();
         painter.translate(offsetMm * f);
         PaintPage(painter, model.pages.at(i), f);
         painter.restore();
     }
-    painter.end();
+    // The device writes or sends the job here; a failure must not pass as printed.
+    if (!painter.end())
+        throw ReportError(QStringLiteral("Report \"%1\": the output device could not finish "
+                                         "the job")
+                              .arg(model.layoutName));
 }
+
+// --- PDF files ---------------------------------------------------------------------------
+
+PdfWriteError::PdfWriteError(const QString& path, int systemError, const QString& reason)
+    : ReportError([&] {
+          QString todo;
+          switch (systemError) {
+          case ENOSPC:
+          case EDQUOT:
+          case EFBIG:
+              todo = QStringLiteral("free space on that disk or choose another folder");
+              break;
+          case EACCES:
+          case EPERM:
+          case EROFS:
+              todo = QStringLiteral("choose a folder you may write to");
+              break;
+          case ENOENT:
+          case ENOTDIR:
+              todo = QStringLiteral("choose a folder that exists");
+              break;
+          case EISDIR:
+              todo = QStringLiteral("choose a file name, not a folder");
+              break;
+          default:
+              todo = QStringLiteral("check the disk or choose another folder");
+              break;
+          }
+          return QStringLiteral("Cannot write the PDF file %1: %2. Nothing was saved under that "
+                                "name; %3, then print again.")
+              .arg(path, reason, todo);
+      }()),
+      m_path(path), m_systemError(systemError), m_reason(reason)
+{
+}
+
+QString PdfWriteError::windowText() const
+{
+    QString why, todo;
+    switch (m_systemError) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        why = QStringLiteral("ดิสก์เต็ม (%1)").arg(m_reason);
+        todo = QStringLiteral("ลบไฟล์ที่ไม่ใช้ออกจากดิสก์นั้น หรือเลือกโฟลเดอร์อื่น");
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        why = QStringLiteral("ไม่มีสิทธิ์เขียนไฟล์ที่นี่ (%1)").arg(m_reason);
+        todo = QStringLiteral("เลือกโฟลเดอร์ที่มีสิทธิ์เขียน");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        why = QStringLiteral("ไม่พบโฟลเดอร์ (%1)").arg(m_reason);
+        todo = QStringLiteral("เลือกโฟลเดอร์ที่มีอยู่");
+        break;
+    case EISDIR:
+        why = QStringLiteral("ชื่อนี้เป็นโฟลเดอร์ (%1)").arg(m_reason);
+        todo = QStringLiteral("ตั้งชื่อไฟล์ใหม่");
+        break;
+    default:
+        why = m_reason;
+        todo = QStringLiteral("ตรวจสอบดิสก์ หรือเลือกโฟลเดอร์อื่น");
+        break;
+    }
+    return QStringLiteral("บันทึกไฟล์ PDF ไม่สำเร็จ\nไฟล์: %1\nสาเหตุ: %2\n"
+                          "ไม่ได้บันทึกไฟล์นี้ (ไฟล์เดิมชื่อนี้ ถ้ามี ยังอยู่เหมือนเดิม) "
+                          "กรุณา%3 แล้วสั่งพิมพ์ใหม่")
+        .arg(m_path, why, todo);
+}
+
+namespace
+{
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The PDF writer's output: a file descriptor written through a buffer, keeping the first
+// failure (with its errno) instead of passing on silently as the PDF engine would.
+class PdfFileDevice : public QIODevice
+{
+public:
+    explicit PdfFileDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    int failure() const { return m_errno; }
+
+    // Writes what is buffered; false once anything failed.
+    bool drain()
+    {
+        qsizetype done = 0;
+        while (m_errno == 0 && done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.constData() + done, size_t(m_buffer.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                m_errno = n < 0 ? errno : EIO;
+            else
+                done += n;
+        }
+        m_buffer.clear();
+        return m_errno == 0;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_errno != 0)
+            return -1;
+        m_buffer.append(data, qsizetype(size));
+        if (m_buffer.size() >= kChunk && !drain())
+            return -1;
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 256 * 1024;
+    int m_fd;
+    int m_errno = 0;
+    QByteArray m_buffer;
+};
+
+// The permission bits a file created the usual way would get (0666 less the umask), read
+// without changing the umask, which other threads may depend on.
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+    return 0644;
+}
+
+} // namespace
 
 void WritePdf(const PageModel& model, const QString& path)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("Galloran"));
-    writer.setTitle(model.layoutName);
-    PaintPages(model, writer);
+    if (path.isEmpty())
+        throw PdfWriteError(path, ENOENT, QStringLiteral("no file name was given"));
+    const QByteArray target = QFile::encodeName(path);
+    struct stat old {
+    };
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    // A link is replaced below; a folder, a device or a pipe under the name is no PDF file.
+    if (exists && S_ISDIR(old.st_mode))
+        throw PdfWriteError(path, EISDIR, systemText(EISDIR));
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
+        throw PdfWriteError(path, 0, QStringLiteral("the name belongs to a device or a pipe, "
+                                                    "not to a file"));
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // a new file, never through a link
+    if (fd < 0) {
+        const int e = errno;
+        throw PdfWriteError(path, e, systemText(e));
+    }
+    // A file that is replaced keeps its permissions; a link's target's are not looked at.
+    if (exists && S_ISREG(old.st_mode) && old.st_uid == ::geteuid())
+        ::fchmod(fd, old.st_mode & 07777);
+    else
+        ::fchmod(fd, newFileMode());
+    auto fail = [&](int e, const QString& reason) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        throw PdfWriteError(path, e, reason);
+    };
+
+    PdfFileDevice device(fd);
+    try {
+        QPdfWriter writer(&device);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Galloran"));
+        writer.setTitle(model.layoutName);
+        PaintPages(model, writer);
+    } catch (const ReportError& e) {
+        const int e2 = device.failure();
+        fail(e2, e2 != 0 ? systemText(e2) : e.message());
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        throw;
+    }
+    if (!device.drain())
+        fail(device.failure(), systemText(device.failure()));
+    // The data must be on the disk before the name points at it.
+    if (::fsync(fd) != 0) {
+        const int e = errno;
+        fail(e, systemText(e));
+    }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temp.constData());
+        throw PdfWriteError(path, e, systemText(e));
+    }
+    // rename() replaces the directory entry itself: a link at `path` is not followed.
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int e = errno;
+        ::unlink(temp.constData());
+        throw PdfWriteError(path, e, systemText(e));
+    }
 }
 
 QImage RenderPageImage(const Page& page, double dpi)

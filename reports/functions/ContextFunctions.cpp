@@ -27,11 +27,32 @@ FunctionBody storesNothing()
     return [](FunctionCall&) -> Result { return std::nullopt; };
 }
 
+QString& parameterFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+UserParameterFolder::UserParameterFolder(const QString& folder) : m_previous(parameterFolder())
+{
+    parameterFolder() = folder;
+}
+
+UserParameterFolder::~UserParameterFolder()
+{
+    parameterFolder() = m_previous;
+}
+
+QString UserParameterFolder::current()
+{
+    return parameterFolder().isEmpty() ? GetTempDir() : parameterFolder();
+}
 
 std::optional<QStringList> ReadUserParameters()
 {
-    QFile file(GetTempDir() + kParamFile);
+    QFile file(UserParameterFolder::current() + kParamFile);
     if (!file.exists())
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))

@@ -14,7 +14,25 @@ namespace galloran
 ReportFunctionGroup ContextReportFunctions();
 void RegisterContextReportFunctions(FunctionRegistry& registry = functionRegistry());
 
-// The lines of "KSK-param.txt" in the temporary folder (code page 874; CR LF, LF or CR
+// While one lives, GetUserParameter reads "KSK-param.txt" in `folder`: the working folder
+// of the print being built (a print writes its values there). The previous folder comes
+// back when it goes, so a print started inside another print's build (from a dialog's
+// event loop) leaves the outer print reading its own values again. Without one, the file
+// in the user's temporary folder is read.
+class UserParameterFolder
+{
+    Q_DISABLE_COPY_MOVE(UserParameterFolder)
+public:
+    explicit UserParameterFolder(const QString& folder);
+    ~UserParameterFolder();
+    // The folder GetUserParameter reads now, ending with "/".
+    static QString current();
+
+private:
+    QString m_previous;
+};
+
+// The lines of "KSK-param.txt" in UserParameterFolder::current() (code page 874; CR LF, LF or CR
 // end a line; a final line break adds no empty line). Nothing when the file is missing.
 std::optional<QStringList> ReadUserParameters();
 

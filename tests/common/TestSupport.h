@@ -26,6 +26,12 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 QStringList& shownMessages();
 void clearShownMessages();
 
+// Makes at `path` what another local user could make there before the program starts: as
+// root, a real folder (mode 0700) given to the user "nobody" (uid 65534); as a normal user,
+// who cannot give a folder away, a link to a folder of root's ("/"). False when neither
+// could be made.
+bool PlantForeignFolder(const QString& path);
+
 struct DbSettings {
     QString host;
     int port;

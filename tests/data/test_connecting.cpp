@@ -115,8 +115,11 @@ TEST_F(ConnectingDialog, AFailedConnectKeepsTheDialogOpenWithTheServersMessage)
     fillAndConnect("ผิดรหัส");
     EXPECT_FALSE(TConnecting_F::Run(dm));
     ASSERT_EQ(testsupport::shownMessages().size(), 1);
-    EXPECT_TRUE(testsupport::shownMessages().first().contains("Access denied"))
-        << testsupport::shownMessages().first().toStdString();
+    const QString shown = testsupport::shownMessages().first();
+    EXPECT_TRUE(shown.contains("Access denied")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("สาเหตุ: ชื่อผู้ใช้หรือรหัสผ่านไม่ถูกต้อง")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("ผิดรหัส"))) << shown.toStdString();
     EXPECT_FALSE(dm->isConnected());
     // The values were written before the connect; a Thai password reads back the same.
     EXPECT_EQ(TDSDM::ReadConnectionSettings(dm->connection_ini_file).password, QString("ผิดรหัส"));
@@ -143,7 +146,7 @@ TEST_F(ConnectingDialog, APasswordOutsideCodePage874IsRefusedAndNotSaved)
     fillAndConnect("café");
     EXPECT_FALSE(TConnecting_F::Run(dm));
     ASSERT_EQ(testsupport::shownMessages().size(), 1);
-    EXPECT_TRUE(testsupport::shownMessages().first().contains("password"))
+    EXPECT_TRUE(testsupport::shownMessages().first().contains(QStringLiteral("รหัสผ่าน")))
         << testsupport::shownMessages().first().toStdString();
     EXPECT_FALSE(QFile::exists(dm->connection_ini_file));
 

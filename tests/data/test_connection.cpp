@@ -87,17 +87,22 @@ TEST_F(Connection, AConnectThatFailedIsMadeAgainBeforeTheNextStatement)
     root("DROP USER IF EXISTS 'galloran_late'@'127.0.0.1';");
     ConnectionSettings late = settings();
     late.user = QStringLiteral("galloran_late");
-    late.password = QStringLiteral("late");
+    late.password = QStringLiteral("pw-7731x");
     EXPECT_THROW(dm->ConnectWith(late), DbError);
     EXPECT_FALSE(dm->isConnected());
 
-    // A statement on the closed connection says so, with the server's reason.
+    // A statement on the closed connection says so, where it went and the server's reason.
     const QString message = messageOf([] { GetSQLVariantData("select 1"); });
-    EXPECT_TRUE(message.startsWith("The database is not connected: ")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot connect to database \"%1\" on %2 port %3 "
+                                                  "as user \"galloran_late\"")
+                                       .arg(late.database, late.server)
+                                       .arg(late.port)))
+        << message.toStdString();
     EXPECT_TRUE(message.contains("Access denied")) << message.toStdString();
+    EXPECT_FALSE(message.contains(late.password)) << message.toStdString();
 
     // Once the server lets the user in, the next statement connects and runs.
-    root("CREATE USER 'galloran_late'@'127.0.0.1' IDENTIFIED BY 'late';"
+    root("CREATE USER 'galloran_late'@'127.0.0.1' IDENTIFIED BY 'pw-7731x';"
          "GRANT SELECT ON `" +
          testsupport::TestDb::defaultName() + "`.* TO 'galloran_late'@'127.0.0.1';");
     EXPECT_EQ(GetSQLVariantData("select current_user()").toString(),
@@ -158,7 +163,7 @@ TEST_F(Connection, AServerThatDoesNotAnswerEndsTheConnectWithAClearMessage)
     s.port = silent.port();
     s.connectTimeout = 1;
     const QString message = messageOf([&] { dm->ConnectWith(s); });
-    EXPECT_TRUE(message.startsWith("The database server did not answer within 1 s"))
+    EXPECT_TRUE(message.contains(": The database server did not answer within 1 s"))
         << message.toStdString();
 }
 

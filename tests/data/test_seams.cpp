@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "data/Clock.h"
+#include "data/DateTimeFormat.h"
+#include "data/Session.h"
 #include "data/Notify.h"
 #include "data/Seams.h"
 #include "ui/ModalSeam.h"
@@ -47,8 +49,18 @@ TEST(Seams, OneResetBringsEverySeamBackToTheProgramsWiring)
     SetMessageHandler([&recorded](MessageKind, const QString& text) { recorded << text; });
     PushModalResponder([](QDialog*) { return int(QDialog::Accepted); });
     SetFallbackModalResponder([](QDialog*) { return int(QDialog::Accepted); });
+    const QString loginBefore = session().LoginName;
+    const QString dateBefore = FormatDateTimeEx(QStringLiteral("d mmmm yyyy"), QDateTime(QDate(2026, 3, 5), QTime()));
+    session().LoginName = QStringLiteral("someone-else");
+    session().HNDigitCount = 9;
+    setDateTimeSettings(DateTimeSettings::english());
+    ASSERT_NE(FormatDateTimeEx(QStringLiteral("d mmmm yyyy"), QDateTime(QDate(2026, 3, 5), QTime())), dateBefore);
 
     ResetSeams();
+
+    EXPECT_EQ(session().LoginName, loginBefore);
+    EXPECT_EQ(session().HNDigitCount, 7);
+    EXPECT_EQ(FormatDateTimeEx(QStringLiteral("d mmmm yyyy"), QDateTime(QDate(2026, 3, 5), QTime())), dateBefore);
 
     EXPECT_EQ(Today(), QDate::currentDate());
     EXPECT_FALSE(HasQueuedModalResponders());

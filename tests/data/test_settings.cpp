@@ -13,7 +13,9 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace galloran;
@@ -171,66 +173,191 @@ TEST(Workstation, ComputerNameIsTheShortHostName)
     EXPECT_TRUE(QSysInfo::machineHostName().startsWith(name));
 }
 
-TEST(Workstation, TempDirComesFromTmpdirOrAPrivateFolder)
+// The places the temporary folder may come from, each set for one scope; a null value
+// unsets the variable.
+struct TempPlaces {
+    QByteArray tmpdir, runtime, cache;
+};
+
+class TempPlacesGuard
 {
+public:
+    explicit TempPlacesGuard(const TempPlaces& p)
+        : m_tmp("TMPDIR", p.tmpdir), m_runtime("XDG_RUNTIME_DIR", p.runtime),
+          m_cache("XDG_CACHE_HOME", p.cache)
     {
-        // A folder that does not exist: the private folder under /tmp.
-        EnvGuard tmp("TMPDIR", "/some/where");
-        EXPECT_EQ(GetTempDir(), PrivateTempDirUnder("/tmp"));
     }
-    QTemporaryDir base;
-    const QString dir = PrivateTempDirUnder(base.path());
-    const QString name = QFileInfo(dir.chopped(1)).fileName();
-    EXPECT_TRUE(dir.startsWith(base.path() + "/galloran-")) << dir.toStdString();
-    EXPECT_TRUE(dir.endsWith('/'));
-    struct stat st {
-    };
-    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(PrivateTempDirUnder(base.path()), dir); // found again
-    ::chmod(QFile::encodeName(dir).constData(), 0755);
-    EXPECT_EQ(PrivateTempDirUnder(base.path()), dir); // others may read, not write
 
-    // A folder others may write to, a link or a file in its place is refused.
-    ::chmod(QFile::encodeName(dir).constData(), 0777);
-    EXPECT_THROW(PrivateTempDirUnder(base.path()), WorkstationError);
+private:
+    EnvGuard m_tmp, m_runtime, m_cache;
+};
 
-    QTemporaryDir base2, target;
-    ASSERT_TRUE(QFile::link(target.path(), base2.path() + '/' + name));
-    EXPECT_THROW(PrivateTempDirUnder(base2.path()), WorkstationError);
-    QTemporaryDir base3;
-    writeBytes(base3.path() + '/' + name, "x");
-    EXPECT_THROW(PrivateTempDirUnder(base3.path()), WorkstationError);
+QByteArray nativeOf(const QString& path)
+{
+    return QFile::encodeName(path);
 }
 
-TEST(Workstation, TmpdirIsUsedOnlyWhenItIsPrivate)
+mode_t modeOf(const QString& path)
 {
-    // $TMPDIR as set -> the folder the working files go to.
-    QTemporaryDir own, shared, group, linked;
-    const QByteArray sharedPath = QFile::encodeName(shared.path());
-    ::chmod(sharedPath.constData(), 01777); // as /tmp
-    ::chmod(QFile::encodeName(group.path()).constData(), 0770);
+    struct stat st {
+    };
+    return ::lstat(nativeOf(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+TEST(Workstation, TempDirIsTheFirstPrivateFolderOfTmpdirRuntimeAndCache)
+{
+    QTemporaryDir own, shared, group, linked, runtime, openRuntime, cache;
+    ::chmod(nativeOf(shared.path()).constData(), 01777); // as /tmp
+    ::chmod(nativeOf(group.path()).constData(), 0770);
+    ::chmod(nativeOf(openRuntime.path()).constData(), 0777);
     const QString link = linked.path() + "/tmp-link";
     ASSERT_TRUE(QFile::link(own.path(), link));
+    const QByteArray none = ""; // set but empty: no runtime folder
+    const QString inRuntime = runtime.path() + "/galloran/";
+    const QString inCache = cache.path() + "/galloran/tmp/";
     const struct {
-        QString tmpdir;
+        const char* what;
+        TempPlaces places;
         QString expected;
     } cases[] = {
-        {own.path(), own.path() + '/'},
-        {own.path() + '/', own.path() + '/'},
-        {shared.path(), PrivateTempDirUnder(shared.path())},
-        {group.path(), PrivateTempDirUnder(group.path())},
-        {link, PrivateTempDirUnder(link)},
-        {"relative/dir", PrivateTempDirUnder("/tmp")},
+        {"a private $TMPDIR",
+         {nativeOf(own.path()), nativeOf(runtime.path()), {}},
+         own.path() + '/'},
+        {"with its slash", {nativeOf(own.path() + '/'), none, none}, own.path() + '/'},
+        {"a shared $TMPDIR: the runtime folder",
+         {nativeOf(shared.path()), nativeOf(runtime.path()), nativeOf(cache.path())},
+         inRuntime},
+        {"a group's $TMPDIR", {nativeOf(group.path()), nativeOf(runtime.path()), {}}, inRuntime},
+        {"$TMPDIR a link", {nativeOf(link), nativeOf(runtime.path()), {}}, inRuntime},
+        {"$TMPDIR relative", {"relative/dir", nativeOf(runtime.path()), {}}, inRuntime},
+        {"$TMPDIR unset", {{}, nativeOf(runtime.path()), {}}, inRuntime},
+        {"no runtime folder: the cache folder",
+         {nativeOf(shared.path()), none, nativeOf(cache.path())},
+         inCache},
+        {"a runtime folder others may write to",
+         {nativeOf(shared.path()), nativeOf(openRuntime.path()), nativeOf(cache.path())},
+         inCache},
+        {"a runtime folder that is not there",
+         {nativeOf(shared.path()), "/nonexistent/run", nativeOf(cache.path())},
+         inCache},
     };
     for (const auto& c : cases) {
-        EnvGuard tmp("TMPDIR", c.tmpdir.toUtf8());
-        EXPECT_EQ(GetTempDir(), c.expected) << c.tmpdir.toStdString();
+        SCOPED_TRACE(c.what);
+        const TempPlacesGuard env(c.places);
+        EXPECT_EQ(GetTempDir(), c.expected);
+        EXPECT_EQ(GetTempDir(), c.expected); // found again
     }
+    // The folders made are the user's own.
+    EXPECT_EQ(modeOf(inRuntime) & 0777, 0700u);
+    EXPECT_EQ(modeOf(inCache) & 0777, 0700u);
+    EXPECT_EQ(modeOf(cache.path() + "/galloran") & 0777, 0700u);
+
+    // Neither runtime nor cache folder: a folder of this process alone, with a name nobody
+    // could take first, the same for the whole run.
+    const TempPlacesGuard env({nativeOf(shared.path()), none, "/nonexistent/cache"});
+    const QString mine = GetTempDir();
+    EXPECT_TRUE(mine.startsWith(shared.path() + "/galloran-")) << mine.toStdString();
+    EXPECT_EQ(GetTempDir(), mine);
+    EXPECT_EQ(modeOf(mine) & 0777, 0700u);
+    EXPECT_TRUE(S_ISDIR(modeOf(mine)));
+
     // A login file planted in the shared folder is not the one the program reads.
     writeBytes(shared.path() + "/AppLogin.INI", "[LOGIN]\r\nUSERNAME=intruder\r\n");
-    EnvGuard tmp("TMPDIR", sharedPath);
     EXPECT_FALSE(QFile::exists(GetTempDir() + "AppLogin.INI"));
+}
+
+TEST(Workstation, FoldersAnotherUserMadeArePassedByNeverFailedOn)
+{
+    // Another local user makes, before the program starts, the folder under the name
+    // the program used to take in the shared /tmp ("galloran-<user>"), or one it takes
+    // in a runtime or cache folder (only root could): the program neither uses it nor
+    // stops; it takes the next private place.
+    QTemporaryDir shared, runtime, cache, cache2;
+    ::chmod(nativeOf(shared.path()).constData(), 01777);
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_TRUE(pw);
+    const QString planted = shared.path() + "/galloran-" + QString::fromLocal8Bit(pw->pw_name);
+    ASSERT_TRUE(testsupport::PlantForeignFolder(planted));
+    const QByteArray none = "";
+
+    {
+        // No runtime folder (a job started while nobody is logged in): the cache folder.
+        const TempPlacesGuard env({nativeOf(shared.path()), none, nativeOf(cache.path())});
+        QString dir;
+        EXPECT_NO_THROW(dir = GetTempDir());
+        EXPECT_EQ(dir, cache.path() + "/galloran/tmp/");
+    }
+    {
+        // Nothing in the home folder either: a folder of its own beside the planted one.
+        const TempPlacesGuard env({nativeOf(shared.path()), none, "/nonexistent/cache"});
+        QString dir;
+        EXPECT_NO_THROW(dir = GetTempDir());
+        EXPECT_TRUE(dir.startsWith(planted + '-')) << dir.toStdString();
+        struct stat st {
+        };
+        ASSERT_EQ(::lstat(nativeOf(dir).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    if (::geteuid() == 0) {
+        // In a runtime or cache folder only root can do it; the program still goes on.
+        ASSERT_TRUE(testsupport::PlantForeignFolder(runtime.path() + "/galloran"));
+        ASSERT_TRUE(QDir().mkpath(cache2.path() + "/galloran"));
+        ::chmod(nativeOf(cache2.path() + "/galloran").constData(), 0700);
+        ASSERT_TRUE(testsupport::PlantForeignFolder(cache2.path() + "/galloran/tmp"));
+        const TempPlacesGuard env(
+            {nativeOf(shared.path()), nativeOf(runtime.path()), nativeOf(cache2.path())});
+        QString dir;
+        EXPECT_NO_THROW(dir = GetTempDir());
+        EXPECT_TRUE(dir.startsWith(planted + '-')) << dir.toStdString();
+    }
+    // What the other user made is left as it was.
+    EXPECT_TRUE(QFileInfo(planted).isDir());
+}
+
+TEST(Workstation, EachWorkFolderIsItsOwnAndGoesWithItsObject)
+{
+    QTemporaryDir temp;
+    EnvGuard tmp("TMPDIR", nativeOf(temp.path()));
+    QString first, second;
+    {
+        const WorkFolder a;
+        const WorkFolder b;
+        first = a.path();
+        second = b.path();
+        EXPECT_NE(first, second);
+        for (const QString& dir : {first, second}) {
+            EXPECT_TRUE(dir.startsWith(temp.path() + "/print-")) << dir.toStdString();
+            EXPECT_TRUE(dir.endsWith('/'));
+            EXPECT_EQ(modeOf(dir) & 0777, 0700u);
+        }
+        writeBytes(first + "KSK-param.txt", "1\r\n");
+    }
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+
+    // A folder left by a process that is gone (a crash) goes when the next one is made,
+    // once it is an hour old; a young one, or one of a live process, stays.
+    const QString dead = temp.path() + "/print-999999999-AbCdEf";
+    const QString young = temp.path() + "/print-999999998-AbCdEf";
+    const QString live = temp.path() + QStringLiteral("/print-%1-AbCdEf").arg(::getppid());
+    for (const QString& dir : {dead, young, live}) {
+        ASSERT_TRUE(QDir().mkpath(dir));
+        writeBytes(dir + "/report.cds", "x");
+    }
+    const auto age = [](const QString& dir) {
+        const timeval twoHoursAgo{::time(nullptr) - 7200, 0};
+        const timeval times[2] = {twoHoursAgo, twoHoursAgo};
+        ASSERT_EQ(::utimes(nativeOf(dir).constData(), times), 0);
+    };
+    age(dead);
+    age(live);
+    {
+        const WorkFolder next;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_TRUE(QFileInfo::exists(live));
 }
 
 TEST(Workstation, FilesAreWrittenNewAndRenamedNeverThroughALink)
@@ -265,19 +392,6 @@ TEST(Workstation, FilesAreWrittenNewAndRenamedNeverThroughALink)
     // A folder that cannot be written: false with the reason, nothing changed.
     EXPECT_FALSE(WriteFileReplacing("/nonexistent-folder/x", "y", &error));
     EXPECT_TRUE(error.contains("/nonexistent-folder/x")) << error.toStdString();
-}
-
-TEST(Workstation, TempDirOfAnotherUserIsRefused)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give a folder away";
-    QTemporaryDir base, probe;
-    const QString name = QFileInfo(PrivateTempDirUnder(probe.path()).chopped(1)).fileName();
-    const QString dir = base.path() + '/' + name;
-    ASSERT_TRUE(QDir().mkdir(dir));
-    ::chmod(QFile::encodeName(dir).constData(), 0700);
-    ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
-    EXPECT_THROW(PrivateTempDirUnder(base.path()), WorkstationError);
 }
 
 TEST(Workstation, DeleteMatchingFiles)

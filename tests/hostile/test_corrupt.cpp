@@ -111,7 +111,9 @@ TEST_F(CorruptSettings, SettingsFileOfBinaryGarbage)
     Tstart_f* w = startWindow();
     std::printf("  garbage settings file: \"%s\"\n", error.toUtf8().constData());
     // The server name read from the broken section (control characters) does not resolve.
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Unknown server host '"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("สาเหตุ: ไม่รู้จักชื่อเครื่องแม่ข่ายนี้\n"
+                                              "ข้อความจากระบบ: Unknown server host '")))
+        << error.toStdString();
     EXPECT_FALSE(HasQueuedModalResponders()) << "the settings dialog was not offered";
     windowWorks(w);
 }

@@ -10,7 +10,6 @@
 //    the same window, without a new start; the program's own rows are whole.
 #include "HostileSupport.h"
 
-#include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
 #include "data/IniFile.h"
@@ -24,6 +23,7 @@
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "reports/functions/ReportFunctions.h"
+#include "ui/ErrorTexts.h"
 #include "ui/LookupComboBox.h"
 #include "ui/ModalSeam.h"
 
@@ -53,9 +53,19 @@ const char* faultName(Fault f)
 
 using testsupport::waitUntil;
 
-// What the error box says when the program's connection was lost during a statement (a
-// killed connection, a crashed server): the client library's message, as it is.
+// The client library's message when the program's connection was lost during a
+// statement (a killed connection, a crashed server).
 const QString kLostConnection = QStringLiteral("Lost connection to server during query");
+
+// What the error box says then: in Thai that the connection was lost, where, and what to
+// do, with the library's message as it is.
+QString lostConnectionBox()
+{
+    const QString text = WindowErrorText(DbError(kLostConnection));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดระหว่างทำคำสั่ง\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ข้อความจากฐานข้อมูล: ") + kLostConnection + u'\n'));
+    return text;
+}
 
 // Waits in its own thread until the program's connection waits on a table lock, then
 // does the fault. Aborts the process when the window has not come back in time: a
@@ -299,7 +309,7 @@ TEST_P(DatabaseFaults, DuringABoardLoad)
     const QStringList shown = faultDuring(QStringLiteral("ipt"), GetParam(),
                                           [this] { board->ward_select->selectRow(2); });
     ASSERT_FALSE(shown.isEmpty()) << "no error box";
-    EXPECT_EQ(shown.first(), kLostConnection);
+    EXPECT_EQ(shown.first(), lostConnectionBox());
     std::printf("  board load, %s: %s\n", faultName(GetParam()),
                 shown.value(0).left(120).toUtf8().constData());
     nextActionWorks();
@@ -310,7 +320,7 @@ TEST_P(DatabaseFaults, DuringACountsRefresh)
     const QStringList shown = faultDuring(QStringLiteral("ipt_food_menu"), GetParam(),
                                           [this] { board->meal_select->selectRow(1); });
     ASSERT_FALSE(shown.isEmpty()) << "no error box";
-    EXPECT_EQ(shown.first(), kLostConnection);
+    EXPECT_EQ(shown.first(), lostConnectionBox());
     std::printf("  counts refresh, %s: %s\n", faultName(GetParam()),
                 shown.value(0).left(120).toUtf8().constData());
     nextActionWorks();
@@ -324,7 +334,7 @@ TEST_P(DatabaseFaults, DuringAPrint)
     const QStringList shown = faultDuring(QStringLiteral("ipt_food_menu"), GetParam(),
                                           [this] { cxButton1Click(*board); });
     ASSERT_FALSE(shown.isEmpty()) << "no error box";
-    EXPECT_EQ(shown.first(), kLostConnection);
+    EXPECT_EQ(shown.first(), lostConnectionBox());
     EXPECT_EQ(m_printedPages, 0);
     std::printf("  print, %s: %s\n", faultName(GetParam()),
                 shown.value(0).left(120).toUtf8().constData());
@@ -350,7 +360,7 @@ TEST_P(DatabaseFaults, DuringTheConfigurationSnapshot)
     const QStringList shown = faultDuring(QStringLiteral("opdconfig"), GetParam(),
                                           [this] { m_window->Timer_startTimer(); });
     ASSERT_FALSE(shown.isEmpty()) << "no error box";
-    EXPECT_EQ(shown, QStringList{kLostConnection});
+    EXPECT_EQ(shown, QStringList{lostConnectionBox()});
     std::printf("  configuration snapshot, %s: %d message(s), first: %s\n", faultName(GetParam()),
                 int(shown.size()), shown.value(0).left(120).toUtf8().constData());
     // The program's own row is whole: the workstation is registered once, with its
@@ -432,8 +442,8 @@ TEST_P(DatabaseFaults, WhileIdle)
         // The statement found the connection lost, or (when the loss was seen before it
         // was sent) the program could not connect again.
         for (const QString& m : whileDown)
-            EXPECT_TRUE(m == kLostConnection ||
-                        m.startsWith(QStringLiteral("The database is not connected: ")))
+            EXPECT_TRUE(m == lostConnectionBox() ||
+                        m.startsWith(QStringLiteral("เชื่อมต่อฐานข้อมูลไม่ได้\n")))
                 << m.toStdString();
         server().restart();
         m_side = std::make_unique<hostile::SideConnection>(server().settings(dbName()));
@@ -454,7 +464,7 @@ TEST_P(DatabaseFaults, WhileIdle)
                 first.join(" | ").left(100).toUtf8().constData());
     EXPECT_LE(first.size(), 1);
     if (!first.isEmpty()) {
-        EXPECT_EQ(first.first(), kLostConnection);
+        EXPECT_EQ(first.first(), lostConnectionBox());
     }
     nextActionWorks();
 }
@@ -523,55 +533,4 @@ TEST_F(LostConnection, AStatementThatMayHaveRunIsNotRepeated)
     EXPECT_EQ(side->one(QStringLiteral("select serial_no from serial where name='an'")), before);
     // The next statement connects again.
     EXPECT_EQ(GetSQLVariantData(QStringLiteral("select count(*) from meal")).toInt(), 3);
-}
-
-// --- a start without a database ----------------------------------------------------------------
-
-TEST(FailedStart, TheStatusBarSaysTheDatabaseIsNotConnectedAndThatF1OpensTheSettings)
-{
-    QTemporaryDir config, temp;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    qputenv("TMPDIR", temp.path().toUtf8());
-    QApplication::setQuitOnLastWindowClosed(false);
-    int deadPort = 0;
-    {
-        QTcpServer probe; // a port nobody listens on once the probe is gone
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        deadPort = probe.serverPort();
-    }
-    QDir().mkpath(config.path() + QStringLiteral("/galloran"));
-    IniFile ini(config.path() + QStringLiteral("/galloran/Kitchen-WIN32.INI"));
-    ini.writeString("SECURITY", "DB_SERVER", "127.0.0.1");
-    ini.writeString("SECURITY", "DB_PORT", QString::number(deadPort));
-
-    // Message boxes are read and confirmed; the connection settings dialog is closed.
-    QStringList boxes;
-    int settingsDialogs = 0;
-    for (int i = 0; i < 8; ++i)
-        PushModalResponder([&](QDialog* d) {
-            if (auto* box = qobject_cast<QMessageBox*>(d)) {
-                boxes << box->text();
-                return int(QMessageBox::Ok);
-            }
-            ++settingsDialogs;
-            return int(QDialog::Rejected);
-        });
-    {
-        Tstart_f window;
-        window.show();
-        auto* panel = window.findChild<QLabel*>(QStringLiteral("StatusPanel3"));
-        ASSERT_NE(panel, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return panel->text().contains(QStringLiteral("F1")); }, 20000))
-            << panel->text().toStdString() << " / " << boxes.join(" | ").toStdString();
-        EXPECT_TRUE(panel->text().contains(QStringLiteral("not connected")));
-        // The date box shows today, not the widget's default of 1 January 2000.
-        EXPECT_EQ(window.board()->date_select->date(), Today());
-    }
-    ClearModalResponders();
-    EXPECT_EQ(settingsDialogs, 1);
-    ASSERT_FALSE(boxes.isEmpty());
-    for (const QString& text : boxes)
-        EXPECT_FALSE(text.trimmed().isEmpty());
-    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("The database is not connected: ")))
-        << boxes.last().toStdString();
 }

@@ -1,6 +1,7 @@
 // The three print buttons: values handed to the print, captured through the print seam.
 #include "KitchenFixture.h"
 
+#include "kitchen/core/KitchenError.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
@@ -156,14 +157,14 @@ TEST_F(FoodPrinting, FoodListAndUnknownNames)
 
     // A typed ward name that matches no ward stops the button: nothing is printed.
     answerPick(QStringLiteral("หอที่ไม่มี\" or \"1\"=\"1"));
-    EXPECT_THROW(cxButton2Click(*board), DbError);
+    EXPECT_THROW(cxButton2Click(*board), KitchenError);
     EXPECT_EQ(captured.prints, 1);
     // The same for an unknown meal and bed type.
     answerPick(QStringLiteral("มื้อพิเศษ"));
-    EXPECT_THROW(cxButton1Click(*board), DbError);
+    EXPECT_THROW(cxButton1Click(*board), KitchenError);
     answerPick(QStringLiteral("เช้า"));
     answerPick(QStringLiteral("เตียง'ทอง"));
-    EXPECT_THROW(cxButton1Click(*board), DbError);
+    EXPECT_THROW(cxButton1Click(*board), KitchenError);
     EXPECT_EQ(captured.prints, 1);
     ClearModalResponders();
 }

@@ -3,6 +3,7 @@
 #include "KitchenFixture.h"
 
 #include "data/QueryHelpers.h"
+#include "data/Workstation.h"
 #include "kitchen/BoardTab.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
@@ -18,20 +19,33 @@ using namespace kitchentest;
 
 TEST(Handlers, AnErrorEndsTheHandlerInTheErrorBoxWithItsText)
 {
+    // The box speaks Thai: a database error gets a heading and what to do around the
+    // server's message; the program's own texts are shown as they are.
     struct Case {
         const char* name;
         std::function<void()> fail;
-        QString shown;
+        QString starts;
+        QString has;
     } cases[] = {
         {"database", [] { throw DbError(QStringLiteral("Table 'hos.ipt' doesn't exist")); },
-         QStringLiteral("Table 'hos.ipt' doesn't exist")},
+         QStringLiteral("คำสั่งฐานข้อมูลไม่สำเร็จ\n"),
+         QStringLiteral("\nข้อความจากฐานข้อมูล: Table 'hos.ipt' doesn't exist\nวิธีแก้: ")},
+        {"rights",
+         [] {
+             throw DbError(QStringLiteral(
+                 "SELECT command denied to user 'kitchen'@'localhost' for table 'ipt'"));
+         },
+         QStringLiteral("ผู้ใช้ฐานข้อมูลไม่มีสิทธิ์ทำคำสั่งนี้\n"),
+         QStringLiteral("SELECT command denied to user 'kitchen'@'localhost' for table 'ipt'")},
         {"report", [] { throw ReportError(QStringLiteral("Layout \"x\": layout too large")); },
-         QStringLiteral("Layout \"x\": layout too large")},
-        {"standard", [] { throw std::runtime_error("bad_alloc"); }, QStringLiteral("bad_alloc")},
-        {"anything else", [] { throw 42; }, QStringLiteral("Unknown error")},
+         QStringLiteral("Layout \"x\": layout too large"), QString()},
+        {"standard", [] { throw std::runtime_error("bad_alloc"); }, QStringLiteral("bad_alloc"),
+         QString()},
+        {"anything else", [] { throw 42; }, QStringLiteral("เกิดข้อผิดพลาดที่ไม่ทราบสาเหตุ"),
+         QStringLiteral("วิธีแก้: ")},
         {"empty text", [] { throw DbError(QString()); },
-         QStringLiteral("The action failed without a message. Check the database connection "
-                        "(F1 opens the connection settings).")},
+         QStringLiteral("การทำงานไม่สำเร็จ และไม่มีข้อความบอกสาเหตุ\n"),
+         QStringLiteral("กด F1 แล้วกดปุ่ม \"ตั้งค่าเชื่อมต่อ\"")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,7 +56,10 @@ TEST(Handlers, AnErrorEndsTheHandlerInTheErrorBoxWithItsText)
             after = true;
         }));
         EXPECT_FALSE(after);
-        EXPECT_EQ(testsupport::shownMessages(), QStringList{c.shown});
+        ASSERT_EQ(testsupport::shownMessages().size(), 1);
+        const QString shown = testsupport::shownMessages().first();
+        EXPECT_TRUE(shown.startsWith(c.starts)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.has)) << shown.toStdString();
     }
 }
 
@@ -58,8 +75,10 @@ TEST(Handlers, AConnectedHandlersErrorDoesNotReachTheCaller)
     EXPECT_NO_THROW(button.click());
     EXPECT_NO_THROW(button.click()); // the button keeps working
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(testsupport::shownMessages(),
-              QStringList(2, QStringLiteral("Lost connection to server during query")));
+    ASSERT_EQ(testsupport::shownMessages().size(), 2);
+    for (const QString& shown : testsupport::shownMessages())
+        EXPECT_TRUE(shown.contains(QStringLiteral("Lost connection to server during query")))
+            << shown.toStdString();
 }
 
 TEST(Handlers, WithoutADataModuleEveryHelperSaysNoDatabaseConnection)
@@ -78,7 +97,8 @@ TEST(Handlers, WithoutADataModuleEveryHelperSaysNoDatabaseConnection)
                               QStringLiteral("ward"));
          }},
         {"a report's declarations", [] { TReportPrintForm().PrepareReport(QStringLiteral("x")); }},
-        {"a report's working files", [] { SaveTemplateToTempFiles(QStringLiteral("x")); }},
+        {"a report's working files",
+         [] { SaveTemplateToTempFiles(QStringLiteral("x"), GetTempDir()); }},
     };
     for (const auto& [name, run] : helpers) {
         SCOPED_TRACE(name);
@@ -113,8 +133,9 @@ TEST_F(BoardHandlers, AWardThatCannotLoadShowsTheServersTextAndKeepsTheShownWard
     sql(QStringLiteral("rename table ipt_gone to ipt"));
 
     ASSERT_EQ(testsupport::shownMessages().size(), 1);
-    EXPECT_EQ(testsupport::shownMessages().first(),
-              QStringLiteral("Table '%1.ipt' doesn't exist").arg(dbName()));
+    EXPECT_TRUE(testsupport::shownMessages().first().contains(
+        QStringLiteral("ข้อความจากฐานข้อมูล: Table '%1.ipt' doesn't exist\n").arg(dbName())))
+        << testsupport::shownMessages().first().toStdString();
     // The screen still shows the ward the board lists, with its counts.
     EXPECT_EQ(board->ward_select->currentText(), shownWard);
     EXPECT_EQ(board->value_all->text(), shownTotal);

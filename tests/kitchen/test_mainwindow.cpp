@@ -170,7 +170,11 @@ TEST_F(MainWindow, UncaughtErrorOfAHandlerShowsErrorBoxAndProgramGoesOn)
 {
     QTimer::singleShot(0, [] { throw DbError(QStringLiteral("Lost connection to server")); });
     ASSERT_TRUE(waitUntil([] { return !testsupport::shownMessages().isEmpty(); }));
-    EXPECT_EQ(testsupport::shownMessages().first(), QStringLiteral("Lost connection to server"));
+    EXPECT_TRUE(testsupport::shownMessages().first().startsWith(
+        QStringLiteral("การเชื่อมต่อกับฐานข้อมูลขาดระหว่างทำคำสั่ง\n")))
+        << testsupport::shownMessages().first().toStdString();
+    EXPECT_TRUE(
+        testsupport::shownMessages().first().contains(QStringLiteral("Lost connection to server")));
 }
 
 TEST_F(MainWindow, TabsAre50PixelsThickAndFootersSitUnderTheirColumns)

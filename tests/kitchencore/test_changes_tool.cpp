@@ -270,6 +270,64 @@ TEST_F(ChangesTool, CheckQrAnswersCurrentOrWhatChanged)
     EXPECT_EQ(r.status, 2);
 }
 
+TEST_F(ChangesTool, CheckQrAnswersOnlyForAdmissionsAndDatesItKnowsAndOnlyTheDocumentedForm)
+{
+    ToolRun r = run(lunch(pdf(), false));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList ans = ward01Orders();
+    ASSERT_GE(ans.size(), 2);
+    const auto fingerprint = [&](const QString& an) {
+        return recordRows(QStringLiteral("select fingerprint from kitchen_ledger where an = '%1'").arg(an))
+            .value(0);
+    };
+    const QString fp = fingerprint(ans[0]);
+    ASSERT_EQ(fp.size(), 8);
+    // The second admission's lunch order is cancelled after its sticker was printed; the
+    // first has no lunch order on Thursdays (2024-06-13), for which nothing was printed.
+    root(QStringLiteral("delete from ipt_food_menu where meal = '2' and ((date_id = '3' and an = "
+                        "'%1') or (date_id = '4' and an = '%2'))")
+             .arg(ans[1], ans[0]));
+    const auto code = [](const QString& an, const QString& date, const QString& print) {
+        return QStringLiteral("GLN1|%1|2|%2|%3").arg(an, date, print);
+    };
+    const struct {
+        const char* name;
+        QString text;
+        int status;
+        QString answer; // the whole first line of standard output ("" none)
+    } cases[] = {
+        {"existing AN, as printed", code(ans[0], QStringLiteral("2024-06-12"), fp), 0,
+         QStringLiteral("current")},
+        {"order cancelled after printing",
+         code(ans[1], QStringLiteral("2024-06-12"), fingerprint(ans[1])), 4,
+         QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร")},
+        {"unknown AN", code(QStringLiteral("999999999"), QStringLiteral("2024-06-12"), fp), 5,
+         QStringLiteral("unknown admission")},
+        {"date without orders", code(ans[0], QStringLiteral("2024-06-13"), fp), 4,
+         QStringLiteral("NO ORDER: ไม่มีคำสั่งอาหารมื้อนี้ของวันที่ 2024-06-13 "
+                        "และไม่มีบันทึกการพิมพ์สติกเกอร์นี้")},
+        {"slashes in the date", code(ans[0], QStringLiteral("2024/06/12"), fp), 2, QString()},
+        {"junk after the date", code(ans[0], QStringLiteral("2024-06-12junk"), fp), 2, QString()},
+        {"Thai digits in the date", code(ans[0], QStringLiteral("๒๐๒๔-๐๖-๑๒"), fp), 2, QString()},
+        {"no such day", code(ans[0], QStringLiteral("2024-02-30"), fp), 2, QString()},
+        {"upper-case fingerprint",
+         code(ans[0], QStringLiteral("2024-06-12"), QStringLiteral("3F9A0C1E")), 2, QString()},
+        {"a sixth field", code(ans[0], QStringLiteral("2024-06-12"), fp) + QStringLiteral("|x"), 2,
+         QString()},
+        {"an AN alone", ans[0], 2, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r = run({QStringLiteral("--check-qr"), c.text});
+        EXPECT_EQ(r.status, c.status) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.out.split(u'\n').value(0).toStdString(), c.answer.toStdString())
+            << r.err.toStdString();
+        if (c.status == 2)
+            EXPECT_TRUE(r.err.contains(QStringLiteral("not a sticker code")))
+                << r.err.toStdString();
+    }
+}
+
 TEST_F(ChangesTool, AnUnusableStoreFailsTheRunBeforeAnythingIsPrinted)
 {
     // A store whose folder cannot be made: neither run prints, neither reports success.

@@ -241,7 +241,7 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
         return TrayQrText(t[i].an, kMeal, kDay, TrayFingerprint(t[i]));
     };
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(CheckTrayQr(*m_store, code(i)), QStringLiteral("current"));
+        EXPECT_EQ(CheckTrayQr(*m_store, code(i)).text, QStringLiteral("current"));
     changeWards(t);
     const struct {
         int tray;
@@ -254,12 +254,13 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
         {4, QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร")},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(CheckTrayQr(*m_store, code(c.tray)).startsWith(c.answerStart))
-            << c.tray << ": " << CheckTrayQr(*m_store, code(c.tray)).toStdString();
-    EXPECT_TRUE(CheckTrayQr(*m_store, code(0)).contains(QStringLiteral("เดิม: ") + t[0].diet));
+        EXPECT_TRUE(CheckTrayQr(*m_store, code(c.tray)).text.startsWith(c.answerStart))
+            << c.tray << ": " << CheckTrayQr(*m_store, code(c.tray)).text.toStdString();
+    EXPECT_TRUE(CheckTrayQr(*m_store, code(0)).text.contains(QStringLiteral("เดิม: ") + t[0].diet));
 
     for (const char* bad : {"", "6700001", "GLN1|1|2|2024-06-12", "GLN1|1|2|2024-13-01|0123abcd",
-                            "GLN1|1|2|2024-06-12|XYZ", "GLN2|1|2|2024-06-12|0123abcd"})
+                            "GLN1|1|2|2024-06-12|XYZ", "GLN2|1|2|2024-06-12|0123abcd",
+                            "GLN1|1|2|2024/06/12|0123abcd", "GLN1|1|2|2024-06-12junk|0123abcd"})
         EXPECT_THROW(CheckTrayQr(*m_store, QString::fromUtf8(bad)), MealRunError) << bad;
 }
 

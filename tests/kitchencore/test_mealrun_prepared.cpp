@@ -9,6 +9,7 @@
 #include "reports/engine/ScriptEngine.h"
 #include "reports/functions/ReportFunctions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -65,12 +66,16 @@ TEST_F(PreparedRun, WorkingFilesOnceValuesAndRowsPerWard)
     r.date = QDate(2024, 6, 12);
     r.wards = WardsByCode({QStringLiteral("01"), QStringLiteral("04"), QStringLiteral("06")});
 
-    const QString temp = GetTempDir();
     QList<ino_t> layoutFiles, sqlFiles;
     QStringList wardValues;
     const int enginesBefore = ScriptEngine::createdCount();
     const MealRunResult run = BuildMealRun(r, [&](const QString&) {
-        // Each ward is built when its progress line comes.
+        // Each ward is built when its progress line comes. The run's working files are
+        // in the one working folder of its print.
+        const QStringList folders =
+            QDir(GetTempDir()).entryList({QStringLiteral("print-*")}, QDir::Dirs);
+        ASSERT_EQ(folders.size(), 1);
+        const QString temp = GetTempDir() + folders.first() + u'/';
         layoutFiles << inodeOf(temp + QStringLiteral("KSK-Report.RTM"));
         sqlFiles << inodeOf(temp + QStringLiteral("oKSK-Report.SQL"));
         QFile param(temp + QStringLiteral("KSK-param.txt"));
@@ -85,6 +90,9 @@ TEST_F(PreparedRun, WorkingFilesOnceValuesAndRowsPerWard)
     EXPECT_EQ(sqlFiles, (QList<ino_t>{sqlFiles[0], sqlFiles[0], sqlFiles[0]}));
     EXPECT_EQ(wardValues, (QStringList{"01", "04", "06"}));
     EXPECT_EQ(run.printedWards, (QStringList{"01", "04"}));
+    // The working folder went with the run.
+    EXPECT_EQ(QDir(GetTempDir()).entryList({QStringLiteral("print-*")}, QDir::Dirs),
+              QStringList());
     ASSERT_EQ(run.pages.pages.size(), 3); // 01: 30 stickers after the separator; 04: 15
 
     // Each ward's stickers are those of a print of that ward alone (the kitchen fills each

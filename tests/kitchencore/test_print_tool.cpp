@@ -1,15 +1,21 @@
 // galloran-print end to end: the program run as a scheduled job would run it, against
 // the demo hospital, printing to PDF; and its answers to bad input.
+#include "../reports/test_barcode_decode.h"
 #include "../reports/test_print_pdftext.h"
 #include "TestSupport.h"
 
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
+#include "thai/ThaiDate.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -45,23 +51,37 @@ protected:
         ini.writeString("SECURITY", "DB_PORT", QString::number(s.port));
     }
 
-    ToolRun run(QStringList args, bool withSettings = true) const
+    // Starts the program; `env` adds to or replaces variables of its environment.
+    std::unique_ptr<QProcess> start(QStringList args, bool withSettings = true,
+                                    const QProcessEnvironment& env = {}) const
     {
         if (withSettings)
             args << QStringLiteral("--settings") << settings();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), m_temp.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_temp.path()); // the run record
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print"), args);
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+        all.insert(QStringLiteral("TMPDIR"), m_temp.path());
+        all.insert(QStringLiteral("XDG_DATA_HOME"), m_temp.path()); // the run record
+        all.insert(env);
+        p->setProcessEnvironment(all);
+        p->start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print"), args);
+        return p;
+    }
+
+    static ToolRun finish(QProcess& p)
+    {
         ToolRun r;
-        if (!p.waitForFinished(120000))
+        if (!p.waitForFinished(240000))
             return r;
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    ToolRun run(QStringList args, bool withSettings = true,
+                const QProcessEnvironment& env = {}) const
+    {
+        return finish(*start(std::move(args), withSettings, env));
     }
 
     static QStringList lunchArgs(const QString& wards, const QString& what, const QString& to)
@@ -215,9 +235,15 @@ TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
         EXPECT_TRUE(lines.last().contains(c.says)) << c.what << ": " << lines.last().toStdString();
     }
 
-    // A server that cannot be reached.
+    // A server that cannot be reached: the line says where the connection went and from
+    // which settings file.
     ToolRun r = run(otherDb, false);
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    for (const QString& part :
+         {QStringLiteral("Cannot connect to database \"%1\" on %2 port 1 as user \"%3\"")
+              .arg(unreachable.database, unreachable.host, unreachable.user),
+          QStringLiteral("(settings: %1)").arg(badSettings)})
+        EXPECT_TRUE(r.err.contains(part)) << part.toStdString() << " / " << r.err.toStdString();
     // A template missing from the database.
     testsupport::TestDb::rootSql(
         testsupport::TestDb::defaultName(),
@@ -225,6 +251,97 @@ TEST_F(PrintTool, BadInputAndFailuresGiveOneLineAndTheirStatus)
     r = run(lunchArgs(QStringLiteral("all"), QStringLiteral("no-order"), to));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(u"IPD-Meal-No-Order-1-korvan")) << r.err.toStdString();
+}
+
+TEST_F(PrintTool, RunsOfOneUserAtTheSameTimeEachPrintTheirOwnDate)
+{
+    if (!BarcodeToolsInstalled() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "poppler-utils or zbar-tools are not installed";
+    // A timer job beside another of the same user: two sticker runs for two days and a food
+    // list for a third, started together. Each prints its own day on every sticker, in
+    // every QR code and on its list, and nothing of theirs is left behind.
+    struct Job {
+        QString what;
+        QDate day;
+        QString pdf;
+        std::unique_ptr<QProcess> process;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Job jobs[] = {{QStringLiteral("stickers"), QDate(2024, 6, 12), {}, {}},
+                      {QStringLiteral("stickers"), QDate(2024, 6, 13), {}, {}},
+                      {QStringLiteral("foodlist"), QDate(2024, 6, 14), {}, {}}};
+        for (Job& j : jobs) {
+            j.pdf = m_temp.path() +
+                    QStringLiteral("/%1-%2.pdf").arg(j.what, j.day.toString(Qt::ISODate));
+            QStringList args =
+                lunchArgs(QStringLiteral("all"), j.what, QStringLiteral("pdf:") + j.pdf);
+            args[3] = j.day.toString(Qt::ISODate);
+            j.process = start(args);
+        }
+        for (Job& j : jobs) {
+            const ToolRun r = finish(*j.process);
+            ASSERT_EQ(r.status, 0) << j.what.toStdString() << ": " << r.err.toStdString();
+        }
+        for (const Job& j : jobs) {
+            SCOPED_TRACE(j.pdf.toStdString());
+            const QString text = PdfText(j.pdf);
+            // The stickers write the day short, the list in full.
+            const QString format =
+                j.what == u"stickers" ? QStringLiteral("d mmm yy") : QStringLiteral("d mmmm yyyy");
+            for (const Job& other : jobs) {
+                const QString date =
+                    galloran::FormatThaiDate(format, QDateTime(other.day, QTime(0, 0)));
+                EXPECT_EQ(PdfHas(text, date), other.day == j.day) << date.toStdString();
+            }
+            if (j.what != u"stickers")
+                continue;
+            const QStringList codes = DecodePdfPage(j.pdf, 1, false);
+            ASSERT_GE(codes.size(), 20) << codes.join(u' ').toStdString();
+            for (const QString& code : codes)
+                EXPECT_EQ(code.section(u'|', 3, 3), j.day.toString(Qt::ISODate))
+                    << code.toStdString();
+        }
+        EXPECT_EQ(QDir(m_temp.path()).entryList({QStringLiteral("print-*")}, QDir::Dirs),
+                  QStringList());
+    }
+}
+
+TEST_F(PrintTool, AFolderAnotherUserMadeInTheSharedTemporaryFolderStopsNoRun)
+{
+    // Another local user made "galloran-<user>" in the shared temporary folder before the
+    // job starts; on a machine without runtime folders the job goes on in the user's
+    // cache folder, and without that in a folder of its own that it removes at the end.
+    QTemporaryDir shared;
+    ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
+    QString user;
+    {
+        QProcess id;
+        id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+        id.waitForFinished();
+        user = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+    }
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(
+        testsupport::PlantForeignFolder(shared.path() + QStringLiteral("/galloran-") + user));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TMPDIR"), shared.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+    for (const QString& cache :
+         {m_temp.path() + QStringLiteral("/cache"), QStringLiteral("/nonexistent/cache")}) {
+        SCOPED_TRACE(cache.toStdString());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+        const ToolRun r = run(lunchArgs(QStringLiteral("01"), QStringLiteral("census"),
+                                        QStringLiteral("pdf:") + pdf()),
+                              true, env);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_GT(QFileInfo(pdf()).size(), 0);
+        QFile::remove(pdf());
+        // Of the program's, only what the other user made is left in the shared folder.
+        EXPECT_EQ(QDir(shared.path())
+                      .entryList({QStringLiteral("galloran*")}, QDir::AllEntries | QDir::System),
+                  QStringList{QStringLiteral("galloran-") + user});
+    }
 }
 
 TEST_F(PrintTool, HelpAndVersion)

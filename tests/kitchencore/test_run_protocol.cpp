@@ -158,7 +158,7 @@ TEST_F(RunProtocol, EachOrderOfAnAdmissionIsItsOwnTray)
             codes << c;
     ASSERT_EQ(codes.size(), 2) << "two stickers for the two orders";
     for (const QString& c : codes)
-        EXPECT_EQ(CheckTrayQr(*m_store, c), QStringLiteral("current")) << c.toStdString();
+        EXPECT_EQ(CheckTrayQr(*m_store, c).text, QStringLiteral("current")) << c.toStdString();
     const QHash<QString, TrayState> last = lastPrinted();
     EXPECT_TRUE(last.contains(TrayKey(an, 1)));
     EXPECT_EQ(last.value(TrayKey(an, 2)).remark, QStringLiteral("อาหารเสริม"));
@@ -190,7 +190,7 @@ TEST_F(RunProtocol, TheStickersFingerprintIsTheLedgersWithTis620Columns)
     for (const QString& code : codes) {
         const auto qr = ParseTrayQr(code);
         ASSERT_TRUE(qr) << code.toStdString();
-        EXPECT_EQ(CheckTrayQr(*m_store, code), QStringLiteral("current")) << code.toStdString();
+        EXPECT_EQ(CheckTrayQr(*m_store, code).text, QStringLiteral("current")) << code.toStdString();
         EXPECT_TRUE(m_store->printedWith(qr->an, kMeal, kDay, qr->fingerprint))
             << code.toStdString();
     }

@@ -641,12 +641,13 @@ TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
                                                         {"A\"2", {{"เย็น", 5}}}};
     QStringList queries;
     BuildOptions options;
-    options.runQuery = [&](const QString& sql, MemoryTable& rows) {
+    options.runQuery = [&](const QString& sql, MemoryTable& rows, qsizetype) {
         queries << sql;
         const QString an = sql.contains("\"A1\"")   ? "A1"
                            : sql.contains("= null") ? QString()
                                                     : "A\"2";
         rows = makeTable({"meal", "qty"}, orders.value(an));
+        return false;
     };
     const PageModel model = BuildReport(layoutFrom(R"json({
       "bands": [
@@ -695,7 +696,7 @@ TEST(Paginator, SubReportPrintsTheDetailRowsOfEachMainRow)
     for (const Case& c : cases) {
         BuildOptions o;
         if (c.withQuery)
-            o.runQuery = [](const QString&, MemoryTable&) {};
+            o.runQuery = [](const QString&, MemoryTable&, qsizetype) { return false; };
         const QString error =
             reportErrorOf([&] { BuildReport(layoutFrom(c.json, "SUB"), pipes, o); });
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();

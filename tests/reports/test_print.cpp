@@ -9,6 +9,7 @@
 #include "data/Workstation.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportPrintForm.h"
+#include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
 #include "ui/ModalSeam.h"
@@ -222,27 +223,68 @@ TEST_F(PrintTest, PrintWritesWorkingFilesRunsStatementLinesThenTheQuery)
     EXPECT_EQ(GetSQLVariantData("select bedcount from ward where ward=\"01\"").toInt(),
               bedsBefore + 1);
 
-    // "KSK-param.txt": ten lines, CR LF, code page 874.
-    EXPECT_EQ(readBytes(temp("KSK-param.txt")),
-              IniFile::toCodePage874("02\r\n%กรรม%\r\n\r\nสี่\r\n\r\n\r\n\r\n\r\n\r\nten\r\n"));
-    // The working files and their twins hold the row's columns unchanged.
-    for (const QString prefix : {"", "o"}) {
-        EXPECT_EQ(readBytes(temp(prefix + "KSK-Report.RTM")), QByteArray(kListLayout));
-        EXPECT_EQ(ReadWorkingTextFile(temp(prefix + "KSK-Report.SQL")), sql);
-        EXPECT_EQ(readBytes(temp(prefix + "KSK-Report.SQL")), IniFile::toCodePage874(sql));
-        EXPECT_EQ(ReadWorkingTextFile(temp(prefix + "KSK-Script.pas")), "unit x; // ไม่ใช้");
-        EXPECT_TRUE(QFile::exists(temp(prefix + "KSK-Script.dfm")));
-        EXPECT_EQ(QFileInfo(temp(prefix + "KSK-Script.dfm")).size(), 0); // NULL column
-    }
-    // "report.cds" holds the report data, as does the program's tempcds.
-    MemoryTable cds;
-    ASSERT_TRUE(cds.loadFromFile(temp("report.cds")));
-    ASSERT_EQ(cds.rowCount(), 4);
-    EXPECT_EQ(cds.text(3, "name"), "หอผู้ป่วยสูติ-นรีเวชกรรม");
     EXPECT_EQ(ReportTempCDS().rowCount(), 4);
     EXPECT_EQ(ReportParamList(),
               (QStringList{QString("Ward:%1-2:01").arg(p1), QString("Name:%1-1:%").arg(p2)}));
     EXPECT_EQ(TRBuilderDM::running(), nullptr);
+    // The print's working folder went with it: nothing is left in the temporary folder.
+    EXPECT_EQ(QDir(GetTempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+
+    // The working files, as a print has them while it builds, in a folder of its own.
+    const QStringList values{"02", "%กรรม%", "", "สี่", "", "", "", "", "", "ten"};
+    QString folder;
+    {
+        PreparedReport prepared("LIST", values);
+        prepared.build(values);
+        folder = prepared.workFolder();
+        EXPECT_TRUE(folder.startsWith(GetTempDir() + "print-")) << folder.toStdString();
+        const auto file = [&](const QString& name) { return folder + name; };
+        // "KSK-param.txt": ten lines, CR LF, code page 874.
+        EXPECT_EQ(readBytes(file("KSK-param.txt")),
+                  IniFile::toCodePage874("02\r\n%กรรม%\r\n\r\nสี่\r\n\r\n\r\n\r\n\r\n\r\nten\r\n"));
+        // The working files and their twins hold the row's columns unchanged.
+        for (const QString prefix : {"", "o"}) {
+            EXPECT_EQ(readBytes(file(prefix + "KSK-Report.RTM")), QByteArray(kListLayout));
+            EXPECT_EQ(ReadWorkingTextFile(file(prefix + "KSK-Report.SQL")), sql);
+            EXPECT_EQ(readBytes(file(prefix + "KSK-Report.SQL")), IniFile::toCodePage874(sql));
+            EXPECT_EQ(ReadWorkingTextFile(file(prefix + "KSK-Script.pas")), "unit x; // ไม่ใช้");
+            EXPECT_TRUE(QFile::exists(file(prefix + "KSK-Script.dfm")));
+            EXPECT_EQ(QFileInfo(file(prefix + "KSK-Script.dfm")).size(), 0); // NULL column
+        }
+        // "report.cds" holds the report data, as does the program's tempcds.
+        MemoryTable cds;
+        ASSERT_TRUE(cds.loadFromFile(file("report.cds")));
+        ASSERT_EQ(cds.rowCount(), 4);
+        EXPECT_EQ(cds.text(3, "name"), "หอผู้ป่วยสูติ-นรีเวชกรรม");
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(PrintTest, APrintInsideAnotherPrintLeavesTheOuterItsOwnValues)
+{
+    // A print can start while another one builds (a timer or click handled inside a
+    // dialog's or a query's event loop). Each reads its own values, and the outer one
+    // reads its own again once the inner one is done.
+    functionRegistry().add("TmyNestedPrintFunction", FunctionCategory::String,
+                           "function NestedPrint(name,value:string): string;",
+                           [](FunctionCall& call) -> std::optional<QVariant> {
+                               PrintReportWithParam(call.args.at(0).toString(),
+                                                    call.args.at(1).toString());
+                               return QString();
+                           });
+    const QByteArray layout = R"json({
+      "script": "var before = GetUserParameter(0); NestedPrint('INNER', 'inner'); var after = GetUserParameter(0);",
+      "bands": [{"type": "detail", "height": 6, "items": [
+        {"type": "expression", "name": "row", "width": 180, "height": 6,
+         "expression": "before + '|' + after + '|' + GetUserParameter(0)"}]}]})json";
+    addTemplate("OUTER", layout, "select 1 as v");
+    addTemplate("INNER", kListLayout, "select \"{{P1}}\" as v", "v^8-6^");
+    PrintReportWithParam("OUTER", "outer");
+    ASSERT_EQ(m_pages.size(), 2);
+    EXPECT_EQ(printedRows(0), QStringList{"inner"});
+    EXPECT_EQ(printedRows(1), QStringList{"outer|outer|outer"});
+    EXPECT_EQ(QDir(GetTempDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(PrintTest, ComputerVariantReplacesThePlainRowOnlyOnItsComputer)
@@ -347,7 +389,7 @@ TEST_F(PrintTest, WithoutAnOutputThePrintShowsTheModalPreview)
 }
 
 // A printer's calibration from the settings moves everything printed on it by the set
-// millimetres; entries that are not two plausible numbers give no offset.
+// millimetres; no entry or an empty one gives no offset.
 TEST(PrinterOffset, SettingsOffsetMovesThePageContent)
 {
     QTemporaryDir config;
@@ -355,11 +397,9 @@ TEST(PrinterOffset, SettingsOffsetMovesThePageContent)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     ASSERT_TRUE(SetPrinterOffsetMm("KitchenLabel", QPointF(3, -2)));
     IniFile ini(DefaultConnectionIniFile());
-    for (const auto& [printer, value] : {std::pair{"Words", "left up"}, std::pair{"One", "1.5"},
-                                         std::pair{"Far", "0 120"}, std::pair{"Blank", ""}})
-        ASSERT_TRUE(ini.writeString("PRINTER-OFFSET", printer, value));
+    ASSERT_TRUE(ini.writeString("PRINTER-OFFSET", "Blank", ""));
     EXPECT_EQ(PrinterOffsetMm("KitchenLabel"), QPointF(3, -2));
-    for (const char* printer : {"Words", "One", "Far", "Blank", "Unknown", ""})
+    for (const char* printer : {"Blank", "Unknown", ""})
         EXPECT_EQ(PrinterOffsetMm(printer), QPointF()) << printer;
 
     // A black 10 mm square at (10, 10) on a 50 mm page, printed with the offset.

@@ -47,17 +47,19 @@ protected:
         if (d.isOpen())
             d.close();
         configure(d, m_settings.schema);
-        QString error;
-        if (!OpenDatabaseConnection(d, m_settings.connectTimeout, &error)) {
+        ConnectFailure failure;
+        if (!OpenDatabaseConnection(d, m_settings.connectTimeout, &failure)) {
             const QString code = d.lastError().nativeErrorCode();
             if (code == u"1044") // no right on the schema (or it does not exist)
                 throw StoreError(QStringLiteral("kitchen store (%1): %2%3")
-                                     .arg(where(), error, migrationHint()));
+                                     .arg(where(), failure.text, migrationHint()));
             if (code != u"1049") // unknown database
-                throw StoreError(QStringLiteral("kitchen store (%1): %2").arg(where(), error));
+                throw StoreError(
+                    QStringLiteral("kitchen store (%1): %2").arg(where(), failure.text));
             createSchema();
-            if (!OpenDatabaseConnection(d, m_settings.connectTimeout, &error))
-                throw StoreError(QStringLiteral("kitchen store (%1): %2").arg(where(), error));
+            if (!OpenDatabaseConnection(d, m_settings.connectTimeout, &failure))
+                throw StoreError(
+                    QStringLiteral("kitchen store (%1): %2").arg(where(), failure.text));
         }
         QSqlQuery q(d);
         // A row lock held by another PC's claim lasts milliseconds: a longer wait is a
@@ -78,10 +80,12 @@ protected:
         {
             QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
             configure(d, QString());
-            if (!OpenDatabaseConnection(d, m_settings.connectTimeout, &error)) {
+            ConnectFailure failure;
+            if (!OpenDatabaseConnection(d, m_settings.connectTimeout, &failure)) {
                 d = QSqlDatabase();
                 QSqlDatabase::removeDatabase(name);
-                throw StoreError(QStringLiteral("kitchen store (%1): %2").arg(where(), error));
+                throw StoreError(
+                    QStringLiteral("kitchen store (%1): %2").arg(where(), failure.text));
             }
             QSqlQuery q(d);
             // The name was checked to be letters, digits and "_" (ReadStoreSettings).
