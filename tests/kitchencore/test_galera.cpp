@@ -216,29 +216,51 @@ TEST_F(Galera, TwoPcsOnTwoNodesPrintEachChangeOnceAndAKilledNodeLosesNothing)
             << "node " << node;
 
     // Every tray of lunch changes; PC 2's run is stopped once its claims are in the
-    // cluster, its node is killed, and the run goes on: it printed, but cannot confirm.
+    // cluster, its node is killed, and the run goes on.
     sql(1, QStringLiteral("update ipt_food_menu set food_remark = 'ไม่เผ็ด' where meal = '2' and "
                           "date_id = '3' and nutrition_items_id <> '29';"));
-    QProcess* c = pc2.start(kChanges, QStringLiteral("c"));
-    QElapsedTimer waited;
-    waited.start();
-    QStringList claimed;
-    while (claimed.isEmpty() && waited.elapsed() < 60000 && c->state() == QProcess::Running) {
-        claimed = storeRows(3, QStringLiteral("select count(*) from kitchen_ledger where "
-                                              "cause = 'changed' and status = 'claimed' "
-                                              "having count(*) > 0"));
+    // Node 3 watched closely (a connection of its own): the claims show there as soon as
+    // the cluster committed them.
+    int claims = 0;
+    {
+        const auto s = testsupport::TestDb::settings(kStore);
+        QSqlDatabase watch = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("watch"));
+        watch.setHostName(QStringLiteral("127.0.0.1"));
+        watch.setPort(nodePort(3));
+        watch.setUserName(s.user);
+        watch.setPassword(s.password);
+        watch.setDatabaseName(kStore);
+        ASSERT_TRUE(watch.open()) << watch.lastError().text().toStdString();
+        QSqlQuery q(watch);
+        QProcess* c = pc2.start(kChanges, QStringLiteral("c"));
+        QElapsedTimer waited;
+        waited.start();
+        while (claims == 0 && waited.elapsed() < 60000 && c->state() != QProcess::NotRunning) {
+            if (q.exec(QStringLiteral("select count(*) from kitchen_ledger where cause = "
+                                      "'changed' and status = 'claimed'")) &&
+                q.next())
+                claims = q.value(0).toInt();
+        }
+        if (claims > 0)
+            ::kill(pid_t(c->processId()), SIGSTOP);
+        q.finish();
+        watch.close();
+        ASSERT_GT(claims, 20) << "the run's claims never showed on node 3";
+        int status = 0;
+        galera({QStringLiteral("kill"), QStringLiteral("2")}, &status);
+        ASSERT_EQ(status, 0);
+        ::kill(pid_t(c->processId()), SIGCONT);
+        r = Pc::finish(c);
     }
-    ASSERT_FALSE(claimed.isEmpty()) << "the run's claims never showed on node 3";
-    ::kill(pid_t(c->processId()), SIGSTOP);
-    int status = 0;
-    galera({QStringLiteral("kill"), QStringLiteral("2")}, &status);
-    ASSERT_EQ(status, 0);
-    ::kill(pid_t(c->processId()), SIGCONT);
-    r = Pc::finish(c);
+    QSqlDatabase::removeDatabase(QStringLiteral("watch"));
+    // Stopped after the claims, the run lost its node either while it built the pages
+    // (nothing printed) or after it printed them (it says so): it fails either way, and
+    // cannot confirm.
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("the pages were printed"))) << r.err.toStdString();
-    const int claims = claimed.value(0).toInt();
-    ASSERT_GT(claims, 20);
+    EXPECT_EQ(QFile::exists(pc2.pdf(QStringLiteral("c"))),
+              r.err.contains(QStringLiteral("the pages were printed")))
+        << r.err.toStdString();
+    int status = 0;
 
     // The node rejoins; nothing was lost: the claims are on every node, unconfirmed.
     const QString rejoin = galera({QStringLiteral("restart"), QStringLiteral("2")}, &status);
