@@ -138,6 +138,7 @@ protected:
     }
 
     bool transactionalDdl() const override { return false; }
+    bool bindsValues() const override { return false; }
 
     QString migrationHint() const override
     {

@@ -3,6 +3,8 @@
 #include "data/Notify.h"
 
 #include <QElapsedTimer>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QThread>
 #include <QUuid>
 #include <atomic>
@@ -22,6 +24,9 @@ constexpr int kColumnCount = 23;
 // Rows per insert statement: 23 values each stays under SQLite's oldest limit of 999
 // bound values, and a whole-hospital run goes in a few statements.
 constexpr int kRowsPerInsert = 40;
+// Rows per text statement (a server's engine): a few hundred kB, well under any
+// max_allowed_packet.
+constexpr int kTextRowsPerInsert = 500;
 
 QString timeText(const QDateTime& t)
 {
@@ -334,26 +339,54 @@ void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
         return;
     run(QStringLiteral("writing the ledger"), Work::Claim, [&] {
         begin();
-        QString oneRow = QStringLiteral("(");
-        for (int c = 0; c < kColumnCount; ++c)
-            oneRow += c == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-        oneRow += u')';
         QSqlQuery q(db());
-        int prepared = -1;
-        for (qsizetype start = 0; start < rows.size(); start += kRowsPerInsert) {
-            const int n = int(std::min<qsizetype>(kRowsPerInsert, rows.size() - start));
-            if (n != prepared) {
-                QStringList tuples;
+        if (bindsValues()) {
+            QString oneRow = QStringLiteral("(");
+            for (int c = 0; c < kColumnCount; ++c)
+                oneRow += c == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+            oneRow += u')';
+            int prepared = -1;
+            for (qsizetype start = 0; start < rows.size(); start += kRowsPerInsert) {
+                const int n = int(std::min<qsizetype>(kRowsPerInsert, rows.size() - start));
+                if (n != prepared) {
+                    QStringList tuples;
+                    for (int i = 0; i < n; ++i)
+                        tuples << oneRow;
+                    q.prepare(QStringLiteral("insert into kitchen_ledger (%1) values %2")
+                                  .arg(QLatin1String(kColumns), tuples.join(QStringLiteral(", "))));
+                    prepared = n;
+                }
                 for (int i = 0; i < n; ++i)
-                    tuples << oneRow;
-                q.prepare(QStringLiteral("insert into kitchen_ledger (%1) values %2")
-                              .arg(QLatin1String(kColumns), tuples.join(QStringLiteral(", "))));
-                prepared = n;
+                    for (const QVariant& v : valuesOf(rows.at(start + i)))
+                        q.addBindValue(v);
+                exec(q);
             }
-            for (int i = 0; i < n; ++i)
-                for (const QVariant& v : valuesOf(rows.at(start + i)))
-                    q.addBindValue(v);
-            exec(q);
+        } else {
+            // The values written by the driver's own escaping (the connection's character
+            // set): one text statement of many rows is one round trip, where a prepared
+            // statement of as many values costs the server and the driver more.
+            QSqlDriver* driver = db().driver();
+            QSqlField field;
+            for (qsizetype start = 0; start < rows.size(); start += kTextRowsPerInsert) {
+                const qsizetype end = std::min<qsizetype>(start + kTextRowsPerInsert, rows.size());
+                QString sql = QStringLiteral("insert into kitchen_ledger (%1) values ")
+                                  .arg(QLatin1String(kColumns));
+                for (qsizetype i = start; i < end; ++i) {
+                    sql += i == start ? QStringLiteral("(") : QStringLiteral(", (");
+                    bool first = true;
+                    for (const QVariant& v : valuesOf(rows.at(i))) {
+                        field.setMetaType(v.isNull() ? QMetaType::fromType<QString>() : v.metaType());
+                        field.setValue(v);
+                        if (!first)
+                            sql += QStringLiteral(", ");
+                        sql += driver->formatValue(field);
+                        first = false;
+                    }
+                    sql += u')';
+                }
+                if (!q.exec(sql))
+                    throw SqlFailure{q.lastError()};
+            }
         }
         commit();
     });

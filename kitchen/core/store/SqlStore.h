@@ -51,6 +51,9 @@ protected:
     // True when a migration's statements run in one transaction (SQLite); MariaDB commits
     // each DDL statement by itself, so its migrations are written to run again safely.
     virtual bool transactionalDdl() const = 0;
+    // True: the ledger's rows go in as bound values (an embedded engine); false: as one
+    // text statement of many rows with the driver's escaping (a server a round trip away).
+    virtual bool bindsValues() const { return true; }
     // Appended to the message of a migration that failed (what an administrator does).
     virtual QString migrationHint() const { return {}; }
     // The text of a failure of the store, for the user.
