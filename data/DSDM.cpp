@@ -26,6 +26,7 @@ const char* const kSessionSqlMode =
 namespace
 {
 TDSDM* g_instance = nullptr;
+std::atomic<quint64> g_connectGeneration{0};
 
 const QString kDriver = QStringLiteral("QMYSQL");
 // Updates report the rows they matched, not only the rows whose values changed, so an
@@ -227,8 +228,14 @@ void TDSDM::CheckConnection()
     ConnectWith(ReadConnectionSettings(connection_ini_file));
 }
 
+quint64 TDSDM::connectGeneration()
+{
+    return g_connectGeneration.load();
+}
+
 void TDSDM::ConnectWith(const ConnectionSettings& settings)
 {
+    ++g_connectGeneration;
     QSqlDatabase main = DSDBConnection();
     main.close();
     ProcessMessages();

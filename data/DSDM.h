@@ -97,6 +97,9 @@ public:
     QSqlDatabase ImageServerConnection() const;
     bool isConnected() const;
     ConnectionSettings currentSettings() const { return m_settings; }
+    // Counts the connects of every data module of the process (ConnectWith): what was
+    // learnt about a database (its optional columns) holds until the number changes.
+    static quint64 connectGeneration();
 
     // Connects the image server connection (part of the configuration snapshot). Throws
     // ConnectError.

@@ -4,29 +4,39 @@
 #include "data/DSDM.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
+#include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
-#include "kitchen/core/store/Ledger.h"
 #include "kitchen/WindowRuns.h"
+#include "kitchen/core/MealTimes.h"
 #include "kitchen/core/RunProtocol.h"
+#include "kitchen/core/store/Ledger.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/export/GridExport.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ThaiDateEdit.h"
+#include "thai/ThaiDate.h"
 #include "ui/DataGrid.h"
 #include "ui/Handler.h"
 #include "ui/LookupComboBox.h"
 
 #include <QDateEdit>
-#include <QGroupBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QLayout>
+#include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace galloran
 {
@@ -34,22 +44,73 @@ namespace galloran
 namespace
 {
 
+const QString kTick = QStringLiteral("print");
+const QString kChanges = QStringLiteral("changes");
+
 QVector<GridColumn> censusColumns()
 {
     using K = GridColumn::Kind;
-    return {
-        {"census_ward", "ward", "รหัส", K::Text},
-        {"census_ward_name", "ward_name", "หอผู้ป่วย", K::Text},
-        {"census_diet_1", "diet_1", "1. อาหารธรรมดา", K::Text},
-        {"census_diet_2", "diet_2", "2. อาหารออน", K::Text},
-        {"census_diet_3", "diet_3", "3. อาหารอื่นๆ", K::Text},
-        {"census_diet_4", "diet_4", "4. งดอาหาร NPO", K::Text},
-        {"census_diet_5", "diet_5", "5. อาหารธรรมดา-เบาหวาน", K::Text},
-        {"census_diet_6", "diet_6", "6. อาหารธรรมดา-เบาหวาน-จืด", K::Text},
-        {"census_no_order", "no_order", "ยังไม่สั่งอาหาร", K::Text},
-        {"census_total", "total", "รวมทั้งสิ้น", K::Text},
-    };
+    QVector<GridColumn> out;
+    GridColumn tick{"census_print", kTick, QStringLiteral("พิมพ์"), K::Check};
+    tick.checkedValue = QStringLiteral("Y");
+    tick.uncheckedValue = QStringLiteral("N");
+    out << tick << GridColumn{"census_ward_name", "ward_name", "หอผู้ป่วย", K::Text};
+    // The diet lines under their numbers: the legend and the header tips give the captions.
+    for (const DietLine& line : DietLines())
+        out << GridColumn{QStringLiteral("census_") + line.field(), line.field(),
+                          QString::number(line.number), K::Text};
+    out << GridColumn{"census_no_order", "no_order", "ยังไม่สั่ง", K::Text}
+        << GridColumn{"census_total", "total", "รวม", K::Text}
+        << GridColumn{"census_changes", kChanges, "เปลี่ยน", K::Text};
+    return out;
 }
+
+// The census grid's model: the totals row has no tick, the diet line headers give their
+// captions as tips, and the counts stand centred under their short headers.
+class CensusModel : public GridModel
+{
+public:
+    using GridModel::GridModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.isValid() && isTickColumn(index.column()) && isTotals(index.row()))
+            return {};
+        if (role == Qt::TextAlignmentRole && index.isValid() && index.column() >= 2)
+            return int(Qt::AlignCenter);
+        if (role == Qt::FontRole && index.isValid() && isTotals(index.row())) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return GridModel::data(index, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags fl = GridModel::flags(index);
+        if (index.isValid() && isTickColumn(index.column()) && isTotals(index.row()))
+            fl &= ~Qt::ItemIsUserCheckable;
+        return fl;
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::ToolTipRole && section < columnCount()) {
+            const QString field = gridColumns().at(section).field;
+            for (const DietLine& line : DietLines())
+                if (line.field() == field)
+                    return line.caption;
+        }
+        return GridModel::headerData(section, o, role);
+    }
+
+private:
+    bool isTickColumn(int column) const { return gridColumns().at(column).field == kTick; }
+    bool isTotals(int row) const
+    {
+        const int c = table()->columnIndex(QStringLiteral("ward"));
+        return c >= 0 && row < table()->rowCount() && table()->text(row, c).isEmpty();
+    }
+};
 
 QVector<GridColumn> noOrderColumns()
 {
@@ -67,8 +128,47 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumHeight(36);
+    b->setMinimumHeight(32);
     return b;
+}
+
+// The census with a tick and a change count per ward: the ticks of `before` kept by ward,
+// a ward new to the census ticked.
+MemoryTable withTicks(const MemoryTable& census, const MemoryTable& before)
+{
+    QHash<QString, QString> ticks;
+    const int oldWard = before.columnIndex(QStringLiteral("ward"));
+    const int oldTick = before.columnIndex(kTick);
+    for (int r = 0; oldWard >= 0 && oldTick >= 0 && r < before.rowCount(); ++r)
+        ticks.insert(before.text(r, oldWard), before.text(r, oldTick));
+
+    MemoryTable out;
+    QVector<MemoryColumn> columns = census.columns();
+    for (const QString& name : {kTick, kChanges}) {
+        MemoryColumn c;
+        c.name = name;
+        columns << c;
+    }
+    out.setColumns(columns);
+    const int ward = census.columnIndex(QStringLiteral("ward"));
+    for (int r = 0; r < census.rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < census.columnCount(); ++c)
+            row << census.value(r, c);
+        const QString code = census.text(r, ward);
+        row << (code.isEmpty() ? QVariant() : QVariant(ticks.value(code, QStringLiteral("Y"))))
+            << QVariant();
+        out.appendRow(row);
+    }
+    out.clearChanges();
+    return out;
+}
+
+// "วันพุธ 12 มิถุนายน 2567"
+QString thaiDay(const QDate& date)
+{
+    return QLocale(QLocale::Thai, QLocale::Thailand).dayName(date.dayOfWeek()) + u' ' +
+           FormatThaiDate(QStringLiteral("d mmmm yyyy"), QDateTime(date, QTime(0, 0)));
 }
 
 } // namespace
@@ -84,66 +184,106 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     allwards_meal =
         new LookupComboBox(&m_meals, QStringLiteral("name"), QStringLiteral("meal"), this);
     allwards_meal->setObjectName(QStringLiteral("allwards_meal"));
-    allwards_meal->setMinimumContentsLength(10);
+    allwards_meal->setMinimumContentsLength(8);
     allwards_show = button(QStringLiteral("แสดง"), "allwards_show", this);
+    census_when = new QLabel(this);
+    census_when->setObjectName(QStringLiteral("census_when"));
+    QFont bold = census_when->font();
+    bold.setBold(true);
+    census_when->setFont(bold);
+    print_census = button(QStringLiteral("พิมพ์ใบสรุปจำนวนอาหาร"), "print_census", this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("วันที่"), this));
     top->addWidget(allwards_date);
-    top->addSpacing(12);
+    top->addSpacing(8);
     top->addWidget(new QLabel(QStringLiteral("มื้อ"), this));
     top->addWidget(allwards_meal);
-    top->addSpacing(12);
     top->addWidget(allwards_show);
-    top->addStretch(1);
+    top->addSpacing(8);
+    top->addWidget(census_when, 1);
+    top->addWidget(print_census);
 
-    m_censusModel = new GridModel(&m_census, censusColumns(), this);
+    // The census: compact rows in the window's type two points smaller, in two blocks
+    // side by side when one block does not fit the height (40 wards at the default size).
+    m_censusModel = new CensusModel(&m_census, censusColumns(), this);
     census_grid = new DataGrid(QStringLiteral("census_grid"), QStringLiteral("census_view"),
                                m_censusModel, this);
+    census_grid2 = new DataGrid(QStringLiteral("census_grid2"), QStringLiteral("census_view2"),
+                                m_censusModel, this);
+    QFont small = font();
+    small.setPointSizeF(std::max(8.0, small.pointSizeF() - 2));
+    for (DataGrid* g : {census_grid, census_grid2}) {
+        QTableView* v = g->view();
+        v->setFont(small);
+        v->horizontalHeader()->setFont(small);
+        // As tall as the type's line (Thai marks above and below included), no more.
+        const int rowHeight = QFontMetrics(small).height();
+        v->verticalHeader()->setMinimumSectionSize(rowHeight);
+        v->verticalHeader()->setDefaultSectionSize(rowHeight);
+        v->setWordWrap(false);
+        v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        g->footer()->parentWidget()->hide(); // the totals row is the census's own
+    }
+    census_grid2->hide();
     InstallExportMenu(census_grid, QStringLiteral("census_menu"), QStringLiteral("census_excel"),
                       this);
+    InstallExportMenu(census_grid2, QStringLiteral("census_menu2"), QStringLiteral("census_excel2"),
+                      this);
+    QStringList legend;
+    for (const DietLine& line : DietLines())
+        legend << line.caption;
+    census_legend = new QLabel(legend.join(QStringLiteral("    ")), this);
+    census_legend->setObjectName(QStringLiteral("census_legend"));
+    census_legend->setFont(small);
+
+    auto* censusPage = new QWidget(this);
+    auto* blocks = new QHBoxLayout;
+    blocks->setSpacing(6);
+    blocks->addWidget(census_grid);
+    blocks->addWidget(census_grid2);
+    blocks->addStretch(1);
+    auto* censusLay = new QVBoxLayout(censusPage);
+    censusLay->setContentsMargins(0, 0, 0, 0);
+    censusLay->setSpacing(0);
+    censusLay->addLayout(blocks, 1);
+    censusLay->addWidget(census_legend);
+
     m_noOrderModel = new GridModel(&m_noOrder, noOrderColumns(), this);
     noorder_grid = new DataGrid(QStringLiteral("noorder_grid"), QStringLiteral("noorder_view"),
                                 m_noOrderModel, this);
     noorder_grid->setFooterSummary(DataGrid::Summary::Count, QStringLiteral("an"));
     InstallExportMenu(noorder_grid, QStringLiteral("noorder_menu"), QStringLiteral("noorder_excel"),
                       this);
+    auto* noOrderPage = new QWidget(this);
+    print_noorder = button(QStringLiteral("พิมพ์รายชื่อที่ยังไม่สั่งอาหาร"), "print_noorder", noOrderPage);
+    auto* noOrderLay = new QVBoxLayout(noOrderPage);
+    noOrderLay->setContentsMargins(0, 2, 0, 0);
+    noOrderLay->addWidget(noorder_grid, 1);
+    noOrderLay->addWidget(print_noorder, 0, Qt::AlignLeft);
 
-    auto* censusBox = new QGroupBox(QStringLiteral("สรุปจำนวนอาหารทุกหอผู้ป่วย"), this);
-    auto* censusLay = new QVBoxLayout(censusBox);
-    censusLay->addWidget(census_grid);
-    auto* noOrderBox = new QGroupBox(QStringLiteral("ผู้ป่วยที่ยังไม่มีรายการอาหาร"), this);
-    auto* noOrderLay = new QVBoxLayout(noOrderBox);
-    print_noorder = button(QStringLiteral("พิมพ์รายชื่อที่ยังไม่สั่งอาหาร"), "print_noorder", noOrderBox);
-    noOrderLay->addWidget(noorder_grid);
-    noOrderLay->addWidget(print_noorder);
+    censusPage->installEventFilter(this);
+    census_pages = new QTabWidget(this);
+    census_pages->setObjectName(QStringLiteral("census_pages"));
+    census_pages->setDocumentMode(true);
+    census_pages->addTab(censusPage, QStringLiteral("สรุปจำนวนอาหารทุกหอผู้ป่วย"));
+    census_pages->addTab(noOrderPage, QStringLiteral("ผู้ป่วยที่ยังไม่มีรายการอาหาร"));
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(censusBox);
-    split->addWidget(noOrderBox);
+    print_stickers = button(QStringLiteral("พิมพ์สติกเกอร์ หอที่เลือก"), "print_stickers", this);
+    print_foodlists = button(QStringLiteral("พิมพ์รายการอาหาร หอที่เลือก"), "print_foodlists", this);
+    print_changes = button(QStringLiteral("พิมพ์เฉพาะที่เปลี่ยนแปลง หอที่เลือก"), "print_changes", this);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(print_stickers);
+    bottom->addWidget(print_foodlists);
+    bottom->addWidget(print_changes);
+    bottom->addStretch(1);
 
-    auto* wardsBox = new QGroupBox(QStringLiteral("หอผู้ป่วยที่พิมพ์"), this);
-    ward_list = new QListWidget(wardsBox);
-    ward_list->setObjectName(QStringLiteral("ward_list"));
-    print_stickers = button(QStringLiteral("พิมพ์สติกเกอร์ หอที่เลือก"), "print_stickers", wardsBox);
-    print_foodlists = button(QStringLiteral("พิมพ์รายการอาหาร หอที่เลือก"), "print_foodlists", wardsBox);
-    print_census = button(QStringLiteral("พิมพ์ใบสรุปจำนวนอาหาร"), "print_census", wardsBox);
-    print_changes = button(QStringLiteral("พิมพ์เฉพาะที่เปลี่ยนแปลง หอที่เลือก"), "print_changes", wardsBox);
-    auto* wardsLay = new QVBoxLayout(wardsBox);
-    wardsLay->addWidget(ward_list, 1);
-    wardsLay->addWidget(print_stickers);
-    wardsLay->addWidget(print_foodlists);
-    wardsLay->addWidget(print_census);
-    wardsLay->addWidget(print_changes);
-    wardsBox->setMinimumWidth(260);
-
-    auto* body = new QHBoxLayout;
-    body->addWidget(split, 1);
-    body->addWidget(wardsBox);
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(6, 6, 6, 6);
+    lay->setContentsMargins(6, 2, 6, 2);
+    lay->setSpacing(2);
     lay->addLayout(top);
-    lay->addLayout(body, 1);
+    lay->addWidget(census_pages, 1);
+    lay->addLayout(bottom);
 
     connect(allwards_show, &QPushButton::clicked, this,
             [this] { RunHandler([this] { showCensus(); }); });
@@ -172,28 +312,41 @@ void AllWardsTab::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     if (!m_listsLoaded && TDSDM::instance() && TDSDM::instance()->isConnected())
-        RunHandler([this] { reloadLists(); });
+        RunHandler([this] {
+            reloadLists();
+            showCensus();
+        });
+}
+
+bool AllWardsTab::eventFilter(QObject* watched, QEvent* event)
+{
+    // The census page got its size: as many rows in the first block as fit.
+    if (watched == census_grid->parentWidget() && event->type() == QEvent::Resize)
+        arrangeCensusBlocks();
+    return QWidget::eventFilter(watched, event);
 }
 
 void AllWardsTab::reloadLists()
 {
     const std::optional<QString> chosen = allwards_meal->value();
     GetSQLData(QStringLiteral("select * from meal"), m_meals);
+    // The first time: the meal the kitchen works towards now, by the meal times.
+    const std::optional<ComingMeal> coming =
+        m_listsLoaded ? std::nullopt : FindComingMeal(m_meals, Now());
     {
-        QSignalBlocker block(allwards_meal);
+        // The date's own signal stays on (its weekday name follows it); its handler does
+        // nothing before the lists are loaded.
+        QSignalBlocker blockMeal(allwards_meal);
         allwards_meal->reload();
         int row = m_meals.rowCount() > 0 ? 0 : -1;
         for (int r = 0; chosen && r < m_meals.rowCount(); ++r)
             if (m_meals.text(r, QStringLiteral("meal")) == *chosen)
                 row = r;
+        if (coming) {
+            row = coming->row;
+            allwards_date->setDate(coming->date);
+        }
         allwards_meal->selectRow(row);
-    }
-    ward_list->clear();
-    for (const WardEntry& w : AllWards()) {
-        auto* item = new QListWidgetItem(w.ward + QStringLiteral("  ") + w.name, ward_list);
-        item->setData(Qt::UserRole, w.ward);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
     }
     m_listsLoaded = true;
 }
@@ -201,10 +354,21 @@ void AllWardsTab::reloadLists()
 QStringList AllWardsTab::tickedWards() const
 {
     QStringList out;
-    for (int i = 0; i < ward_list->count(); ++i)
-        if (ward_list->item(i)->checkState() == Qt::Checked)
-            out << ward_list->item(i)->data(Qt::UserRole).toString();
+    const int ward = m_census.columnIndex(QStringLiteral("ward"));
+    const int tick = m_census.columnIndex(kTick);
+    for (int r = 0; ward >= 0 && tick >= 0 && r < m_census.rowCount(); ++r)
+        if (!m_census.text(r, ward).isEmpty() && m_census.text(r, tick) == u"Y")
+            out << m_census.text(r, ward);
     return out;
+}
+
+void AllWardsTab::setWardTicked(const QString& ward, bool ticked)
+{
+    const int w = m_census.columnIndex(QStringLiteral("ward"));
+    for (int r = 0; w >= 0 && r < m_census.rowCount(); ++r)
+        if (m_census.text(r, w) == ward)
+            m_censusModel->setData(m_censusModel->index(r, 0), ticked ? Qt::Checked : Qt::Unchecked,
+                                   Qt::CheckStateRole);
 }
 
 QString AllWardsTab::weekday() const
@@ -226,26 +390,75 @@ void AllWardsTab::showCensus()
         reloadLists();
     const QString mealCode = meal();
     const QString wd = weekday();
+    const QDateTime readAt = Now();
     // Loaded aside first, so that a failing query leaves the grids as they were.
     MemoryTable census;
     LoadCensus(mealCode, wd, {}, census);
     AppendCensusTotals(census);
     MemoryTable noOrder;
     LoadNoOrder(mealCode, wd, {}, noOrder);
-    m_census = std::move(census);
+    m_census = withTicks(census, m_census);
     m_noOrder = std::move(noOrder);
     m_censusModel->reset();
     m_noOrderModel->reset();
     noorder_grid->refreshFooter();
+    census_pages->setTabText(
+        1, QStringLiteral("ผู้ป่วยที่ยังไม่มีรายการอาหาร (%1)").arg(m_noOrder.rowCount()));
+    census_when->setText(thaiDay(allwards_date->date()) + QStringLiteral("   มื้อ") +
+                         allwards_meal->shownText() + QStringLiteral("   ข้อมูล ณ ") +
+                         readAt.time().toString(QStringLiteral("HH:mm")));
     showChangeCounts();
+    arrangeCensusBlocks();
     emit censusShown();
+}
+
+void AllWardsTab::arrangeCensusBlocks()
+{
+    if (m_arranging)
+        return;
+    m_arranging = true;
+    const auto done = qScopeGuard([this] { m_arranging = false; });
+    QTableView* first = census_grid->view();
+    QTableView* second = census_grid2->view();
+    const int rows = m_censusModel->rowCount();
+    const int rowHeight = first->verticalHeader()->defaultSectionSize();
+    const int height =
+        census_grid->height() - first->horizontalHeader()->height() - 2 * first->frameWidth();
+    const bool two = rows > 0 && rows * rowHeight > height;
+    m_firstBlockRows = two ? (rows + 1) / 2 : rows;
+    // A block that still does not fit scrolls: its scroll bar takes width of its own.
+    const bool scrolls = m_firstBlockRows * rowHeight > height;
+    for (int r = 0; r < rows; ++r) {
+        first->setRowHidden(r, r >= m_firstBlockRows);
+        second->setRowHidden(r, r < m_firstBlockRows);
+    }
+    census_grid2->setVisible(two);
+    // Each column as wide as its widest text in either block (headers included), so the
+    // two blocks line up and nothing is cut.
+    first->resizeColumnsToContents();
+    second->resizeColumnsToContents();
+    int width = 2 * first->frameWidth();
+    for (int c = 0; c < m_censusModel->columnCount(); ++c) {
+        const int w = std::max(first->columnWidth(c), two ? second->columnWidth(c) : 0);
+        first->setColumnWidth(c, w);
+        second->setColumnWidth(c, w);
+        width += w;
+    }
+    if (scrolls)
+        width += first->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, first);
+    census_grid->setFixedWidth(width);
+    census_grid2->setFixedWidth(width);
+    // Placed now, not at the next layout pass: what is shown is what was arranged.
+    census_grid->parentWidget()->layout()->activate();
+    first->doItemsLayout();
+    second->doItemsLayout();
 }
 
 void AllWardsTab::printRun(MealRunKind kind)
 {
     RunHandler([&] {
-        if (!m_listsLoaded)
-            reloadLists();
+        if (m_census.rowCount() == 0)
+            showCensus();
         MealRunRequest request;
         request.kind = kind;
         request.meal = meal();
@@ -276,22 +489,22 @@ void AllWardsTab::showChangeCounts()
         if (const std::optional<QString> m = allwards_meal->value())
             m_changeCounts = ChangeCountsByWard(
                 ChangesSinceLastRun(WindowStore(), *m, allwards_date->date()));
-        for (int i = 0; i < ward_list->count(); ++i) {
-            QListWidgetItem* item = ward_list->item(i);
-            const QString code = item->data(Qt::UserRole).toString();
-            QString text = item->text().section(QStringLiteral("  (เปลี่ยน "), 0, 0);
-            if (const int n = m_changeCounts.value(code))
-                text += QStringLiteral("  (เปลี่ยน %1)").arg(n);
-            item->setText(text);
+        const int ward = m_census.columnIndex(QStringLiteral("ward"));
+        const int changes = m_census.columnIndex(kChanges);
+        for (int r = 0; ward >= 0 && changes >= 0 && r < m_census.rowCount(); ++r) {
+            const int n = m_changeCounts.value(m_census.text(r, ward));
+            m_census.setValue(r, changes, n > 0 ? QVariant(n) : QVariant());
         }
+        m_census.clearChanges();
+        m_censusModel->fieldsChanged({kChanges});
     });
 }
 
 void AllWardsTab::printChanges()
 {
     RunHandler([&] {
-        if (!m_listsLoaded)
-            reloadLists();
+        if (m_census.rowCount() == 0)
+            showCensus();
         const QString mealCode = meal();
         const QDate day = allwards_date->date();
         const QStringList wards = tickedWards();

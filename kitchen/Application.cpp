@@ -2,8 +2,8 @@
 
 #include "data/Workstation.h"
 #include "kitchen/StartForm.h"
-#include "reports/dialogs/ReportDialogs.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
+#include "reports/dialogs/DialogFunctions.h"
 #include "ui/GuardedApplication.h"
 #include "ui/ModalSeam.h"
 #include "ui/SingleInstance.h"
@@ -14,17 +14,23 @@
 namespace galloran
 {
 
+QFont ProgramFont()
+{
+    QFont f(QStringLiteral("Loma"));
+    f.setPointSize(11);
+    return f;
+}
+
 int RunApplication(int argc, char** argv)
 {
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Galloran ระบบบริหารโรงครัว รพ.กอร์วาน"));
-    // A Thai font a kitchen can read; other systems fall back to their default.
-    QFont f(QStringLiteral("Loma"));
-    f.setPointSize(11);
-    QApplication::setFont(f);
+    QApplication::setFont(ProgramFont());
     InstallMessageBoxHandler();
-    InstallReportDialogs();
+    // The report function library, and the dialogs of its functions that ask: those
+    // only a program with windows registers.
     RegisterReportFunctions();
+    RegisterDialogReportFunctions();
     // One window per user: the site files have fixed names. When the temporary folder
     // cannot be used the window reports that itself.
     std::unique_ptr<SingleInstance> single;

@@ -79,10 +79,11 @@ QStringList MarkChangedRows(BoardTab& board)
 
 QAction* InstallBoardReprint(BoardTab& board)
 {
-    const auto mark = Handler([&board] { MarkChangedRows(board); });
-    QObject::connect(&board, &BoardTab::boardLoaded, &board, mark);
-    QObject::connect(board.meal_select, &LookupComboBox::propertiesChange, &board, mark);
-    QObject::connect(board.date_select, &QDateEdit::dateChanged, &board, mark);
+    // Marked when the meal's counts and orders are shown: after a ward change that is once
+    // its meal list is back, so the marks are those of the meal shown. A new date blanks
+    // them with the counts (BoardTab::clearMealView).
+    QObject::connect(&board, &BoardTab::mealShown, &board,
+                     Handler([&board] { MarkChangedRows(board); }));
     auto* menu = board.findChild<QMenu*>(QStringLiteral("PopupMenu1"));
     if (!menu)
         return nullptr;

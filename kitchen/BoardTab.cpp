@@ -5,6 +5,7 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/NpoDelegate.h"
+#include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealRun.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -97,8 +99,8 @@ QGroupBox* BoardTab::buildBoard()
     // Today from the start, also when the start-up cannot reach the database (the box
     // would otherwise show the widget's own default, 1 January 2000).
     date_select->setDate(Today());
-    // The counts belong to the weekday of the date they were counted for.
-    connect(date_select, &QDateEdit::dateChanged, this, &BoardTab::clearCounts);
+    // The counts, orders and marks belong to the weekday of the date they were read for.
+    connect(date_select, &QDateEdit::dateChanged, this, &BoardTab::clearMealView);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("หอผู้ป่วยใน"), box));
@@ -167,23 +169,23 @@ QGroupBox* BoardTab::buildCounts()
     mealRow->addWidget(l21);
 
     auto* grid = new QGridLayout;
+    // The labels of the six diet lines (captions from DietLines()), then the total.
     const struct {
         const char* captionName;
-        const char* caption;
         const char* valueName;
         QLabel** value;
-    } lines[] = {
-        {"cxLabel3", "1. อาหารธรรมดา", "value_1", &value_1},
-        {"cxLabel4", "2. อาหารอ่อน", "value_2", &value_2},
-        {"cxLabel5", "3. อาหารอื่นๆ", "value_3", &value_3},
-        {"cxLabel8", "4. งดอาหาร NPO", "value_4", &value_4},
-        {"cxLabel7", "5. อาหารธรรมดา-เบาหวาน", "value_5", &value_5},
-        {"cxLabel6", "6. อาหารธรรมดา-เบาหวาน-จืด", "value_6", &value_6},
-        {"cxLabel9", "รวมทั้งสิ้น", "value_all", &value_all},
+    } labels[] = {
+        {"cxLabel3", "value_1", &value_1},     {"cxLabel4", "value_2", &value_2},
+        {"cxLabel5", "value_3", &value_3},     {"cxLabel8", "value_4", &value_4},
+        {"cxLabel7", "value_5", &value_5},     {"cxLabel6", "value_6", &value_6},
+        {"cxLabel9", "value_all", &value_all},
     };
+    static_assert(std::size(labels) == DietCounts::Lines);
     int row = 0;
-    for (const auto& l : lines) {
-        auto* caption = new QLabel(QString::fromUtf8(l.caption), box);
+    for (const auto& l : labels) {
+        const QString text =
+            row < DietLines().size() ? DietLines().at(row).caption : QStringLiteral("รวมทั้งสิ้น");
+        auto* caption = new QLabel(text, box);
         caption->setObjectName(QString::fromLatin1(l.captionName));
         auto* value = new QLabel(QStringLiteral("---"), box);
         value->setObjectName(QString::fromLatin1(l.valueName));
@@ -265,6 +267,14 @@ void BoardTab::clearCounts()
     setCountTexts({});
 }
 
+void BoardTab::clearMealView()
+{
+    clearCounts();
+    ClearMealOrderColumns(m_data->ipt_show_cds);
+    ipt_show_ds->fieldsChanged(MealOrderFields());
+    ipt_show_ds->setRowMarker({});
+}
+
 std::array<QLabel*, 7> BoardTab::countLabels() const
 {
     return {value_1, value_2, value_3, value_4, value_5, value_6, value_all};
@@ -301,6 +311,7 @@ void BoardTab::ward_selectPropertiesChange()
     }
     m_data->ipt_show_cds = std::move(rows);
     m_boardWardRow = ward_select->currentIndex();
+    ipt_show_ds->setRowMarker({}); // the marks of the previous ward's patients
     ipt_show_ds->reset();
     // A new ward opens at its first patient, wherever the previous one was scrolled to.
     cxGrid1->view()->scrollToTop();
@@ -321,6 +332,47 @@ void BoardTab::ward_selectPropertiesChange()
     cxLookupComboBox1PropertiesChange();
 }
 
+void BoardTab::refresh()
+{
+    if (!ward_select->value())
+        return;
+    if (!meal_select->value()) {
+        ward_selectPropertiesChange(); // nothing loaded for a meal yet: as a new ward
+        return;
+    }
+    BusyScope busy(this);
+    const MemoryTable& shown = m_data->ipt_show_cds;
+    QHash<QString, QVariant> ticks; // AN -> check_id as the kitchen left it
+    for (int r = 0; r < shown.rowCount(); ++r)
+        ticks.insert(shown.text(r, QStringLiteral("an")),
+                     shown.value(r, QStringLiteral("check_id")));
+    const int currentRow = cxGrid1->currentRow();
+    const QString currentAn =
+        currentRow >= 0 ? shown.text(currentRow, QStringLiteral("an")) : QString();
+    const int scrolled = cxGrid1->view()->verticalScrollBar()->value();
+
+    computeTimeWeek();
+    MemoryTable rows;
+    LoadBoard(*ward_select->value(), rows);
+    const int an = rows.columnIndex(QStringLiteral("an"));
+    const int tick = rows.columnIndex(QStringLiteral("check_id"));
+    for (int r = 0; an >= 0 && tick >= 0 && r < rows.rowCount(); ++r) {
+        const auto it = ticks.constFind(rows.text(r, an));
+        if (it != ticks.constEnd())
+            rows.setValue(r, tick, *it);
+    }
+    rows.clearChanges();
+    m_data->ipt_show_cds = std::move(rows);
+    ipt_show_ds->setRowMarker({});
+    ipt_show_ds->reset();
+    for (int r = 0; an >= 0 && !currentAn.isEmpty() && r < m_data->ipt_show_cds.rowCount(); ++r)
+        if (m_data->ipt_show_cds.text(r, an) == currentAn)
+            cxGrid1->setCurrentRow(r);
+    cxGrid1->view()->verticalScrollBar()->setValue(scrolled);
+    emit boardLoaded();
+    cxLookupComboBox1PropertiesChange();
+}
+
 void BoardTab::meal_selectPropertiesChange()
 {
     cxLookupComboBox1PropertiesChange();
@@ -329,23 +381,25 @@ void BoardTab::meal_selectPropertiesChange()
 void BoardTab::cxLookupComboBox1PropertiesChange()
 {
     BusyScope busy(this);
-    // The counts shown always belong to the ward, date and meal shown: "---" until all
-    // seven of this choice are in (and when it has none: an empty board, a failure).
-    clearCounts();
+    // What the board shows for a meal always belongs to the ward, date and meal shown:
+    // "---" and blank until this choice's are in (and when it has none: an empty board,
+    // a failure).
+    clearMealView();
     const QString meal = requireValue(meal_select->value(), QStringLiteral("ไม่ได้เลือกมื้ออาหาร"));
     computeTimeWeek();
     if (m_data->ipt_show_cds.isEmpty())
         return;
     const QString ward = requireValue(ward_select->value(), QStringLiteral("ไม่ได้เลือกหอผู้ป่วยใน"));
-    AddMealOrderColumns(m_data->ipt_show_cds, ward, meal, m_data->time_week);
-    // Same rows, new meal columns: only those cells repaint (usually out of view), and the
-    // chosen row stays chosen.
-    ipt_show_ds->fieldsChanged(
-        {QStringLiteral("meal_diet"), QStringLiteral("meal_npo"), QStringLiteral("meal_remark")});
+    // The counts first: each patient's order only adds to them.
     // In the order of the value labels: lines 1 to 6, then the total.
     const DietCounts c = CountDiets(ward, meal, m_data->time_week);
     const QStringList counts(c.values.begin(), c.values.end());
     setCountTexts(counts);
+    AddMealOrderColumns(m_data->ipt_show_cds, ward, meal, m_data->time_week);
+    // Same rows, new meal columns: only those cells repaint (usually out of view), and the
+    // chosen row stays chosen.
+    ipt_show_ds->fieldsChanged(MealOrderFields());
+    emit mealShown();
 }
 
 } // namespace galloran

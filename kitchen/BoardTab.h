@@ -53,15 +53,25 @@ public:
     void meal_selectPropertiesChange();       // refreshes the counts
     void cxLookupComboBox1PropertiesChange(); // the counts refresh itself
 
+    // F5: reads the chosen ward's board, counts and orders again for the date and meal
+    // shown. The ticks stay on the patients still listed, and the meal, the current
+    // patient and the scroll position stay as they were.
+    void refresh();
+
     // Computes the weekday number of date_select into time_week.
     void computeTimeWeek();
 
     // Shows "---" on the seven counts: they no longer belong to what is chosen.
     void clearCounts();
+    // Blanks everything the board shows for a meal (the seven counts, each patient's
+    // order, the change marks): it no longer belongs to the ward, date and meal chosen.
+    void clearMealView();
 
 signals:
     void boardLoaded();
     void mealListReloaded();
+    // The counts and each patient's order of the chosen ward, date and meal are shown.
+    void mealShown();
 
 private:
     QGroupBox* buildBoard();

@@ -1,7 +1,8 @@
 #pragma once
 // The three print buttons of the first tab: food stickers for the whole ward, for the
-// ticked patients, and the ward's food list. They read the board's values and print
-// through the kitchen layer (kitchen/core/FoodPrints.h).
+// ticked patients, and the ward's food list. They read the board's values, ask what the
+// board does not hold in pick-one lists, take the template and its values from the
+// kitchen layer (kitchen/core/FoodPrints.h) and print them.
 namespace galloran
 {
 

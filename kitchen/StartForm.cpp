@@ -228,10 +228,29 @@ bool Tstart_f::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && w->window() == this && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && key->key() == Qt::Key_F1)
             cxButton_config->setVisible(true);
+        // F5 reads the tab shown again; the key goes no further (it would reach the
+        // window once per widget it passes on its way up).
+        if (w && w->window() == this && key->key() == Qt::Key_F5) {
+            if (!key->isAutoRepeat())
+                RunHandler([this] { refreshShownTab(); });
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void Tstart_f::refreshShownTab()
+{
+    QWidget* shown = cxPageControl1->currentWidget();
+    if (shown == m_board)
+        m_board->refresh();
+    else if (shown == m_summary)
+        m_summary->Timer_sumTimer();
+    else if (auto* allWards = qobject_cast<AllWardsTab*>(shown))
+        allWards->showCensus();
 }
 
 void Tstart_f::keyPressEvent(QKeyEvent* e)

@@ -56,6 +56,8 @@ public:
     void FormClose();
     void cxButton_configClick();
     void check_QRL();
+    // F5: the tab shown reads its data again (the board keeps its ticks).
+    void refreshShownTab();
 
     // Set when the start-up check found no settings file and told the application to end.
     bool endRequested() const { return m_endRequested; }

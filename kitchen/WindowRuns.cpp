@@ -2,6 +2,7 @@
 
 #include "data/DSDM.h"
 #include "data/Workstation.h"
+#include "reports/ReportPrint.h"
 
 #include <memory>
 

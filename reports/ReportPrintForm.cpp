@@ -1,74 +1,25 @@
 #include "reports/ReportPrintForm.h"
 
-#include "data/DSDM.h"
-#include "data/QueryHelpers.h"
 #include "reports/dialogs/GetDateRangeInput.h"
 
 namespace galloran
 {
 
-namespace
-{
-constexpr int MaxParams = 10;
-const QString Blank = QStringLiteral(" "); // what GetColonPart gives for a missing part
-} // namespace
-
-QStringList& ReportParamList()
-{
-    static QStringList list;
-    return list;
-}
-
-bool IsDateShapedDefault(const QString& value)
-{
-    return value.size() == 10 && value.at(4) == QLatin1Char('-') && value.at(7) == QLatin1Char('-');
-}
-
-ParamDeclarations ParseParamDeclarations(const QString& sqlparam)
-{
-    ParamDeclarations result;
-    bool firstIsDate = false;
-    bool secondIsDate = false;
-    for (int slot = 1; slot <= MaxParams; ++slot) {
-        QString entry = GetColonPart(sqlparam, slot);
-        // A missing entry reads as one blank; an empty entry (two ":" in a row) is
-        // still a declared parameter.
-        if (entry == Blank)
-            continue;
-        entry = ReplaceStr(entry, QStringLiteral("^"), QStringLiteral(":"));
-        result.params << entry;
-        const QString defaultValue = GetColonPart(entry, 3);
-        if (slot == 1)
-            firstIsDate = IsDateShapedDefault(defaultValue);
-        else if (slot == 2)
-            secondIsDate = IsDateShapedDefault(defaultValue);
-    }
-    result.askDateRange = firstIsDate && secondIsDate;
-    return result;
-}
-
 void TReportPrintForm::PrepareReport(const QString& reportName)
 {
-    bool found = false;
-    ParamDeclarations declarations;
-    {
-        const ScratchTable fcds;
-        GetSQLData(QStringLiteral("select * from reporttemplate where name=\"") +
-                       SqlText(reportName) + QStringLiteral("\""),
-                   *fcds);
-        found = fcds->rowCount() > 0;
-        if (found) {
-            declarations = ParseParamDeclarations(fcds->text(0, QStringLiteral("sqlparam")));
-            ReportParamList() = declarations.params;
-        }
-    }
+    ask(ReadReportDeclarations(reportName).askDateRange);
+}
 
-    if (!found)
-        throw ReportNotFoundError(QStringLiteral("Report Not Found ") + reportName);
+void TReportPrintForm::PrepareReport(const PreparedReport& report)
+{
+    ask(report.asksDateRange());
+}
 
-    // The print splices its own values; the answer is only asked, never read.
-    if (declarations.askDateRange)
-        AskDateRange();
+void TReportPrintForm::ask(bool dateRange)
+{
+    // The editors are left as the dialog opens them; OK and Cancel both answer.
+    if (dateRange)
+        m_answers.dateRange = DateRangeAnswer{AskDateRange()};
 }
 
 } // namespace galloran

@@ -26,12 +26,15 @@
 // FILE is replaced, not followed, and a PDF that cannot be written whole (a full disk)
 // leaves FILE as it was, is named in the message, and its trays' claims are released.
 //
-// Progress goes to standard error. Exit status: 0 every page produced (--check-qr: the
-// sticker is current); 1 the database, a template, the output or the kitchen store failed;
-// 2 a bad option, an unknown meal or ward, a text that is no sticker code; 3 nothing to
-// print (no chosen ward has an order for the meal; --changes-only: no change since the
-// last run); 4 --check-qr: the sticker is not current (changed, moved, pulled, or no order
-// for its meal and date); 5 --check-qr: the hospital has no admission with the code's AN.
+// Progress goes to standard error; nothing ever opens a dialog (a template that asks the
+// user fails: its first two parameters have date defaults, or its layout calls a function
+// with a dialog). Exit status: 0 every page produced (--check-qr: the sticker is
+// current); 1 the database, a template (also one that asks), the output or the kitchen
+// store failed; 2 a bad option, an unknown meal or ward, a text that is no sticker code;
+// 3 nothing to print (no chosen ward has an order for the meal; --changes-only: no change
+// since the last run); 4 --check-qr: the sticker is not current (changed, moved, pulled,
+// or no order for its meal and date); 5 --check-qr: the hospital has no admission with
+// the code's AN.
 #include "data/Clock.h"
 #include "data/DSDM.h"
 #include "data/DbError.h"
@@ -46,8 +49,8 @@
 #include "kitchen/core/store/Ledger.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/core/store/KitchenStore.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/ReportError.h"
-#include "reports/functions/ReportFunctions.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -337,12 +340,12 @@ int main(int argc, char** argv)
         "wards in one job, or only the stickers that changed since the last run.\nA PDF is "
         "written as a new file and renamed over FILE once whole: a link at FILE is replaced, not "
         "followed; a PDF that cannot be written whole (a full disk) leaves FILE as it was.\nExit "
-        "status: 0 every page produced (--check-qr: current); 1 database, template, output (the "
-        "message names the file) or kitchen store failure, nothing recorded as printed; 2 bad "
-        "option, unknown meal or ward, a --check-qr text that is no sticker code; 3 nothing to "
-        "print (--changes-only: no change); 4 --check-qr: the sticker is not current (changed, "
-        "moved, pulled, or no order for its meal and date); 5 --check-qr: unknown admission (no "
-        "admission has the code's AN)."));
+        "status: 0 every page produced (--check-qr: current); 1 database, template (also one "
+        "that asks the user: it needs the window), output (the message names the file) or kitchen "
+        "store failure, nothing recorded as printed; 2 bad option, unknown meal or ward, a --check-qr text "
+        "that is no sticker code; 3 nothing to print (--changes-only: no change); 4 --check-qr: "
+        "the sticker is not current (changed, moved, pulled, or no order for its meal and "
+        "date); 5 --check-qr: unknown admission (no admission has the code's AN)."));
     p.addHelpOption();
     p.addVersionOption();
     const QCommandLineOption meal(QStringLiteral("meal"), QStringLiteral("Meal code or name."),
@@ -418,7 +421,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(GALLORAN_VERSION_STRING));
     // Messages of the layers below go to standard error, never to a dialog.
     SetMessageHandler([](MessageKind, const QString& text) { say(oneLine(text)); });
-    // The layouts' scripts call the report function library (GetUserParameter, ...).
+    // The layouts' scripts call the report function library (GetUserParameter, ...). Its
+    // functions that ask the user get no dialog here: a layout calling one fails.
     RegisterReportFunctions();
     try {
         return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr,

@@ -1,7 +1,9 @@
 #include "kitchen/core/KitchenQueries.h"
 
+#include "data/DSDM.h"
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
+#include "kitchen/core/DietLines.h"
 
 namespace galloran
 {
@@ -82,21 +84,15 @@ QStringList DietCountStatements(const QString& ward, const QString& meal, const 
                QStringLiteral("\" and m.date_id=\"") + WD + QStringLiteral("\"  and i.ward = \"") +
                W + QStringLiteral("\" ") + condition;
     };
-    const struct {
-        bool total;
-        const char* condition;
-    } lines[] = {
-        {false, " and m.nutrition_items_id=\"1\""},
-        {false, " and m.nutrition_items_id=\"2\" "},
-        {false, " and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "},
-        {false, " and m.nutrition_items_id=\"29\" "},
-        {false, " and m.nutrition_items_id=\"20\" "},
-        {false, " and m.nutrition_items_id=\"28\" "},
-        {true, "  "},
-    };
+    // Lines 1 to 6 by the diet lines (the first without a closing blank, as the kitchen
+    // has always run it), then the total without a condition.
     QStringList out;
-    for (const auto& l : lines)
-        out << statement(l.total, QString::fromUtf8(l.condition));
+    for (const DietLine& line : DietLines())
+        out << statement(false,
+                         QStringLiteral(" and ") +
+                             DietLineCondition(line, QStringLiteral("m.nutrition_items_id")) +
+                             (line.number == 1 ? QString() : QStringLiteral(" ")));
+    out << statement(true, QStringLiteral("  "));
     return out;
 }
 
@@ -138,6 +134,33 @@ QString SummaryStatement(const SummaryChoice& choice)
            admission + QStringLiteral("      ") + weekday + QStringLiteral("      ") + meal +
            QStringLiteral("      and i.ward = \"") + ward + QStringLiteral("\" ") +
            QStringLiteral("      group by s.nutrition_items_id");
+}
+
+QString OrderColumns::remarkOf(const QString& m) const
+{
+    return (remark ? m + QStringLiteral(".food_remark") : QStringLiteral("null")) +
+           QStringLiteral(" as food_remark");
+}
+
+QString OrderColumns::entryOrderOf(const QString& m) const
+{
+    return m +
+           (orderId ? QStringLiteral(".ipt_food_menu_id") : QStringLiteral(".nutrition_items_id"));
+}
+
+OrderColumns OptionalOrderColumns()
+{
+    static quint64 askedAt = 0; // connect generations start at 1
+    static OrderColumns known;
+    const quint64 now = TDSDM::connectGeneration();
+    if (askedAt != now) {
+        MemoryTable none;
+        GetSQLData(QStringLiteral("select * from ipt_food_menu limit 0"), none);
+        known.remark = none.columnIndex(QStringLiteral("food_remark")) >= 0;
+        known.orderId = none.columnIndex(QStringLiteral("ipt_food_menu_id")) >= 0;
+        askedAt = now;
+    }
+    return known;
 }
 
 std::optional<QString> WardCode(const QString& name)

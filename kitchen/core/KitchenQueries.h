@@ -45,6 +45,22 @@ struct SummaryChoice {
 };
 QString SummaryStatement(const SummaryChoice& choice);
 
+// Columns of the diet orders (`ipt_food_menu`) that the hospital database does not
+// promise: the order's remark (`food_remark`) and its row number (`ipt_food_menu_id`,
+// which keeps an admission's orders for one meal in the order they were entered). The
+// board's remark column, the change-only run and its record read them where the database
+// has them and go without them (remark empty, orders in diet-item order) where it has
+// not. Asked once per connect (TDSDM::connectGeneration) with a select of no rows.
+struct OrderColumns {
+    bool remark = false;  // food_remark
+    bool orderId = false; // ipt_food_menu_id
+    // The remark of order `m` as a column named food_remark (null when there is none).
+    QString remarkOf(const QString& m) const;
+    // The ordering of the orders of one admission.
+    QString entryOrderOf(const QString& m) const;
+};
+OrderColumns OptionalOrderColumns();
+
 // The code of a named row of `ward`, `meal` or `bedtype` ("select <code> from <table>
 // where name=..."); absent when no row has the name.
 std::optional<QString> WardCode(const QString& name);

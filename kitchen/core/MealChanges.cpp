@@ -2,11 +2,13 @@
 
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
+#include "kitchen/core/DietLines.h"
+#include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/Weekday.h"
+#include "reports/core/ReportBuild.h"
+#include "reports/core/ReportDeclarations.h"
+#include "reports/core/functions/ContextFunctions.h"
 #include "kitchen/core/store/Ledger.h"
-#include "reports/ReportPrint.h"
-#include "reports/ReportPrintForm.h"
-#include "reports/functions/ContextFunctions.h"
 #include "thai/ThaiDate.h"
 
 #include <QFile>
@@ -93,7 +95,7 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
     QVector<MemoryColumn> columns;
     for (const char* name : {"kind", "kind_text", "ward", "ward_name", "bedno", "ptname", "hn",
                              "an", "meal", "meal_name", "meal_date", "diet", "food_remark",
-                             "old_text", "moved_text", "reason", "detail", "qr"}) {
+                             "old_text", "moved_text", "reason", "detail", "qr", "npo"}) {
         MemoryColumn c;
         c.name = QString::fromLatin1(name);
         columns << c;
@@ -109,15 +111,16 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
                                                : QString(),
              c.kind == TrayChangeKind::Moved ? QStringLiteral("ย้ายจาก ") + placeText(c.before)
                                              : QString(),
-             c.reason, detailText(c), TrayQrText(s.an, meal, date, TrayFingerprint(s))});
+             c.reason, detailText(c), TrayQrText(s.an, meal, date, TrayFingerprint(s)),
+             s.npo ? QStringLiteral("Y") : QString()});
     }
     for (const LedgerRow& u : unconfirmed) {
         const TrayState& s = u.tray;
         t.appendRow({QStringLiteral("UNKNOWN"), QStringLiteral("พิมพ์แล้วหรือไม่ ไม่ทราบ"), s.ward,
                      s.wardName.isEmpty() ? s.ward : s.wardName, s.bed, s.ptname, s.hn, s.an, meal,
                      mealName, dateText, s.diet, s.remark, QString(), QString(), QString(),
-                     ClaimedByText(u) + QStringLiteral("  ") + orderText(s),
-                     QString()});
+                     ClaimedByText(u) + QStringLiteral("  ") + orderText(s), QString(),
+                     s.npo ? QStringLiteral("Y") : QString()});
     }
     t.clearChanges();
     return t;
@@ -148,21 +151,18 @@ PageModel buildFromRows(const QString& name, const MemoryTable& rows)
 
 } // namespace
 
-bool IsNpoDiet(const QString& diet)
-{
-    static const QRegularExpression npo(QStringLiteral("งดอาหาร|NPO"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return npo.match(diet).hasMatch();
-}
-
 QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
 {
+    // The remark and the order of entry where the database keeps them.
+    const OrderColumns optional = OptionalOrderColumns();
     QString sql =
-        QStringLiteral("select i.an, i.hn, "
-                       "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", "
-                       "coalesce(p.lname, \"\")) as ptname, "
-                       "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.food_remark "
-                       "from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
+        QStringLiteral(
+            "select i.an, i.hn, "
+            "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", "
+            "coalesce(p.lname, \"\")) as ptname, "
+            "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.nutrition_items_id, ") +
+        optional.remarkOf(QStringLiteral("f")) +
+        QStringLiteral(" from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
         SqlText(meal) + QStringLiteral("\" and f.date_id = \"") + WeekdayNumber(date) +
         QStringLiteral("\" left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
                        "left join ward w on w.ward = i.ward "
@@ -170,26 +170,29 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
                        "where i.dchstts is null");
     if (!wards.isEmpty())
         sql += QStringLiteral(" and i.ward in (") + SqlLiteralList(wards) + u')';
-    sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, f.ipt_food_menu_id");
+    sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, ") +
+           optional.entryOrderOf(QStringLiteral("f"));
     MemoryTable t;
     GetSQLData(sql, t);
     QList<TrayState> out;
-    QHash<QString, int> orders;
     for (int r = 0; r < t.rowCount(); ++r) {
         TrayState s;
         s.an = t.text(r, 0);
-        // Two orders of one admission for one meal are two stickers: each its own tray.
-        s.orderNo = ++orders[s.an];
         s.hn = t.text(r, 1);
         s.ptname = t.text(r, 2);
         s.ward = t.text(r, 3);
         s.wardName = t.text(r, 4);
         s.bed = t.text(r, 5);
         s.diet = t.text(r, 6);
-        s.remark = t.text(r, 7);
-        s.npo = IsNpoDiet(s.diet);
+        s.npo = IsNpoItem(t.text(r, 7));
+        s.remark = t.text(r, 8);
         out << s;
     }
+    // Two orders of one admission for one meal are two stickers: each its own tray,
+    // numbered in the order the orders were made.
+    QHash<QString, int> orders;
+    for (TrayState& s : out)
+        s.orderNo = ++orders[s.an];
     return out;
 }
 

@@ -24,9 +24,6 @@
 namespace galloran
 {
 
-// True when a diet's name means nothing by mouth (as the sticker's NPO box decides).
-bool IsNpoDiet(const QString& diet);
-
 // The trays as a sticker run would print them now: every order of an undischarged
 // admission for the meal and the weekday of `date`, of `wards` (every ward when empty), in
 // ward, bed, AN and order order (orderNo 1, 2, ... per admission). Throws DbError.

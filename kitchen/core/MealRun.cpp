@@ -1,9 +1,13 @@
 #include "kitchen/core/MealRun.h"
 
 #include "data/QueryHelpers.h"
-#include "reports/ReportPrint.h"
+#include "kitchen/core/DietLines.h"
+#include "kitchen/core/KitchenQueries.h"
+#include "reports/core/ReportBuild.h"
+#include "thai/ThaiDate.h"
 
 #include <QHash>
+#include <QLocale>
 #include <memory>
 
 namespace galloran
@@ -36,62 +40,102 @@ QList<WardEntry> wardsOf(const MemoryTable& t)
     return out;
 }
 
-// The separator of a ward: a label cell or a page with the ward's name in large type.
-QList<Primitive> separatorItems(const QRectF& cell, const WardEntry& ward, const QString& detail)
+// What a ward's separator names besides the ward: the meal and its day, and how much
+// the ward's pages hold.
+struct SeparatorText {
+    QString meal;  // "มื้อกลางวัน  วันพุธ 12 มิ.ย. 67"
+    QString count; // "30 ที่"
+};
+
+// A label printer cannot print the outer 3 to 4 mm of a label: the separator's frame and
+// texts stay at least this far inside its cell, as the sticker layouts' own items do.
+constexpr double kLabelSafeMm = 4.0;
+
+// The separator label of a ward: its name in large type in a frame, the meal and day, the
+// ward code and the number of stickers, all inside the label's printable area.
+// `scale` enlarges type and lines for a separator page.
+QList<Primitive> separatorItems(const QRectF& cell, const WardEntry& ward,
+                                const SeparatorText& text, double scale = 1)
 {
     Primitive frame;
     frame.kind = Primitive::Kind::Rect;
     frame.itemName = QStringLiteral("separator");
-    frame.rect = cell.adjusted(1.5, 1.5, -1.5, -1.5);
     frame.lineWidth = 0.8;
+    // The outer edge of the line on the safe margin.
+    const double inset = kLabelSafeMm + frame.lineWidth / 2;
+    frame.rect = cell.adjusted(inset, inset, -inset, -inset);
 
-    // A label carries the name in two lines at most; a page in large type.
-    const bool label = cell.height() < 100;
-    const double nameHeight = label ? cell.height() * 0.5 : 40;
+    const QRectF inner = frame.rect.adjusted(scale, scale, -scale, -scale);
     Primitive name;
     name.kind = Primitive::Kind::Text;
     name.itemName = QStringLiteral("separator_ward");
     name.text = ward.name.isEmpty() ? ward.ward : ward.name;
     name.font.family = QStringLiteral("Garuda");
-    name.font.size = label ? 14 : 30;
+    name.font.size = 14 * scale;
     name.font.bold = true;
     name.align = Qt::AlignCenter;
-    name.wordWrap = true;
-    name.rect = QRectF(cell.left() + 3, cell.top() + 3, cell.width() - 6, nameHeight);
+    name.wordWrap = true; // two lines at most
+    name.rect = QRectF(inner.left(), inner.top(), inner.width(), inner.height() - 10.5 * scale);
 
-    Primitive more = name;
-    more.itemName = QStringLiteral("separator_detail");
-    more.text = QStringLiteral("หอผู้ป่วย ") + ward.ward + QStringLiteral("  ") + detail;
-    more.font.size = label ? 10 : 18;
-    more.font.bold = false;
-    more.wordWrap = false;
-    more.rect = QRectF(cell.left() + 3, name.rect.bottom() + 1, cell.width() - 6, label ? 6 : 12);
-    return {frame, name, more};
+    Primitive meal = name;
+    meal.itemName = QStringLiteral("separator_meal");
+    meal.text = text.meal;
+    meal.font.size = 10 * scale;
+    meal.wordWrap = false;
+    meal.rect = QRectF(inner.left(), name.rect.bottom(), inner.width(), 5.5 * scale);
+
+    Primitive detail = meal;
+    detail.itemName = QStringLiteral("separator_detail");
+    detail.text = QStringLiteral("หอผู้ป่วย ") + ward.ward + QStringLiteral("  ") + text.count;
+    detail.font.size = 9 * scale;
+    detail.font.bold = false;
+    detail.rect = QRectF(inner.left(), meal.rect.bottom(), inner.width(), 5 * scale);
+    return {frame, name, meal, detail};
 }
 
+// A ward's pages in the run. On a label sheet the first label (left free by the build)
+// is the ward's separator. A list of pages needs no sheet of its own: its first page's
+// heading names the ward; only a layout whose first page does not name it gets a
+// separator page in front.
 void addWardPages(PageModel& out, const BuiltReport& built, const WardEntry& ward,
-                  const QString& detail)
+                  const SeparatorText& text)
 {
     QList<Page> pages = built.pages.pages;
     if (pages.isEmpty())
         return;
     if (built.layout.labels) {
-        // Built from the second label: the first label of the ward's first sheet names it.
         const LabelGrid& g = *built.layout.labels;
         const QRectF cell(built.layout.margins.left(), built.layout.margins.top(), g.width,
                           g.height);
-        pages.first().items.append(separatorItems(cell, ward, detail));
-    } else {
+        pages.first().items.append(separatorItems(cell, ward, text));
+    } else if (!pages.first().text().contains(ward.name.isEmpty() ? ward.ward : ward.name)) {
         Page separator;
         separator.size = pages.first().size;
         const QRectF sheet(QPointF(0, 0), separator.size);
         separator.items = separatorItems(
-            sheet.adjusted(15, sheet.height() / 3, -15, -sheet.height() / 3), ward, detail);
+            sheet.adjusted(15, sheet.height() / 3, -15, -sheet.height() / 3), ward, text, 2);
         pages.prepend(separator);
     }
     if (out.pages.isEmpty())
         out.landscape = built.pages.landscape;
     out.pages.append(pages);
+}
+
+// "มื้อกลางวัน  วันพุธ 12 มิ.ย. 67": the meal's name and its day (the weekday alone when
+// the run has no date).
+QString mealAndDay(const QString& meal, const QString& weekday, const QDate& date)
+{
+    const QVariant name = GetSQLVariantData(QStringLiteral("select name from meal where meal=\"") +
+                                            SqlText(meal) + QStringLiteral("\""));
+    const QLocale thai(QLocale::Thai, QLocale::Thailand);
+    QString day;
+    if (date.isValid())
+        day = thai.dayName(date.dayOfWeek()) + u' ' +
+              FormatThaiDate(QStringLiteral("d mmm yy"), QDateTime(date, QTime(0, 0)));
+    else if (const int n = weekday.toInt(); n >= 1 && n <= 7)
+        day = thai.dayName(n);
+    return QStringLiteral("มื้อ") + (name.isNull() ? meal : name.toString()) + QStringLiteral("  ") +
+           day;
 }
 
 QString kindText(MealRunKind kind)
@@ -141,16 +185,14 @@ QString CensusStatement(const QString& meal, const QString& weekday, const QStri
 {
     const QString M = SqlText(meal);
     const QString WD = SqlText(weekday);
-    return QStringLiteral(
-               "select w.ward, w.name as ward_name, "
-               "count(case when m.nutrition_items_id=\"1\" then 1 end) as diet_1, "
-               "count(case when m.nutrition_items_id=\"2\" then 1 end) as diet_2, "
-               "count(case when m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") then "
-               "1 end) as diet_3, "
-               "count(case when m.nutrition_items_id=\"29\" then 1 end) as diet_4, "
-               "count(case when m.nutrition_items_id=\"20\" then 1 end) as diet_5, "
-               "count(case when m.nutrition_items_id=\"28\" then 1 end) as diet_6, "
-               "(select count(*) from ipt x where x.ward = w.ward and x.dchstts is null and ") +
+    QString counts; // one column per diet line, as the board counts it
+    for (const DietLine& line : DietLines())
+        counts += QStringLiteral("count(case when ") +
+                  DietLineCondition(line, QStringLiteral("m.nutrition_items_id")) +
+                  QStringLiteral(" then 1 end) as ") + line.field() + QStringLiteral(", ");
+    return QStringLiteral("select w.ward, w.name as ward_name, ") + counts +
+           QStringLiteral("(select count(*) from ipt x where x.ward = w.ward and x.dchstts is null "
+                          "and ") +
            noOrderCondition(QStringLiteral("x.an"), meal, weekday) +
            QStringLiteral(") as no_order, "
                           "count(m.an) as total "
@@ -191,14 +233,18 @@ void AppendCensusTotals(MemoryTable& census)
 void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString& meal,
                          const QString& weekday)
 {
+    // The remark and the order of entry where the database keeps them.
+    const OrderColumns optional = OptionalOrderColumns();
     MemoryTable orders;
-    GetSQLData(QStringLiteral(
-                   "select m.an, s.name, m.nutrition_items_id, m.food_remark from ipt_food_menu m "
-                   "join ipt i on i.an = m.an left join nutrition_items s on "
-                   "s.nutrition_items_id = m.nutrition_items_id where i.ward = \"") +
+    GetSQLData(QStringLiteral("select m.an, s.name, m.nutrition_items_id, ") +
+                   optional.remarkOf(QStringLiteral("m")) +
+                   QStringLiteral(" from ipt_food_menu m "
+                                  "join ipt i on i.an = m.an left join nutrition_items s on "
+                                  "s.nutrition_items_id = m.nutrition_items_id where i.ward = \"") +
                    SqlText(ward) + QStringLiteral("\" and i.dchstts is null and m.meal = \"") +
                    SqlText(meal) + QStringLiteral("\" and m.date_id = \"") + SqlText(weekday) +
-                   QStringLiteral("\" order by m.an, m.ipt_food_menu_id"),
+                   QStringLiteral("\" order by m.an, ") +
+                   optional.entryOrderOf(QStringLiteral("m")),
                orders);
     struct Order {
         QStringList diets, remarks;
@@ -209,15 +255,14 @@ void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString&
         Order& o = byAn[orders.text(r, 0)];
         if (!orders.isNull(r, QStringLiteral("name")))
             o.diets << orders.text(r, 1);
-        if (orders.text(r, 2) == u"29")
+        if (IsNpoItem(orders.text(r, 2)))
             o.npo = true;
         const QString remark = orders.text(r, 3).trimmed();
         if (!remark.isEmpty() && !o.remarks.contains(remark))
             o.remarks << remark;
     }
 
-    static const QStringList added{QStringLiteral("meal_diet"), QStringLiteral("meal_npo"),
-                                   QStringLiteral("meal_remark")};
+    const QStringList added = MealOrderFields();
     QVector<MemoryColumn> columns;
     QList<int> kept;
     for (int c = 0; c < board.columnCount(); ++c) {
@@ -252,6 +297,21 @@ void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString&
     board.setColumns(columns);
     for (const QVariantList& row : rows)
         board.appendRow(row);
+    board.clearChanges();
+}
+
+QStringList MealOrderFields()
+{
+    return {QStringLiteral("meal_diet"), QStringLiteral("meal_npo"), QStringLiteral("meal_remark")};
+}
+
+void ClearMealOrderColumns(MemoryTable& board)
+{
+    for (const QString& name : MealOrderFields()) {
+        const int c = board.columnIndex(name);
+        for (int r = 0; c >= 0 && r < board.rowCount(); ++r)
+            board.setValue(r, c, QVariant());
+    }
     board.clearChanges();
 }
 
@@ -316,8 +376,10 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
     if (r.kind == MealRunKind::Census || r.kind == MealRunKind::NoOrder) {
         if (r.wards.isEmpty())
             throw MealRunError(QStringLiteral("no ward chosen"));
-        const BuiltReport built =
-            BuildReportWithParam(name, {meal, weekday, QuotedWardList(r.wards)});
+        // The sixth value is the meal's day (yyyy-mm-dd), as for the other templates.
+        const BuiltReport built = BuildReportWithParam(
+            name, {meal, weekday, QuotedWardList(r.wards), QString(), QString(),
+                   r.date.isValid() ? r.date.toString(Qt::ISODate) : QString()});
         result.pages = built.pages;
         for (const WardEntry& w : r.wards)
             result.printedWards << w.ward;
@@ -336,6 +398,7 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
     // The template is prepared once for the run (its row, declarations, working files,
     // layout and script engine); each ward builds it with its own values and rows.
     std::unique_ptr<PreparedReport> prepared;
+    QString separatorMeal; // asked once, for the first ward with pages
     int n = 0;
     for (const WardEntry& w : r.wards) {
         ++n;
@@ -357,14 +420,17 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
             continue;
         }
         const int before = int(result.pages.pages.size());
-        addWardPages(result.pages, built, w,
-                     QStringLiteral("%1 %2")
-                         .arg(built.rows)
-                         .arg(r.kind == MealRunKind::Stickers ? QStringLiteral("ที่")
-                                                              : QStringLiteral("รายการ")));
+        if (separatorMeal.isEmpty())
+            separatorMeal = mealAndDay(r.meal, r.weekday, r.date);
+        addWardPages(
+            result.pages, built, w,
+            {separatorMeal, QStringLiteral("%1 %2")
+                                .arg(built.rows)
+                                .arg(r.kind == MealRunKind::Stickers ? QStringLiteral("ที่")
+                                                                     : QStringLiteral("รายการ"))});
         result.printedWards << w.ward;
         if (r.kind == MealRunKind::Stickers)
-            result.trays << TraysOfRows(built.data);
+            result.trays << TraysOfRows(built.data, r.date);
         say(head + QStringLiteral("%1 rows, %2 pages")
                        .arg(built.rows)
                        .arg(result.pages.pages.size() - before));

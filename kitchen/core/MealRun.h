@@ -27,8 +27,8 @@ QList<WardEntry> AllWards();
 QList<WardEntry> WardsByCode(const QStringList& codes);
 
 // The census statement: one row per ward (of `wards`, every ward when empty) with the
-// columns ward, ward_name, diet_1 .. diet_6 (the board's count lines 1..6: line 4 is
-// NPO), no_order (admitted patients with no order for the meal and weekday) and total
+// columns ward, ward_name, diet_1 .. diet_6 (the board's count lines 1..6, DietLines()),
+// no_order (admitted patients with no order for the meal and weekday) and total
 // (the board's total line). The counts follow the board's definitions: the orders of the
 // meal and weekday of the ward's undischarged admissions; a diet item that is null counts
 // in the total only.
@@ -49,11 +49,16 @@ void LoadNoOrder(const QString& meal, const QString& weekday, const QStringList&
 
 // Adds each patient's order for one meal and weekday to the board of `ward` (rows keep
 // their order and ticks): meal_diet (the diet item names, several joined by " + "),
-// meal_npo ("Y" when an order is nothing by mouth, item "29" as the counts define it)
+// meal_npo ("Y" when an order is nothing by mouth: an item of the NPO diet line)
 // and meal_remark (the order's remark or allergy note). A patient without an order has
 // NULL there. Columns left from an earlier call are replaced.
 void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString& meal,
                          const QString& weekday);
+// Empties those columns (NULL in every row) where the board has them: the orders shown
+// no longer belong to the meal, date or ward chosen.
+void ClearMealOrderColumns(MemoryTable& board);
+// The names of the columns AddMealOrderColumns adds.
+QStringList MealOrderFields();
 
 // A run's failure that is no database or report error (an unknown ward, nothing to print).
 class MealRunError : public Error
@@ -85,9 +90,12 @@ struct MealRunResult {
 };
 
 // Builds the run. Stickers and food lists: ward by ward in the given order, each ward
-// starting on a new sheet headed by a separator naming the ward (on a label sheet the
-// first label, otherwise a page of its own); a ward without a row is left out. Census and
-// no-order: one sheet for all the given wards. `progress` receives one line per ward.
+// starting on a new sheet; a ward without a row is left out. On a label sheet the ward's
+// first label is its separator (the ward's name, the meal and its day, the number of
+// stickers, inside the label's printable area); a list's first page names the ward in its
+// heading (a layout whose first page does not gets a separator page in front). Census and
+// no-order: one document for all the given wards, with the meal's day as the sixth value.
+// `progress` receives one line per ward.
 // The template is prepared once per run (PreparedReport): its working files are written
 // once, its layout script runs once; each ward's values go to "KSK-param.txt" and its
 // beforeOpenData() event runs before its rows are paginated.

@@ -298,11 +298,11 @@ RunOutcome RunTemplateStickers(RunContext& ctx, const TemplateBuild& build, cons
     RunOutcome out;
     BuildOptions options;
     options.prepareRows = FillOrderFingerprints;
-    const BuiltReport built = build(name, values, options);
-    if (built.cancelled || built.rows == 0 || built.pages.pages.isEmpty())
+    const std::optional<BuiltReport> built = build(name, values, options);
+    if (!built || built->rows == 0 || built->pages.pages.isEmpty())
         return out;
-    recordAndPrint(ctx, TraysOfRows(built.data), date, cause, leftOutWards, built.pages,
-                   built.name, out);
+    recordAndPrint(ctx, TraysOfRows(built->data, date), date, cause, leftOutWards, built->pages,
+                   built->name, out);
     return out;
 }
 

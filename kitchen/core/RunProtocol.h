@@ -17,7 +17,7 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
 #include "kitchen/core/store/KitchenStore.h"
-#include "reports/ReportPrint.h"
+#include "reports/core/ReportBuild.h"
 
 #include <QString>
 #include <functional>
@@ -49,9 +49,10 @@ private:
 };
 
 // How a template is built: the window asks the start-label question (BuildReportAsking),
-// an unattended run does not (BuildReportWithParam).
-using TemplateBuild = std::function<BuiltReport(const QString& name, const QStringList& values,
-                                                const BuildOptions& options)>;
+// an unattended run does not (BuildReportWithParam). Nothing: nothing to print (the
+// person cancelled a question, the template is missing or has no rows).
+using TemplateBuild = std::function<std::optional<BuiltReport>(
+    const QString& name, const QStringList& values, const BuildOptions& options)>;
 
 struct RunContext {
     KitchenStore& store;

@@ -1,8 +1,10 @@
 #include "kitchen/core/StickerRows.h"
 
+#include "kitchen/core/DietLines.h"
 #include "kitchen/core/MealChanges.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace galloran
@@ -49,7 +51,7 @@ void FillOrderFingerprints(MemoryTable& rows)
                                       textOf(rows, r, diet), textOf(rows, r, remark)));
 }
 
-QList<PrintedTray> TraysOfRows(const MemoryTable& rows)
+QList<PrintedTray> TraysOfRows(const MemoryTable& rows, const QDate& date)
 {
     const int an = rows.columnIndex(QStringLiteral("an"));
     const int hn = rows.columnIndex(QStringLiteral("hn"));
@@ -60,7 +62,7 @@ QList<PrintedTray> TraysOfRows(const MemoryTable& rows)
     const int diet = rows.columnIndex(QStringLiteral("diet"));
     const int remark = rows.columnIndex(QStringLiteral("food_remark"));
     const int meal = rows.columnIndex(QStringLiteral("meal"));
-    const int order = rows.columnIndex(QStringLiteral("ipt_food_menu_id"));
+    const int item = rows.columnIndex(QStringLiteral("nutrition_items_id"));
     QList<PrintedTray> out;
     if (an < 0)
         return out;
@@ -76,22 +78,59 @@ QList<PrintedTray> TraysOfRows(const MemoryTable& rows)
         t.bed = textOf(rows, r, bed);
         t.diet = textOf(rows, r, diet);
         t.remark = textOf(rows, r, remark);
-        t.npo = IsNpoDiet(t.diet);
+        // Nothing by mouth as the diet lines define it (the item's code).
+        t.npo = item >= 0 && IsNpoItem(rows.text(r, item));
         out << p;
     }
-    // An admission's orders for a meal numbered as the change scan numbers them: by the
-    // order's id when the rows give it, otherwise in row order.
+    // Rows of one admission and meal, in row order: numbered 1, 2, ... first.
     QHash<QString, QList<int>> byTray;
     for (int i = 0; i < out.size(); ++i)
         byTray[out[i].meal + u'\x1f' + out[i].tray.an] << i;
-    for (QList<int>& list : byTray) {
-        if (order >= 0)
-            std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
-                return rows.value(a, order).toLongLong() < rows.value(b, order).toLongLong();
-            });
+    QHash<QString, QStringList> several; // meal -> ANs with several rows
+    QHash<QString, QStringList> wardsOf; // meal -> their wards
+    for (auto it = byTray.cbegin(); it != byTray.cend(); ++it) {
         int n = 0;
-        for (int i : list)
+        for (int i : *it)
             out[i].tray.orderNo = ++n;
+        if (it->size() > 1) {
+            const TrayState& t = out[it->first()].tray;
+            several[out[it->first()].meal] << t.an;
+            if (!wardsOf[out[it->first()].meal].contains(t.ward))
+                wardsOf[out[it->first()].meal] << t.ward;
+        }
+    }
+    // Then as the change scan numbers those admissions' orders.
+    for (auto m = several.cbegin(); m != several.cend(); ++m) {
+        QHash<QString, QList<TrayState>> now;
+        for (const TrayState& t : CurrentTrays(m.key(), date, wardsOf.value(m.key())))
+            if (m->contains(t.an))
+                now[t.an] << t;
+        for (const QString& an : *m) {
+            QList<TrayState> free = now.value(an);
+            QList<int> unmatched;
+            QSet<int> taken;
+            for (int i : byTray.value(m.key() + u'\x1f' + an)) {
+                const auto it = std::find_if(free.begin(), free.end(), [&](const TrayState& t) {
+                    return t.diet == out[i].tray.diet && t.remark == out[i].tray.remark;
+                });
+                if (it == free.end()) {
+                    unmatched << i;
+                    continue;
+                }
+                out[i].tray.orderNo = it->orderNo;
+                taken.insert(it->orderNo);
+                free.erase(it);
+            }
+            // Rows whose order changed since: the numbers left, in row order.
+            int next = 0;
+            for (int i : unmatched) {
+                do
+                    ++next;
+                while (taken.contains(next));
+                out[i].tray.orderNo = next;
+                taken.insert(next);
+            }
+        }
     }
     return out;
 }

@@ -5,12 +5,12 @@
 // use), and the trays the pages showed, taken from the same rows.
 //
 // A sticker template's rows carry the columns an, hn, ptname, ward, ward_name, bedno,
-// diet, food_remark and meal (the program's templates, db/templates.sql), and
-// ipt_food_menu_id when the template gives it (it numbers an admission's orders as the
-// change scan does; without it the rows' order does).
+// diet, nutrition_items_id (the NPO state), food_remark and meal (the program's
+// templates, db/templates.sql).
 #include "data/MemoryTable.h"
 #include "kitchen/core/store/Tray.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -26,7 +26,11 @@ struct PrintedTray {
 // diet and food_remark.
 void FillOrderFingerprints(MemoryTable& rows);
 
-// The trays of the rows, in row order: orderNo 1, 2, ... per admission and meal.
-QList<PrintedTray> TraysOfRows(const MemoryTable& rows);
+// The trays of the rows, in row order. An admission's orders for a meal are numbered
+// (orderNo) as the change scan numbers them (CurrentTrays: in the order they were made):
+// each row of an admission with several takes the number of the order now that has its
+// diet and remark; a row that matches none keeps its place in the rows. Reads the orders
+// of those admissions only (none when every admission has one row). Throws DbError.
+QList<PrintedTray> TraysOfRows(const MemoryTable& rows, const QDate& date);
 
 } // namespace galloran

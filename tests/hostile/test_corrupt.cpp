@@ -9,10 +9,10 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/export/ExcelWorkbook.h"
 #include "reports/ReportPrint.h"
+#include "reports/core/functions/ContextFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/TextMetrics.h"
-#include "reports/functions/ContextFunctions.h"
-#include "reports/functions/ReportFunctions.h"
 #include "ui/ConnectingDialog.h"
 #include "ui/LookupComboBox.h"
 

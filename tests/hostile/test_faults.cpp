@@ -21,8 +21,9 @@
 #include "kitchen/FoodPrinting.h"
 #include "kitchen/StartForm.h"
 #include "reports/ReportPrint.h"
+#include "reports/core/functions/ReportFunctions.h"
+#include "reports/dialogs/DialogFunctions.h"
 #include "reports/dialogs/ReportDialogs.h"
-#include "reports/functions/ReportFunctions.h"
 #include "ui/ErrorTexts.h"
 #include "ui/LookupComboBox.h"
 #include "ui/ModalSeam.h"
@@ -174,8 +175,10 @@ class DatabaseFaults : public ::testing::TestWithParam<Fault>
 protected:
     static void SetUpTestSuite()
     {
-        InstallReportDialogs();    // the pick lists, as the application installs them
-        RegisterReportFunctions(); // the report function library, as the application registers it
+        // The report function library with its dialogs (the pick lists too), as the
+        // application registers it.
+        RegisterReportFunctions();
+        RegisterDialogReportFunctions();
     }
 
     void SetUp() override

@@ -11,7 +11,10 @@
 #include "data/Session.h"
 #include "kitchen/StartForm.h"
 #include "kitchen/WindowRuns.h"
-#include "reports/functions/ReportFunctions.h"
+#include "kitchen/core/RunProtocol.h"
+#include "kitchen/core/Weekday.h"
+#include "reports/core/functions/ReportFunctions.h"
+#include "reports/dialogs/DialogFunctions.h"
 #include "ui/ModalSeam.h"
 
 #include <QApplication>
@@ -79,7 +82,9 @@ protected:
         testsupport::clearShownMessages();
         galloran::session() = galloran::Session{};
         QApplication::setQuitOnLastWindowClosed(false);
-        galloran::RegisterReportFunctions(); // as the program does at start: layouts call them
+        // As the program does at start: layouts call them, some with their dialogs.
+        galloran::RegisterReportFunctions();
+        galloran::RegisterDialogReportFunctions();
     }
 
     void TearDown() override
@@ -112,6 +117,25 @@ protected:
     {
         galloran::IniFile ini(tempDir() + QStringLiteral("AppLogin.INI"));
         ini.writeString("LOGIN", "USERNAME", user);
+    }
+
+    // A whole-ward sticker run of `wards` for the meal and day, printed on another PC and
+    // recorded in the kitchen store the window reads.
+    static void recordStickerRun(const QString& meal, const QDate& day, const QStringList& wards)
+    {
+        struct Elsewhere : galloran::PageSink {
+            std::optional<QString> print(const galloran::PageModel&, const QString&) override
+            {
+                return QStringLiteral("KITCHEN2");
+            }
+        } sink;
+        galloran::MealRunRequest request;
+        request.meal = meal;
+        request.weekday = galloran::WeekdayNumber(day);
+        request.date = day;
+        request.wards = galloran::WardsByCode(wards);
+        galloran::RunContext ctx{galloran::WindowStore(), sink, QStringLiteral("KITCHEN2")};
+        ASSERT_TRUE(galloran::RunStickers(ctx, request).printed);
     }
 
     QString sql(const QString& statement)

@@ -3,15 +3,22 @@
 #include "KitchenFixture.h"
 
 #include "data/QueryHelpers.h"
+#include "data/Seams.h"
 #include "kitchen/AllWardsTab.h"
+#include "kitchen/Application.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "reports/ReportPrint.h"
+#include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/DataGrid.h"
+#include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
 
 #include <QDateEdit>
-#include <QListWidget>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -20,8 +27,27 @@
 
 using namespace galloran;
 
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
 namespace
 {
+
+// Clicks the tick box of a census row, where a person clicks.
+void clickCensusTick(AllWardsTab* tab, int row)
+{
+    QTableView* view =
+        row < tab->firstBlockRows() ? tab->census_grid->view() : tab->census_grid2->view();
+    const QModelIndex tick = tab->censusModel()->index(row, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      kitchentest::checkIndicatorCenter(view, tick));
+}
 
 class AllWards : public kitchentest::KitchenFixture
 {
@@ -29,13 +55,15 @@ protected:
     void SetUp() override
     {
         KitchenFixture::SetUp();
+        // Wednesday 12 June 2024 before breakfast: the tab opens on breakfast of that day.
+        SetClockOverride(QDateTime(QDate(2024, 6, 12), QTime(6, 0)));
         writeSettings();
         window = startWindow();
         tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
         ASSERT_TRUE(tab);
-        window->cxPageControl1->setCurrentWidget(tab); // the tab loads its lists when shown
-        ASSERT_TRUE(kitchentest::waitUntil([this] { return tab->ward_list->count() == 6; }));
-        tab->allwards_date->setDate(QDate(2024, 6, 12)); // Wednesday: weekday "3"
+        window->cxPageControl1->setCurrentWidget(tab); // the tab loads its census when shown
+        ASSERT_TRUE(kitchentest::waitUntil([this] { return tab->census().rowCount() == 7; }));
+        ASSERT_EQ(tab->allwards_date->date(), QDate(2024, 6, 12)); // weekday "3"
         previous = SetPrintOutput([this](const PageModel& pages) {
             printed = pages;
             ++jobs;
@@ -47,18 +75,7 @@ protected:
         KitchenFixture::TearDown();
     }
 
-    // Clicks the tick box of a ward in the list, where a person clicks.
-    void clickTick(int row)
-    {
-        QListWidget* list = tab->ward_list;
-        QStyleOptionViewItem option;
-        option.initFrom(list->viewport());
-        option.rect = list->visualItemRect(list->item(row));
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box =
-            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-    }
+    void clickTick(int row) { clickCensusTick(tab, row); }
 
     Tstart_f* window = nullptr;
     AllWardsTab* tab = nullptr;
@@ -70,19 +87,33 @@ protected:
 TEST_F(AllWards, TabCensusAndTotalsRow)
 {
     EXPECT_EQ(window->cxPageControl1->tabText(2), u"ทุกหอผู้ป่วย");
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(tab->ward_list->item(i)->checkState(), Qt::Checked);
+    EXPECT_EQ(tab->allwards_meal->value(), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(tab->tickedWards(), (QStringList{"01", "02", "03", "04", "05", "06"}));
 
     tab->allwards_meal->selectRow(1); // กลางวัน: the census follows the choice
     ASSERT_EQ(tab->census().rowCount(), 7);
     const QAbstractItemModel* model = tab->census_grid->view()->model();
-    EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), u"4. งดอาหาร NPO");
+    EXPECT_EQ(model->headerData(5, Qt::Horizontal).toString(), u"4");
+    EXPECT_EQ(model->headerData(5, Qt::Horizontal, Qt::ToolTipRole).toString(), u"4. งดอาหาร NPO");
+    EXPECT_TRUE(tab->census_legend->text().contains(u"4. งดอาหาร NPO"));
+    // The census names its six lines as the board's count labels do.
+    const char* const boardLabels[] = {"cxLabel3", "cxLabel4", "cxLabel5",
+                                       "cxLabel8", "cxLabel7", "cxLabel6"};
+    for (int line = 1; line <= 6; ++line) {
+        const auto* label = window->board()->findChild<QLabel*>(boardLabels[line - 1]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(model->headerData(line + 1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                  label->text());
+        EXPECT_TRUE(tab->census_legend->text().contains(label->text()));
+    }
     // Ward "01" for lunch on Wednesday, as the board counts it; then the totals row.
-    const QStringList ward01{"01", "หอผู้ป่วยอายุรกรรมชาย", "10", "5", "5", "0", "6", "3", "0", "30"};
+    const QStringList ward01{"หอผู้ป่วยอายุรกรรมชาย", "10", "5", "5", "0", "6", "3", "0", "30"};
     for (int c = 0; c < ward01.size(); ++c)
-        EXPECT_EQ(model->index(0, c).data().toString(), ward01[c]) << c;
+        EXPECT_EQ(model->index(0, c + 1).data().toString(), ward01[c]) << c;
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(model->index(6, 1).data().toString(), u"รวม");
     EXPECT_EQ(model->index(6, 9).data().toString(), u"120");
+    EXPECT_FALSE(model->index(6, 0).data(Qt::CheckStateRole).isValid()); // no tick for totals
     EXPECT_EQ(tab->noOrder().rowCount(), 0);
 }
 
@@ -90,6 +121,8 @@ TEST_F(AllWards, StickersOfTheTickedWardsInOneJob)
 {
     clickTick(1); // ward "02" off
     clickTick(2); // ward "03" off
+    ASSERT_EQ(tab->tickedWards(), (QStringList{"01", "04", "05", "06"}));
+    tab->allwards_meal->selectRow(1); // another census: the ticks stay
     ASSERT_EQ(tab->tickedWards(), (QStringList{"01", "04", "05", "06"}));
     QTest::mouseClick(tab->print_stickers, Qt::LeftButton);
     ASSERT_EQ(jobs, 1);
@@ -121,6 +154,8 @@ TEST_F(AllWards, NoOrderListAndNothingTicked)
     ASSERT_EQ(tab->noOrder().rowCount(), 1);
     EXPECT_EQ(tab->noOrder().text(0, QStringLiteral("an")), u"670001031");
     EXPECT_EQ(tab->census().text(0, QStringLiteral("no_order")), u"1");
+    EXPECT_EQ(tab->census_pages->tabText(1), u"ผู้ป่วยที่ยังไม่มีรายการอาหาร (1)");
+    tab->census_pages->setCurrentIndex(1);
     QTest::mouseClick(tab->print_noorder, Qt::LeftButton);
     ASSERT_EQ(jobs, 1);
     EXPECT_TRUE(printed.pages.first().text().contains(u"670001031"));
@@ -180,8 +215,10 @@ TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
     QTest::mouseClick(tab->allwards_show, Qt::LeftButton);
     EXPECT_EQ(tab->changeCounts().value(QStringLiteral("01")), 1);
     EXPECT_EQ(tab->changeCounts().value(QStringLiteral("03")), 1);
-    EXPECT_TRUE(tab->ward_list->item(0)->text().endsWith(QStringLiteral("(เปลี่ยน 1)")));
-    EXPECT_FALSE(tab->ward_list->item(1)->text().contains(QStringLiteral("เปลี่ยน")));
+    const QAbstractItemModel* model = tab->census_grid->view()->model();
+    EXPECT_EQ(model->headerData(10, Qt::Horizontal).toString(), u"เปลี่ยน");
+    EXPECT_EQ(model->index(0, 10).data().toString(), u"1");
+    EXPECT_EQ(model->index(1, 10).data().toString(), u"");
 
     // Ward 03 off: only ward 01's change prints, ward 03's stays counted.
     clickTick(2);
@@ -197,6 +234,153 @@ TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
     EXPECT_EQ(jobs, 2);
     EXPECT_EQ(testsupport::shownMessages().last(),
               QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน"));
+}
+
+// The tab as the kitchen supervisor sees it at 10:30 in the program's window at its default
+// size, in a hospital of 40 wards: every ward's census at once, nothing cut, the coming
+// meal and the day with the time the numbers were read; F5 reads the tab shown again.
+class AllWardsAtDefaultSize : public kitchentest::KitchenFixture
+{
+protected:
+    void SetUp() override
+    {
+        KitchenFixture::SetUp();
+        m_font = QApplication::font();
+        QApplication::setFont(ProgramFont()); // as the program sets it
+    }
+    void TearDown() override
+    {
+        KitchenFixture::TearDown();
+        QApplication::setFont(m_font);
+    }
+    QFont m_font;
+};
+
+// The texts of a grid view's cells and headers that the view cuts: a column narrower than
+// its widest text or its header, or a column not wholly in view.
+QStringList cutTexts(QTableView* view)
+{
+    QStringList cut;
+    const QAbstractItemModel* m = view->model();
+    const auto* items = static_cast<const QAbstractItemView*>(view); // sizeHintForColumn
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const QString head = m->headerData(c, Qt::Horizontal).toString();
+        if (view->horizontalHeader()->sectionSizeHint(c) > view->columnWidth(c) ||
+            items->sizeHintForColumn(c) > view->columnWidth(c))
+            cut << head + QStringLiteral(" (too narrow)");
+        if (view->columnViewportPosition(c) + view->columnWidth(c) > view->viewport()->width())
+            cut << head + QStringLiteral(" (out of view)");
+    }
+    return cut;
+}
+
+TEST_F(AllWardsAtDefaultSize, FortyWardsFitAndF5ReadsTheTabAgain)
+{
+    for (int n = 7; n <= 40; ++n)
+        sql(QStringLiteral("insert into ward (ward, name) values ('%1', '%2');")
+                .arg(n, 2, 10, QChar(u'0'))
+                .arg(QStringLiteral("หอผู้ป่วยสูติ-นรีเวชกรรม %1").arg(n)));
+    const QDate day(2024, 6, 12); // Wednesday
+    SetClockOverride(QDateTime(day, QTime(10, 30)));
+    // Ward 01's lunch stickers went out; one patient's lunch changed since.
+    testsupport::TestDb::connect(testsupport::TestDb::settings(dbName()));
+    recordStickerRun(QStringLiteral("2"), day, {QStringLiteral("01")});
+    sql("update ipt_food_menu set nutrition_items_id = '31' where an = '670001031' and meal = "
+        "'2' and date_id = '3';");
+    writeSettings();
+    Tstart_f* window = startWindow();
+    ASSERT_EQ(window->size(), QSize(1053, 640));
+    auto* tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
+    window->cxPageControl1->setCurrentWidget(tab);
+    ASSERT_TRUE(kitchentest::waitUntil([&] { return tab->census().rowCount() == 41; }));
+
+    // At 10:30 the coming meal is lunch, of today.
+    EXPECT_EQ(tab->allwards_meal->value(), std::optional<QString>(QStringLiteral("2")));
+    EXPECT_EQ(tab->allwards_date->date(), day);
+    EXPECT_EQ(tab->census_when->text(), u"วันพุธ 12 มิถุนายน 2567   มื้อกลางวัน   ข้อมูล ณ 10:30");
+
+    // Every row of the census in view, in one or two blocks inside the window.
+    const QRect inWindow = window->rect();
+    int shown = 0;
+    for (QTableView* view : {tab->census_grid->view(), tab->census_grid2->view()}) {
+        if (!view->isVisible())
+            continue;
+        const QRect viewport(view->viewport()->mapTo(window, QPoint(0, 0)),
+                             view->viewport()->size());
+        EXPECT_TRUE(inWindow.contains(viewport)) << viewport.x() << "," << viewport.y() << " "
+                                                 << viewport.width() << "x" << viewport.height();
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            if (view->isRowHidden(r))
+                continue;
+            ++shown;
+            const int top = view->rowViewportPosition(r);
+            EXPECT_TRUE(top >= 0 && top + view->rowHeight(r) <= view->viewport()->height())
+                << "row " << r << " at " << top;
+            // Rows tall enough for Thai text with its marks above and below.
+            EXPECT_GE(view->rowHeight(r), QFontMetrics(view->font()).height());
+        }
+        EXPECT_EQ(cutTexts(view), QStringList()) << cutTexts(view).join(u'|').toStdString();
+    }
+    EXPECT_EQ(shown, 41);
+    // The changed lunch shows in ward 01's row, not cut.
+    EXPECT_EQ(tab->censusModel()->index(0, 10).data().toString(), u"1");
+
+    const QString shots = qEnvironmentVariable("GALLORAN_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        window->grab().save(QDir(shots).filePath(QStringLiteral("allwards.png")));
+
+    // F5 on this tab: the census read again (a lunch order gone, the time now), the wards
+    // keep their ticks.
+    clickCensusTick(tab, 1);
+    ASSERT_FALSE(tab->tickedWards().contains(u"02"));
+    sql("delete from ipt_food_menu where an = '670001031' and meal = '2' and date_id = '3';");
+    SetClockOverride(QDateTime(day, QTime(10, 45)));
+    QTest::keyClick(tab->census_grid->view(), Qt::Key_F5);
+    EXPECT_EQ(tab->census().text(0, QStringLiteral("no_order")), u"1");
+    EXPECT_TRUE(tab->census_when->text().endsWith(u"ข้อมูล ณ 10:45"));
+    EXPECT_FALSE(tab->tickedWards().contains(u"02"));
+    EXPECT_EQ(tab->tickedWards().size(), 39);
+
+    // F5 on the board: a patient admitted since appears, the ticks set by hand stay, the
+    // meal chosen stays.
+    BoardTab* board = window->board();
+    window->cxPageControl1->setCurrentWidget(board);
+    board->meal_select->selectRow(1);
+    const MemoryTable& rows = window->data().ipt_show_cds;
+    ASSERT_EQ(rows.rowCount(), 30);
+    const QModelIndex tick = board->ipt_show_ds->index(3, 0);
+    const bool ticked = tick.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    board->ipt_show_ds->setData(tick, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    const QString an = rows.text(3, QStringLiteral("an"));
+    sql("insert into ipt (an, hn, regdate, regtime, ward, spclty) select '679999999', hn, "
+        "'2024-06-12', '10:40:00', '01', spclty from ipt where an = '670001031';");
+    QTest::keyClick(board->cxGrid1->view(), Qt::Key_F5);
+    EXPECT_EQ(rows.rowCount(), 31);
+    EXPECT_EQ(board->meal_select->currentIndex(), 1);
+    int kept = -1;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.text(r, QStringLiteral("an")) == an)
+            kept = r;
+    ASSERT_GE(kept, 0);
+    EXPECT_EQ(board->ipt_show_ds->index(kept, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked,
+              !ticked);
+    EXPECT_NE(board->value_all->text(), u"---");
+}
+
+TEST_F(AllWardsAtDefaultSize, AfterSupperItOpensOnTomorrowsBreakfast)
+{
+    SetClockOverride(QDateTime(QDate(2024, 6, 12), QTime(19, 0)));
+    writeSettings();
+    Tstart_f* window = startWindow();
+    auto* tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
+    window->cxPageControl1->setCurrentWidget(tab);
+    ASSERT_TRUE(kitchentest::waitUntil([&] { return tab->census().rowCount() == 7; }));
+    EXPECT_EQ(tab->allwards_meal->value(), std::optional<QString>(QStringLiteral("1")));
+    EXPECT_EQ(tab->allwards_date->date(), QDate(2024, 6, 13));
+    EXPECT_EQ(qobject_cast<ThaiDateEdit*>(tab->allwards_date)->shownText(), u"พฤ. 13/06/2567");
+    EXPECT_EQ(tab->census_when->text(), u"วันพฤหัสบดี 13 มิถุนายน 2567   มื้อเช้า   ข้อมูล ณ 19:00");
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "KitchenFixture.h"
 
 #include "data/QueryHelpers.h"
+#include "data/Seams.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/SummaryTab.h"
+#include "kitchen/core/MealChanges.h"
 #include "reports/dialogs/ThaiDateEdit.h"
 #include "thai/ThaiDate.h"
 #include "ui/DataGrid.h"
@@ -58,6 +60,38 @@ std::array<QString, 7> shownCounts(BoardTab* b)
 {
     return {b->value_1->text(), b->value_2->text(), b->value_3->text(),  b->value_4->text(),
             b->value_5->text(), b->value_6->text(), b->value_all->text()};
+}
+
+const std::array<QString, 7> kDashes{"---", "---", "---", "---", "---", "---", "---"};
+
+// The texts of one board column as the grid shows them (by caption), top to bottom.
+QStringList shownColumn(BoardTab* b, const QString& caption)
+{
+    const QAbstractItemModel* m = b->cxGrid1->view()->model();
+    int column = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == caption)
+            column = c;
+    QStringList out;
+    for (int r = 0; column >= 0 && r < m->rowCount(); ++r)
+        out << m->index(r, column).data().toString();
+    return out;
+}
+
+bool allEmpty(const QStringList& texts)
+{
+    return std::all_of(texts.cbegin(), texts.cend(), [](const QString& t) { return t.isEmpty(); });
+}
+
+// The ANs of the board rows painted with a change mark.
+QStringList markedAns(BoardTab* b)
+{
+    QStringList out;
+    const QAbstractItemModel* m = b->cxGrid1->view()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 2).data(Qt::BackgroundRole).value<QColor>().isValid())
+            out << m->index(r, 1).data().toString();
+    return out;
 }
 
 } // namespace
@@ -334,4 +368,107 @@ TEST_F(Board, CountsShowDashesUntilFirstRefreshAndMealWithoutOrdersShowsZero)
     ASSERT_GE(late, 0);
     board->meal_select->selectRow(late);
     EXPECT_EQ(shownCounts(board), (std::array<QString, 7>{"0", "0", "0", "0", "0", "0", "0"}));
+}
+
+// The diet column of the chosen meal is blank whenever the counts are "---": it never shows
+// the order of another day or meal beside them.
+TEST_F(Board, MealOrdersAreBlankWheneverTheCountsAre)
+{
+    const QString diet = QStringLiteral("อาหารมื้อนี้");
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"another date",
+         [&] { board->date_select->setDate(board->date_select->date().addDays(1)); }},
+        {"a failed refresh",
+         [&] {
+             sql("rename table ipt_food_menu to ipt_food_menu_away;");
+             board->meal_select->setFocus();
+             QTest::keyClick(board->meal_select, Qt::Key_Down);
+             sql("rename table ipt_food_menu_away to ipt_food_menu;");
+         }},
+    };
+    for (const auto& c : cases) {
+        board->ward_select->selectRow(wardRow("01"));
+        board->date_select->setDate(QDate(2024, 6, 12));
+        board->meal_select->selectRow(0);
+        board->cxLookupComboBox1PropertiesChange();
+        ASSERT_NE(shownCounts(board), kDashes) << c.what;
+        ASSERT_FALSE(allEmpty(shownColumn(board, diet))) << c.what;
+        c.act();
+        EXPECT_EQ(shownCounts(board), kDashes) << c.what;
+        EXPECT_TRUE(allEmpty(shownColumn(board, diet)))
+            << c.what << ": " << shownColumn(board, diet).join(u'|').toStdString();
+    }
+}
+
+// After a ward change the change marks are those of the meal the board shows then (the
+// ward's first meal), not of the meal shown before.
+TEST_F(Board, ChangeMarksOfANewWardBelongToItsMealShown)
+{
+    const QDate day(2024, 6, 12); // Wednesday
+    board->date_select->setDate(day);
+    recordStickerRun(QStringLiteral("1"), day, {QStringLiteral("02")});
+    const QList<TrayState> trays = CurrentTrays(QStringLiteral("1"), day, {QStringLiteral("02")});
+    ASSERT_FALSE(trays.isEmpty());
+    sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and "
+                       "meal = '1' and date_id = '3';")
+            .arg(trays[0].an));
+
+    board->ward_select->selectRow(wardRow("01"));
+    board->meal_select->selectRow(1); // lunch, in ward 01
+    board->ward_select->setFocus();
+    QTest::keyClick(board->ward_select, Qt::Key_Down); // ward 02, as a person picks it
+    ASSERT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("02")));
+    ASSERT_EQ(board->meal_select->currentIndex(), 0);
+    EXPECT_EQ(markedAns(board), QStringList{trays[0].an});
+}
+
+// Without the columns the hospital database does not promise (the order's remark and row
+// number), the board still counts and shows each patient's diet; the remark stays empty.
+class BoardWithoutOptionalColumns : public kitchentest::KitchenFixture
+{
+};
+
+TEST_F(BoardWithoutOptionalColumns, CountsAndDietsStillShowAndTheRemarkStaysEmpty)
+{
+    sql("alter table ipt_food_menu drop column food_remark, drop column ipt_food_menu_id;");
+    writeSettings();
+    Tstart_f* window = startWindow();
+    BoardTab* board = window->board();
+    ASSERT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("01")));
+    board->date_select->setDate(QDate(2024, 6, 12));
+    board->meal_select->selectRow(1);
+    EXPECT_TRUE(testsupport::shownMessages().isEmpty())
+        << testsupport::shownMessages().join(u'|').toStdString();
+    EXPECT_EQ(shownCounts(board), (std::array<QString, 7>{"10", "5", "5", "0", "6", "3", "30"}));
+    const QStringList diets = shownColumn(board, QStringLiteral("อาหารมื้อนี้"));
+    EXPECT_EQ(diets.size(), 30);
+    EXPECT_EQ(diets.count(QString()), 1); // the order without a diet item
+    EXPECT_TRUE(allEmpty(shownColumn(board, QStringLiteral("หมายเหตุ/แพ้อาหาร"))));
+}
+
+// The board's first ward after start-up shows its change marks at once.
+class BoardAtStart : public kitchentest::KitchenFixture
+{
+};
+
+TEST_F(BoardAtStart, FirstBoardShowsTheChangeMarksOfItsMeal)
+{
+    const QDate day(2024, 6, 12); // Wednesday: the board opens on it
+    SetClockOverride(QDateTime(day, QTime(6, 0)));
+    testsupport::TestDb::connect(testsupport::TestDb::settings(dbName()));
+    recordStickerRun(QStringLiteral("1"), day, {QStringLiteral("01")});
+    const QList<TrayState> trays = CurrentTrays(QStringLiteral("1"), day, {QStringLiteral("01")});
+    ASSERT_GE(trays.size(), 2);
+    sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and "
+                       "meal = '1' and date_id = '3';")
+            .arg(trays[1].an));
+    writeSettings();
+    Tstart_f* window = startWindow();
+    BoardTab* board = window->board();
+    ASSERT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("01")));
+    ASSERT_EQ(board->date_select->date(), day);
+    EXPECT_EQ(markedAns(board), QStringList{trays[1].an});
 }

@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -69,14 +68,13 @@ protected:
         tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
         ASSERT_TRUE(tab);
         window->cxPageControl1->setCurrentWidget(tab);
-        ASSERT_TRUE(kitchentest::waitUntil([this] { return tab->ward_list->count() == 6; }));
+        ASSERT_TRUE(kitchentest::waitUntil([this] { return tab->census().rowCount() == 7; }));
         tab->allwards_date->setDate(kDay);
         tab->allwards_meal->selectRow(tab->allwards_meal->findText(QStringLiteral("กลางวัน")));
         // Ward 01 only.
-        for (int i = 0; i < tab->ward_list->count(); ++i)
-            tab->ward_list->item(i)->setCheckState(
-                tab->ward_list->item(i)->data(Qt::UserRole).toString() == u"01" ? Qt::Checked
-                                                                                 : Qt::Unchecked);
+        for (const QString& ward : tab->tickedWards())
+            tab->setWardTicked(ward, ward == u"01");
+        ASSERT_EQ(tab->tickedWards(), QStringList{QStringLiteral("01")});
     }
 
     QList<LedgerRow> ledger() { return WindowStore().ledger(kLunch, kDay); }

@@ -5,10 +5,11 @@
 #include "TestSupport.h"
 
 #include "data/QueryHelpers.h"
+#include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/RunProtocol.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -195,6 +196,16 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     EXPECT_TRUE(texts(QStringLiteral("moved"))[0].contains(QStringLiteral("หอผู้ป่วยอายุรกรรมชาย")));
     EXPECT_EQ(labels.itemsNamed(QStringLiteral("an_qr")).size(), 3)
         << "pull slips carry no tray code";
+    // Each tray code keeps the four modules of white its standard asks for, clear of
+    // everything else drawn on the label.
+    for (const Primitive* qr : labels.itemsNamed(QStringLiteral("an_qr"))) {
+        EXPECT_GE(qr->quietZone, 4);
+        for (const Primitive& p : labels.items) {
+            const double half = p.kind == Primitive::Kind::Line ? p.lineWidth / 2 : 0;
+            const QRectF drawn = p.rect.normalized().adjusted(-half, -half, half, half);
+            EXPECT_TRUE(&p == qr || !drawn.intersects(qr->rect)) << p.itemName.toStdString();
+        }
+    }
 
     // Once printed and recorded, nothing is left; with no change the document is empty.
     RunContext ctx{*m_store, m_capture, QStringLiteral("TEST")};
@@ -262,6 +273,52 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
                             "GLN1|1|2|2024-06-12|XYZ", "GLN2|1|2|2024-06-12|0123abcd",
                             "GLN1|1|2|2024/06/12|0123abcd", "GLN1|1|2|2024-06-12junk|0123abcd"})
         EXPECT_THROW(CheckTrayQr(*m_store, QString::fromUtf8(bad)), MealRunError) << bad;
+}
+
+// Nothing by mouth is the diet item that the counts' NPO line counts, whatever the
+// hospital names it: the change-only run, its sticker and the board's NPO cells agree with
+// line 4 of the counts, and a diet whose name merely mentions NPO is not NPO.
+TEST_F(MealChanges, NpoIsTheItemTheCountsCountAsNpoWhateverItsName)
+{
+    recordRun({QStringLiteral("01")});
+    const QList<TrayState> t = someTrays();
+    ASSERT_EQ(t.size(), 5);
+    const QString menu = QStringLiteral(" where meal = '2' and date_id = '3' and an = '%1';");
+    root(QStringLiteral("update nutrition_items set name = 'ห้ามรับประทานทางปาก' where "
+                        "nutrition_items_id = '29';"
+                        "update nutrition_items set name = 'อาหารเหลวหลังเลิก NPO' where "
+                        "nutrition_items_id = '31';"
+                        "update ipt_food_menu set nutrition_items_id = '29'") +
+         menu.arg(t[0].an) + QStringLiteral("update ipt_food_menu set nutrition_items_id = '31'") +
+         menu.arg(t[1].an));
+
+    QHash<QString, TrayChange> byAn;
+    for (const TrayChange& c : ChangesSinceLastRun(*m_store, kMeal, kDay, {QStringLiteral("01")}))
+        byAn.insert(c.now.an, c);
+    ASSERT_EQ(byAn.size(), 2);
+    EXPECT_EQ(byAn[t[0].an].kind, TrayChangeKind::Pull);
+    EXPECT_EQ(byAn[t[0].an].reason, QStringLiteral("งดอาหาร (NPO)"));
+    EXPECT_TRUE(byAn[t[0].an].now.npo);
+    EXPECT_EQ(byAn[t[1].an].kind, TrayChangeKind::Changed);
+    EXPECT_FALSE(byAn[t[1].an].now.npo);
+
+    // The board: the same two patients, and line 4 counts the one.
+    MemoryTable board;
+    LoadBoard(QStringLiteral("01"), board);
+    AddMealOrderColumns(board, QStringLiteral("01"), kMeal, QStringLiteral("3"));
+    for (int r = 0; r < board.rowCount(); ++r) {
+        const QString an = board.text(r, QStringLiteral("an"));
+        EXPECT_EQ(board.text(r, QStringLiteral("meal_npo")) == u"Y", an == t[0].an)
+            << an.toStdString();
+    }
+    EXPECT_EQ(CountDiets(QStringLiteral("01"), kMeal, QStringLiteral("3")).line(4), u"1");
+
+    // The changed sticker of the other patient shows its diet, not the NPO banner.
+    const QList<TrayChange> changed{byAn[t[1].an]};
+    const PageModel pages = BuildChangeRun(changed, kMeal, kDay);
+    ASSERT_EQ(pages.pages.size(), 2);
+    EXPECT_TRUE(pages.pages[1].itemsNamed(QStringLiteral("npo")).isEmpty());
+    EXPECT_EQ(pages.pages[1].itemsNamed(QStringLiteral("diet")).size(), 1);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 
 #include "data/QueryHelpers.h"
 #include "kitchen/core/KitchenQueries.h"
+#include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
-#include "reports/ReportPrintForm.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/ReportDeclarations.h"
+#include "reports/core/functions/ReportFunctions.h"
+#include "reports/engine/Renderer.h"
+#include "tests/reports/test_print_pdftext.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -82,6 +86,32 @@ TEST_F(MealRun, CensusRowOfEveryWardEqualsItsBoardCounts)
             expectCensusEqualsCounts(QString::fromLatin1(meal), QString::number(day));
 }
 
+// The printed census template keeps its own copy of the diet lines in its SQL text: it
+// must count as the program's census does, ward by ward and line by line.
+TEST_F(MealRun, PrintedCensusCountsAsTheProgramsCensus)
+{
+    MealRunRequest r;
+    r.kind = MealRunKind::Census;
+    r.meal = QStringLiteral("2");
+    r.weekday = QStringLiteral("3");
+    r.wards = AllWards();
+    const MealRunResult printed = BuildMealRun(r);
+    ASSERT_EQ(printed.pages.pages.size(), 1);
+    const Page& page = printed.pages.pages[0];
+    MemoryTable census;
+    LoadCensus(r.meal, r.weekday, {}, census);
+    const auto names = page.itemsNamed(QStringLiteral("ward"));
+    ASSERT_EQ(names.size(), census.rowCount());
+    for (int row = 0; row < census.rowCount(); ++row) {
+        EXPECT_EQ(names[row]->text, census.text(row, QStringLiteral("ward_name")));
+        for (const QString field :
+             {"diet_1", "diet_2", "diet_3", "diet_4", "diet_5", "diet_6", "no_order", "total"})
+            EXPECT_EQ(page.itemsNamed(field).at(row)->text, census.text(row, field))
+                << census.text(row, QStringLiteral("ward")).toStdString() << " "
+                << field.toStdString();
+    }
+}
+
 TEST_F(MealRun, PatientsWithoutAnOrderAreListedAndCounted)
 {
     // Two patients of ward "02" lose their lunch order for Wednesday; one of them keeps an
@@ -146,6 +176,7 @@ TEST_F(MealRun, StickersWardByWardEachOnItsOwnSheetsAfterItsSeparator)
     r.kind = MealRunKind::Stickers;
     r.meal = QStringLiteral("2");
     r.weekday = QStringLiteral("3");
+    r.date = QDate(2024, 6, 12);
     r.wards = WardsByCode({QStringLiteral("04"), QStringLiteral("06"), QStringLiteral("01")});
     QStringList progress;
     const MealRunResult result = BuildMealRun(r, [&](const QString& line) { progress << line; });
@@ -175,45 +206,84 @@ TEST_F(MealRun, StickersWardByWardEachOnItsOwnSheetsAfterItsSeparator)
     EXPECT_EQ(seen04, ward04);
     EXPECT_EQ(separators, (QStringList{QStringLiteral("0:หอผู้ป่วยอายุรกรรมชาย"),
                                        QStringLiteral("2:หอผู้ป่วยกุมารเวชกรรม")}));
-    // The separator takes the first label: no sticker overlaps it.
+    // The separator takes the first label (70 x 37 mm at the sheet's top margin of
+    // 0.5 mm): no sticker overlaps it, it names the meal and its day, and its frame and
+    // texts stay at least 4 mm inside the label, where a label printer prints.
     const Page& first = result.pages.pages[0];
-    const QRectF separator = first.itemsNamed(QStringLiteral("separator")).first()->rect;
+    const QRectF label(0, 0.5, 70, 37);
+    const QRectF printable = label.adjusted(4, 4, -4, -4);
+    const Primitive* frame = first.itemsNamed(QStringLiteral("separator")).first();
+    const QRectF frameOutside = frame->rect.adjusted(-frame->lineWidth / 2, -frame->lineWidth / 2,
+                                                     frame->lineWidth / 2, frame->lineWidth / 2);
+    EXPECT_TRUE(printable.adjusted(-0.001, -0.001, 0.001, 0.001).contains(frameOutside))
+        << frameOutside.x() << "," << frameOutside.y() << " " << frameOutside.width() << "x"
+        << frameOutside.height();
+    QString separatorText;
+    for (const Primitive& p : first.items) {
+        if (!p.itemName.startsWith(u"separator") || p.kind != Primitive::Kind::Text)
+            continue;
+        separatorText += p.text + u'\n';
+        EXPECT_TRUE(printable.contains(p.rect)) << p.itemName.toStdString();
+    }
+    EXPECT_TRUE(separatorText.contains(QStringLiteral("มื้อกลางวัน"))) << separatorText.toStdString();
+    EXPECT_TRUE(separatorText.contains(QStringLiteral("วันพุธ 12 มิ.ย. 67")))
+        << separatorText.toStdString();
+    EXPECT_TRUE(separatorText.contains(QStringLiteral("30 ที่"))) << separatorText.toStdString();
     for (const Primitive* id : first.itemsNamed(QStringLiteral("ids")))
-        EXPECT_FALSE(separator.intersects(id->rect));
+        EXPECT_FALSE(label.intersects(id->rect));
 }
 
-TEST_F(MealRun, FoodListsHaveASeparatorPageBeforeEachWard)
+TEST_F(MealRun, FoodListsStartEachWardOnAPageHeadedWithItsNameMealAndDay)
 {
     MealRunRequest r;
     r.kind = MealRunKind::FoodList;
     r.meal = QStringLiteral("1");
     r.weekday = QStringLiteral("1");
+    r.date = QDate(2024, 6, 10);
     r.wards = WardsByCode({QStringLiteral("02"), QStringLiteral("05")});
     const MealRunResult result = BuildMealRun(r);
-    ASSERT_GE(result.pages.pages.size(), 4);
-    const Page& sep02 = result.pages.pages[0];
-    ASSERT_EQ(sep02.itemsNamed(QStringLiteral("separator_ward")).size(), 1);
-    EXPECT_EQ(sep02.itemsNamed(QStringLiteral("separator_ward")).first()->text,
-              u"หอผู้ป่วยอายุรกรรมหญิง");
-    int separatorPages = 0;
-    QString order;
-    QString current; // the ward named by the last separator
+    // No sheet of its own per ward: each ward's list starts on a new page headed with the
+    // ward, the meal and its day.
+    QStringList headings;
+    QString current;
     for (const Page& page : result.pages.pages) {
-        const auto sep = page.itemsNamed(QStringLiteral("separator_ward"));
-        if (!sep.isEmpty()) {
-            ++separatorPages;
-            current = sep.first()->text;
-            order += current + u';';
-            continue;
+        EXPECT_TRUE(page.itemsNamed(QStringLiteral("separator_ward")).isEmpty());
+        const auto heading = page.itemsNamed(QStringLiteral("heading"));
+        if (!heading.isEmpty()) {
+            headings << heading.first()->text;
+            current = heading.first()->text.section(QStringLiteral("   "), 0, 0);
         }
         // A list page shows its own ward only.
-        EXPECT_TRUE(page.text().contains(current)) << current.toStdString();
         const QString other = current == u"หอผู้ป่วยอายุรกรรมหญิง" ? QStringLiteral("หอผู้ป่วยสูติ-นรีเวชกรรม")
                                                               : QStringLiteral("หอผู้ป่วยอายุรกรรมหญิง");
+        EXPECT_TRUE(page.text().contains(current)) << current.toStdString();
         EXPECT_FALSE(page.text().contains(other)) << current.toStdString();
     }
-    EXPECT_EQ(separatorPages, 2);
-    EXPECT_EQ(order, QStringLiteral("หอผู้ป่วยอายุรกรรมหญิง;หอผู้ป่วยสูติ-นรีเวชกรรม;"));
+    EXPECT_EQ(headings,
+              (QStringList{QStringLiteral("หอผู้ป่วยอายุรกรรมหญิง   มื้อเช้า   วันจันทร์ 10 มิถุนายน 2567"),
+                           QStringLiteral("หอผู้ป่วยสูติ-นรีเวชกรรม   มื้อเช้า   วันจันทร์ 10 มิถุนายน 2567")}));
+
+    // A hospital's own list whose pages do not name the ward: a separator page goes before
+    // each ward's list, naming the ward, the meal and its day.
+    testsupport::TestDb::rootSql(
+        testsupport::TestDb::defaultName(),
+        QStringLiteral("update reporttemplate set template = '{\"bands\": [{\"type\": \"detail\", "
+                       "\"height\": 6, \"items\": [{\"type\": \"field\", \"name\": \"an\", "
+                       "\"field\": \"an\", \"width\": 30, \"height\": 6}]}]}' where name = "
+                       "'IPD-Nutrition-List-Summary-1-korvan';"));
+    const MealRunResult plain = BuildMealRun(r);
+    QStringList separators;
+    for (const Page& page : plain.pages.pages) {
+        const auto ward = page.itemsNamed(QStringLiteral("separator_ward"));
+        if (ward.isEmpty())
+            continue;
+        EXPECT_EQ(page.itemsNamed(QStringLiteral("an")).size(), 0);
+        separators << ward.first()->text + u'|' +
+                          page.itemsNamed(QStringLiteral("separator_meal")).first()->text;
+    }
+    EXPECT_EQ(separators,
+              (QStringList{QStringLiteral("หอผู้ป่วยอายุรกรรมหญิง|มื้อเช้า  วันจันทร์ 10 มิ.ย. 67"),
+                           QStringLiteral("หอผู้ป่วยสูติ-นรีเวชกรรม|มื้อเช้า  วันจันทร์ 10 มิ.ย. 67")}));
 }
 
 TEST_F(MealRun, CensusAndNoOrderSheetsAndAMissingTemplate)
@@ -238,6 +308,59 @@ TEST_F(MealRun, CensusAndNoOrderSheetsAndAMissingTemplate)
     run(QStringLiteral("delete from reporttemplate where name = \"IPD-Meal-Census-1-korvan\""));
     r.kind = MealRunKind::Census;
     EXPECT_THROW(BuildMealRun(r), ReportNotFoundError);
+}
+
+// Every printed page of the census and of the "no order yet" list says what it is, for
+// which meal and which day (Buddhist era), also its second page and also when nobody is
+// listed.
+TEST_F(MealRun, CensusAndNoOrderPagesNameTheMealAndItsDay)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    // 40 wards: the census takes two pages.
+    for (int n = 7; n <= 40; ++n)
+        run(QStringLiteral("insert into ward (ward, name) values (\"%1\", \"หอผู้ป่วยพิเศษ %2\")")
+                .arg(n, 2, 10, QChar(u'0'))
+                .arg(n));
+    // Nobody has a lunch order for Wednesday: 120 names, several pages.
+    run(QStringLiteral("delete from ipt_food_menu where meal = \"2\" and date_id = \"3\""));
+
+    MealRunRequest r;
+    r.meal = QStringLiteral("2");
+    r.weekday = QStringLiteral("3");
+    r.date = QDate(2024, 6, 12);
+    r.wards = AllWards();
+    ASSERT_EQ(r.wards.size(), 40);
+    const struct {
+        MealRunKind kind;
+        const char* title;
+    } sheets[] = {{MealRunKind::Census, "สรุปจำนวนอาหารผู้ป่วยในทุกหอผู้ป่วย"},
+                  {MealRunKind::NoOrder, "ผู้ป่วยที่ยังไม่มีรายการอาหาร"}};
+    for (const auto& sheet : sheets) {
+        r.kind = sheet.kind;
+        const MealRunResult result = BuildMealRun(r);
+        ASSERT_GE(result.pages.pages.size(), 2) << sheet.title;
+        const QString pdf = m_temp.filePath(QStringLiteral("sheet.pdf"));
+        WritePdf(result.pages, pdf);
+        const QStringList pages = PdfText(pdf).split(u'\f', Qt::SkipEmptyParts);
+        ASSERT_EQ(pages.size(), result.pages.pages.size()) << sheet.title;
+        for (int i = 0; i < pages.size(); ++i) {
+            EXPECT_TRUE(PdfHas(pages[i], QString::fromUtf8(sheet.title)))
+                << sheet.title << " page " << i + 1 << ":\n"
+                << pages[i].toStdString();
+            EXPECT_TRUE(PdfHas(pages[i], QStringLiteral("มื้อกลางวัน วันพุธ 12 มิถุนายน 2567")))
+                << sheet.title << " page " << i + 1 << ":\n"
+                << pages[i].toStdString();
+        }
+    }
+
+    // Nobody missing: the one page still names its meal and day.
+    r.kind = MealRunKind::NoOrder;
+    r.meal = QStringLiteral("1");
+    const MealRunResult none = BuildMealRun(r);
+    ASSERT_EQ(none.pages.pages.size(), 1);
+    EXPECT_TRUE(none.pages.pages[0].text().contains(QStringLiteral("มื้อเช้า   วันพุธ 12 มิถุนายน 2567")))
+        << none.pages.pages[0].text().toStdString();
 }
 
 TEST_F(MealRun, BoardGetsEachPatientsOrderForTheMeal)
@@ -285,6 +408,36 @@ TEST_F(MealRun, BoardGetsEachPatientsOrderForTheMeal)
     const int none = rowOf("670001082");
     EXPECT_TRUE(board.isNull(none, QStringLiteral("meal_diet")));
     EXPECT_TRUE(board.isNull(none, QStringLiteral("meal_npo")));
+}
+
+} // namespace
+
+namespace
+{
+
+// Without the columns the hospital database does not promise (the order's remark and row
+// number) the board's order columns and the change-only run still work; the remark is
+// empty.
+TEST_F(MealRun, OrdersWithoutTheOptionalColumns)
+{
+    testsupport::TestDb::rootSql(
+        testsupport::TestDb::defaultName(),
+        QStringLiteral("alter table ipt_food_menu drop column food_remark, "
+                       "drop column ipt_food_menu_id;"));
+    MemoryTable board;
+    LoadBoard(QStringLiteral("03"), board);
+    AddMealOrderColumns(board, QStringLiteral("03"), QStringLiteral("1"), QStringLiteral("3"));
+    int diets = 0;
+    for (int r = 0; r < board.rowCount(); ++r) {
+        diets += board.isNull(r, QStringLiteral("meal_diet")) ? 0 : 1;
+        EXPECT_TRUE(board.isNull(r, QStringLiteral("meal_remark")));
+    }
+    EXPECT_EQ(diets, board.rowCount());
+    const QList<TrayState> trays =
+        CurrentTrays(QStringLiteral("1"), QDate(2024, 6, 12), {QStringLiteral("03")});
+    EXPECT_EQ(trays.size(), board.rowCount());
+    for (const TrayState& t : trays)
+        EXPECT_TRUE(t.remark.isEmpty());
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include "data/Notify.h"
 #include "data/Workstation.h"
 #include "kitchen/core/MealRun.h"
-#include "reports/ReportPrint.h"
+#include "reports/core/ReportBuild.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/ScriptEngine.h"
-#include "reports/functions/ReportFunctions.h"
 
 #include <QDir>
 #include <QFile>

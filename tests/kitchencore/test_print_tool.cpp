@@ -344,6 +344,62 @@ TEST_F(PrintTool, AFolderAnotherUserMadeInTheSharedTemporaryFolderStopsNoRun)
     }
 }
 
+TEST_F(PrintTool, ATemplateThatAsksEndsWithOneLineAndStatusOne)
+{
+    // A program without windows cannot ask: a template whose first two parameters have
+    // date defaults (the window asks a date range for it), or whose layout calls a
+    // function that opens a dialog, ends the run with status 1 and one line naming the
+    // template (and the function), never with a dialog or a crash.
+    const QString db = testsupport::TestDb::defaultName();
+    const QString census = QStringLiteral("IPD-Meal-Census-1-korvan");
+    const QStringList args =
+        lunchArgs(QStringLiteral("all"), QStringLiteral("census"), QStringLiteral("pdf:") + pdf());
+    const auto lastLine = [](const ToolRun& r) {
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.last();
+    };
+
+    testsupport::TestDb::rootSql(
+        db, QStringLiteral("update reporttemplate set sqlparam = concat('From^834-1^2024-06-01:To^"
+                           "849-1^2024-06-30:', substring_index(sqlparam, ':', -1)) where name = "
+                           "'IPD-Meal-Census-1-korvan'"));
+    ToolRun r = run(args);
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(lastLine(r).startsWith(QStringLiteral("galloran-print: Report \"%1\" asks for a "
+                                                      "date range")
+                                           .arg(census)))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf()));
+
+    const char* asking[] = {"GetPickupList('select name from meal')",
+                            "InputQuery('title', 'label')",
+                            "GetDateRangeDialog({})",
+                            "GetDateTimeRangeDialog({})",
+                            "GetMultipleList('select name from meal')",
+                            "SearchOPDPatient()"};
+    for (const char* call : asking) {
+        SCOPED_TRACE(call);
+        const QString layout = QStringLiteral(R"({"script": "var answer = %1;", "bands": []})")
+                                   .arg(QString::fromLatin1(call));
+        testsupport::TestDb::rootSql(
+            db,
+            QStringLiteral("update reporttemplate set sqlparam = '', template = '%1' where name = "
+                           "'IPD-Meal-Census-1-korvan'")
+                .arg(QString(layout).replace(u'\'', QStringLiteral("''"))));
+        r = run(args);
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        const QString line = lastLine(r);
+        const QString function = QString::fromLatin1(call).section(u'(', 0, 0);
+        EXPECT_TRUE(line.startsWith(
+            QStringLiteral("galloran-print: Script error in layout \"%1\"").arg(census)))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(function + QStringLiteral(": it asks the user")))
+            << line.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf()));
+    }
+    testsupport::TestDb::load(db);
+}
+
 TEST_F(PrintTool, HelpAndVersion)
 {
     ToolRun r = run({QStringLiteral("--help")}, false);

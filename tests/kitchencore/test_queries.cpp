@@ -63,6 +63,35 @@ TEST_F(KitchenQueries, CountsPerCategoryMealAndWeekday)
     }
 }
 
+// The seven count statements, character for character as the kitchen has always run
+// them (line 1 without a closing blank, the total without a condition).
+TEST_F(KitchenQueries, CountStatementsKeepTheirText)
+{
+    const QString head =
+        QStringLiteral("select count(m.nutrition_items_id)as cc  from ipt_food_menu  m  left "
+                       "outer join meal l on m.meal = l.meal and m.meal = \"2\"  left outer join "
+                       "nutrition_items s  on m.nutrition_items_id = s.nutrition_items_id    left "
+                       "outer join ipt i on i.an=m.an  where  m.an in(\"670001031\",\"670001049\") "
+                       "and m.meal = \"2\" and m.date_id=\"3\"  and i.ward = \"01\" ");
+    const QStringList conditions{
+        QStringLiteral(" and m.nutrition_items_id=\"1\""),
+        QStringLiteral(" and m.nutrition_items_id=\"2\" "),
+        QStringLiteral(" and m.nutrition_items_id not in(\"1\",\"2\",\"29\",\"20\",\"28\") "),
+        QStringLiteral(" and m.nutrition_items_id=\"29\" "),
+        QStringLiteral(" and m.nutrition_items_id=\"20\" "),
+        QStringLiteral(" and m.nutrition_items_id=\"28\" "),
+    };
+    QStringList expected;
+    for (const QString& c : conditions)
+        expected << head + c;
+    expected << QString(head).replace(QStringLiteral("count(m.nutrition_items_id)"),
+                                      QStringLiteral("count(*)")) +
+                    QStringLiteral("  ");
+    EXPECT_EQ(DietCountStatements(QStringLiteral("01"), QStringLiteral("2"), QStringLiteral("3"),
+                                  QStringLiteral("\"670001031\",\"670001049\"")),
+              expected);
+}
+
 TEST_F(KitchenQueries, WeekdayNumbers)
 {
     EXPECT_EQ(WeekdayNumber(QDate(2024, 6, 10)), u"1"); // Monday

@@ -9,6 +9,7 @@
 #include "data/MemoryTable.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/Paginator.h"
@@ -16,7 +17,6 @@
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
 #include "reports/engine/ValueFormat.h"
-#include "reports/functions/ReportFunctions.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,14 +10,15 @@
 #include "data/Session.h"
 #include "data/Workstation.h"
 #include "reports/ReportPrint.h"
+#include "reports/core/functions/QueryFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
+#include "reports/dialogs/DialogFunctions.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/Paginator.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
-#include "reports/functions/QueryFunctions.h"
-#include "reports/functions/ReportFunctions.h"
 #include "search/PatientSearchForm.h"
 #include "ui/ModalSeam.h"
 
@@ -120,6 +121,7 @@ protected:
     {
         testsupport::TestDb::freshAndConnect();
         RegisterReportFunctions();
+        RegisterDialogReportFunctions(); // as the window program does at start
     }
 
     void SetUp() override

@@ -9,8 +9,8 @@
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/ReportPrint.h"
+#include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/Renderer.h"
-#include "reports/functions/ReportFunctions.h"
 #include "ui/ModalSeam.h"
 
 #include <QCoreApplication>
@@ -411,6 +411,16 @@ TEST_F(KitchenTemplates, StickerMarksRemarksAndMissingDietsWithTheChosenDateAndA
             // At least the size of the HN line printed beside it.
             const Primitive* ids = page.itemsNamed("ids").first();
             EXPECT_GE(p->font.size, ids->font.size);
+        }
+        // Each QR code keeps the four modules of white its standard asks for, and nothing
+        // else on the label is drawn in its box.
+        for (const Primitive* qr : page.itemsNamed("an_qr")) {
+            EXPECT_GE(qr->quietZone, 4);
+            for (const Primitive& p : page.items) {
+                const double half = p.kind == Primitive::Kind::Line ? p.lineWidth / 2 : 0;
+                const QRectF drawn = p.rect.normalized().adjusted(-half, -half, half, half);
+                EXPECT_TRUE(&p == qr || !drawn.intersects(qr->rect)) << p.itemName.toStdString();
+            }
         }
         // Every text and code at least 4 mm inside its label (70 x 37 mm, 3 across, the
         // sheet's top margin 0.5 mm).

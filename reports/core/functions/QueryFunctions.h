@@ -4,7 +4,7 @@
 // ReportCDS (ChangeReportSQL) and the running print's link pipelines
 // "DBPipeLineLink1".."DBPipeLineLink10" (ChangeDBPipeLineLink1SQL..10).
 #include "data/MemoryTable.h"
-#include "reports/functions/ReportFunctionGroup.h"
+#include "reports/core/functions/ReportFunctionGroup.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "reports/functions/TextFunctions.h"
+#include "reports/core/functions/TextFunctions.h"
 
 #include "data/DateTimeFormat.h"
 #include "thai/ThaiDate.h"

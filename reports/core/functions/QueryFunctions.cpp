@@ -1,4 +1,4 @@
-#include "reports/functions/QueryFunctions.h"
+#include "reports/core/functions/QueryFunctions.h"
 
 #include "data/QueryHelpers.h"
 #include "reports/engine/ReportError.h"

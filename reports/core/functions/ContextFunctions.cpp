@@ -1,11 +1,10 @@
-#include "reports/functions/ContextFunctions.h"
+#include "reports/core/functions/ContextFunctions.h"
 
 #include "data/IniFile.h"
 #include "data/Session.h"
 #include "data/SystemVariables.h"
 #include "data/Workstation.h"
 #include "reports/engine/ReportError.h"
-#include "search/PatientSearchForm.h"
 
 #include <QFile>
 
@@ -97,9 +96,6 @@ ReportFunctionGroup ContextReportFunctions()
         {QStringLiteral("TmyGetCurrentUserFunction"), kString,
          QStringLiteral("function GetCurrentUser: string;"),
          [](FunctionCall&) -> Result { return session().LoginName; }},
-        {QStringLiteral("TmySearchOPDPatientFunction"), kString,
-         QStringLiteral("function SearchOPDPatient: string;"),
-         [](FunctionCall&) -> Result { return GetPatientHNFromSearch(); }},
         {QStringLiteral("TmySearchIPDPatientFunction"), kString,
          QStringLiteral("function SearchIPDPatient: string;"),
          [](FunctionCall&) -> Result { return QString(); }},

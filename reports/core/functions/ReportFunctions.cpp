@@ -1,11 +1,10 @@
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
 
-#include "reports/dialogs/ReportDialogs.h"
+#include "reports/core/functions/AskingFunctions.h"
+#include "reports/core/functions/ContextFunctions.h"
+#include "reports/core/functions/QueryFunctions.h"
+#include "reports/core/functions/TextFunctions.h"
 #include "reports/engine/ReportError.h"
-#include "reports/functions/ContextFunctions.h"
-#include "reports/functions/DialogFunctions.h"
-#include "reports/functions/QueryFunctions.h"
-#include "reports/functions/TextFunctions.h"
 
 #include <QHash>
 
@@ -60,14 +59,17 @@ const QStringList& ReportFunctionOrder()
 
 void RegisterReportFunctions(FunctionRegistry& registry)
 {
-    // GetPickupList reaches its dialog through the query helpers' provider.
-    InstallReportDialogs();
-
     QHash<QString, ReportFunctionEntry> byName;
     for (const ReportFunctionGroup& group : {TextReportFunctions(), QueryReportFunctions(),
-                                             DialogReportFunctions(), ContextReportFunctions()})
+                                             AskingReportFunctions(), ContextReportFunctions()})
         for (const ReportFunctionEntry& e : group)
             byName.insert(ReportFunctionName(e.signatureText), e);
+    // A function that asks keeps the dialog the window program gave it.
+    for (const ReportFunctionEntry& e : AskingReportFunctions()) {
+        const QString name = ReportFunctionName(e.signatureText);
+        if (const ReportFunction* registered = registry.find(name))
+            byName[name].body = registered->body;
+    }
 
     // Rebuilt from empty so that the order is the library's even when some of the
     // functions were registered before.

@@ -1,12 +1,15 @@
-#include "reports/functions/DialogFunctions.h"
+#include "reports/dialogs/DialogFunctions.h"
 
 #include "data/Clock.h"
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
+#include "reports/core/functions/AskingFunctions.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "search/PatientSearchForm.h"
 #include "ui/ModalSeam.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QInputDialog>
 #include <QJSEngine>
 
@@ -17,8 +20,6 @@ namespace
 {
 
 using Result = std::optional<QVariant>;
-
-const FunctionCategory kString = FunctionCategory::String;
 
 // Hands the two chosen date-times to the script: into two Date arguments (their times
 // are set), or into the properties date1 and date2 of an object argument.
@@ -69,17 +70,14 @@ QString QuotedItemList(const QStringList& items)
 
 ReportFunctionGroup DialogReportFunctions()
 {
-    return {
-        {QStringLiteral("TmyGetPickupListFunction"), kString,
-         QStringLiteral("function GetPickupList(sql:string): string;"),
+    const QHash<QString, FunctionBody> bodies = {
+        {QStringLiteral("GetPickupList"),
          [](FunctionCall& call) -> Result { return GetPickupList(call.args.at(0).toString()); }},
-        {QStringLiteral("TmyInputQueryFunction"), kString,
-         QStringLiteral("function InputQuery(title,label:string): string;"),
+        {QStringLiteral("InputQuery"),
          [](FunctionCall& call) -> Result {
              return AskInputQuery(call.args.at(0).toString(), call.args.at(1).toString());
          }},
-        {QStringLiteral("TmyGetDateRangeDialogFunction"), kString,
-         QStringLiteral("function GetDateRangeDialog(date1,date2:TDateTime): boolean;"),
+        {QStringLiteral("GetDateRangeDialog"),
          [](FunctionCall& call) -> Result {
              const QDate today = Today();
              const auto range = AskDateRange(today.addDays(-30), today);
@@ -89,8 +87,7 @@ ReportFunctionGroup DialogReportFunctions()
                         QDateTime(range->second, QTime(0, 0)));
              return true;
          }},
-        {QStringLiteral("TmyGetDateTimeRangeDialogFunction"), kString,
-         QStringLiteral("function GetDateTimeRangeDialog(date1,date2:TDateTime): boolean;"),
+        {QStringLiteral("GetDateTimeRangeDialog"),
          [](FunctionCall& call) -> Result {
              const QDate today = Today();
              const auto range = AskDateTimeRange(today.addDays(-30), today);
@@ -99,8 +96,7 @@ ReportFunctionGroup DialogReportFunctions()
              storeRange(call, range->first, range->second);
              return true;
          }},
-        {QStringLiteral("TmyGetMultipleList"), kString,
-         QStringLiteral("function GetMultipleList(sql:string): string;"),
+        {QStringLiteral("GetMultipleList"),
          [](FunctionCall& call) -> Result {
              MemoryTable rows;
              GetSQLData(call.args.at(0).toString(), rows);
@@ -110,11 +106,19 @@ ReportFunctionGroup DialogReportFunctions()
                      items << rows.text(r, 0);
              return QuotedItemList(AskMultiple(items));
          }},
+        {QStringLiteral("SearchOPDPatient"),
+         [](FunctionCall&) -> Result { return GetPatientHNFromSearch(); }},
     };
+    ReportFunctionGroup group = AskingReportFunctions();
+    for (ReportFunctionEntry& e : group)
+        e.body = bodies.value(ReportFunctionName(e.signatureText));
+    return group;
 }
 
 void RegisterDialogReportFunctions(FunctionRegistry& registry)
 {
+    // GetPickupList reaches its dialog through the query helpers' provider.
+    InstallReportDialogs();
     AddReportFunctionGroup(registry, DialogReportFunctions());
 }
 

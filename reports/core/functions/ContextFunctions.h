@@ -1,7 +1,8 @@
 #pragma once
 // Report functions about the print and its context: the values passed to the print,
-// the signed-in user, patients (search and address) and the signers' names.
-#include "reports/functions/ReportFunctionGroup.h"
+// the signed-in user, patients (address) and the signers' names. (SearchOPDPatient
+// opens the patient search: it is one of the functions that ask, AskingFunctions.h.)
+#include "reports/core/functions/ReportFunctionGroup.h"
 
 #include <QStringList>
 #include <optional>
@@ -9,8 +10,8 @@
 namespace galloran
 {
 
-// GetUserParameter, GetCurrentUser, SearchOPDPatient, SearchIPDPatient,
-// GetPatientAddress, HospitalDirector, DrugDepCheif, DrugStockCheif, GetOnlineID.
+// GetUserParameter, GetCurrentUser, SearchIPDPatient, GetPatientAddress,
+// HospitalDirector, DrugDepCheif, DrugStockCheif, GetOnlineID.
 ReportFunctionGroup ContextReportFunctions();
 void RegisterContextReportFunctions(FunctionRegistry& registry = functionRegistry());
 

@@ -1,7 +1,7 @@
 #pragma once
 // Report functions that write texts: Thai dates, the Thai words for day, month and
 // year, ISO dates in a layout's format, amounts in Thai words, ages, and UUDecode.
-#include "reports/functions/ReportFunctionGroup.h"
+#include "reports/core/functions/ReportFunctionGroup.h"
 
 #include <QDate>
 #include <QString>
