@@ -10,7 +10,7 @@
 #include "kitchen/core/RunProtocol.h"
 #include "kitchen/core/store/Ledger.h"
 #include "reports/engine/ReportError.h"
-#include "reports/functions/ReportFunctions.h"
+#include "reports/core/functions/ReportFunctions.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
