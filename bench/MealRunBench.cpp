@@ -3,12 +3,15 @@
 #include "bench/StatementLog.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
+#include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/store/KitchenStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUuid>
 #include <stdexcept>
 
 namespace bench
@@ -137,6 +140,126 @@ MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
                      .arg(QFileInfo(rawPdf).size() / 1024);
         out.push_back(f);
     }
+    return out;
+}
+
+std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin,
+                                        RawConnection& raw, int reps)
+{
+    std::vector<MealRunFigure> out;
+    const QString meal =
+        galloran::GetSQLVariantData(QStringLiteral("select min(meal) from meal")).toString();
+    const QDate day(2024, 6, 12);
+    const QStringList wards = hospitalWards();
+    const QString temp = galloran::GetTempDir();
+
+    // The two stores, fresh: a schema of the bench database's server, a file here.
+    galloran::StoreSettings mariadb;
+    mariadb.engine = galloran::StoreEngine::MariaDb;
+    mariadb.schema = opt.db.database + QStringLiteral("_store");
+    mariadb.server = opt.db.host;
+    mariadb.port = opt.db.port;
+    mariadb.user = opt.db.user;
+    mariadb.password = opt.db.password;
+    admin.run("drop database if exists `" + mariadb.schema.toUtf8() + "`");
+    galloran::StoreSettings sqlite;
+    sqlite.file = temp + QStringLiteral("bench-store.sqlite");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(sqlite.file + QLatin1String(suffix));
+    const auto maria = galloran::OpenKitchenStore(mariadb);
+    const auto lite = galloran::OpenKitchenStore(sqlite);
+
+    const QList<galloran::TrayState> trays = galloran::CurrentTrays(meal, day, wards);
+    if (trays.isEmpty())
+        throw std::runtime_error("the bench database has no trays for the meal");
+    // A whole hospital of 2,000 stickers: the trays of the forty wards, made up to 2,000.
+    const auto runRows = [&](const QDate& date, int count) {
+        QList<galloran::LedgerRow> rows;
+        const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        for (int i = 0; i < count; ++i) {
+            galloran::LedgerRow r;
+            r.date = date;
+            r.meal = meal;
+            r.tray = trays.at(i % trays.size());
+            if (i >= trays.size())
+                r.tray.an += QStringLiteral("-%1").arg(i / trays.size());
+            r.fingerprint = galloran::TrayFingerprint(r.tray);
+            r.cause = QStringLiteral("run");
+            r.runId = run;
+            r.pc = QStringLiteral("BENCH");
+            r.claimedAt = QDateTime::currentDateTime();
+            rows << r;
+        }
+        return rows;
+    };
+    const auto record = [&](galloran::KitchenStore& store, const QDate& date) {
+        const QList<galloran::LedgerRow> rows = runRows(date, 2000);
+        store.insert(rows);
+        store.confirm(rows.first().runId, QStringLiteral("bench"), QDateTime::currentDateTime());
+    };
+
+    {
+        std::fprintf(stderr, "bench: ledger\n");
+        int programDay = 0, rawDay = 0; // each run records its own day: no key is taken
+        MealRunFigure f;
+        sideBySide(
+            f, reps, 2, [&] { record(*maria, day.addDays(1000 + ++programDay)); },
+            [&] { record(*lite, day.addDays(1000 + ++rawDay)); });
+        f.name = QStringLiteral("ledger");
+        f.path = QStringLiteral("Recording a run of 2,000 stickers in the MariaDB store "
+                                "(claim + confirm)");
+        f.baseline = QStringLiteral("the same in the SQLite store");
+        f.goal = 1.2;
+        f.note = QStringLiteral("KitchenStore::insert in one transaction (MariaDB: text "
+                                "statements of 500 rows; SQLite: 40 bound rows a statement) and "
+                                "confirm; MariaDB on %1:%2")
+                     .arg(opt.db.host)
+                     .arg(opt.db.port);
+        out.push_back(f);
+    }
+
+    {
+        std::fprintf(stderr, "bench: change scan\n");
+        // The morning run of the forty wards, then a tenth of the trays change.
+        QList<galloran::LedgerRow> morning = runRows(day, int(trays.size()));
+        maria->insert(morning);
+        maria->confirm(morning.first().runId, QStringLiteral("bench"), QDateTime::currentDateTime());
+        const quint64 thread =
+            galloran::GetSQLVariantData(QStringLiteral("select connection_id()")).toULongLong();
+        QList<galloran::TrayChange> changes;
+        const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(), [&] {
+            changes = galloran::ChangesSinceLastRun(*maria, meal, day, wards);
+        });
+        Replay replay(log, thread, opt.db);
+        // The ledger's statement, as the store sends it (its values in place).
+        const QByteArray ledgerSql =
+            "select meal_date, meal, an, order_no, seq, status, kind, cause, fingerprint, hn, "
+            "ptname, ward, ward_name, bed, diet, remark, npo, served, run_id, pc, printer, "
+            "claimed_at, confirmed_at from `" +
+            mariadb.schema.toUtf8() + "`.kitchen_ledger where meal_date = '" +
+            day.toString(Qt::ISODate).toUtf8() + "' and meal = '" + meal.toUtf8() +
+            "' order by meal_date, meal, an, order_no, seq";
+        MealRunFigure f;
+        sideBySide(
+            f, reps, 2, [&] { changes = galloran::ChangesSinceLastRun(*maria, meal, day, wards); },
+            [&] {
+                replay.run(&raw);
+                raw.run(ledgerSql);
+            });
+        f.name = QStringLiteral("change-scan");
+        f.path = QStringLiteral("Change scan of %1 wards, %2 trays in the MariaDB ledger (%3 "
+                                "changes)")
+                     .arg(wards.size())
+                     .arg(trays.size())
+                     .arg(changes.size());
+        f.baseline = QStringLiteral("raw client, the same %1 hospital statements + the ledger's")
+                         .arg(replay.statementCount());
+        f.goal = 1.2;
+        f.note = QStringLiteral("ChangesSinceLastRun: the ledger read, the trays of every ward, "
+                                "the diff");
+        out.push_back(f);
+    }
+    admin.run("drop database if exists `" + mariadb.schema.toUtf8() + "`");
     return out;
 }
 

@@ -31,3 +31,14 @@ MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
                const std::function<void(const galloran::PageModel&, const QString&)>& barePdf);
 
 } // namespace bench
+
+namespace bench
+{
+
+// The kitchen store's figures: recording a whole-hospital run of 2,000 stickers in the
+// MariaDB store against recording it in SQLite, and the change scan of the forty wards
+// against the raw statements it sends (the hospital's and the ledger's).
+std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin,
+                                        RawConnection& raw, int reps);
+
+} // namespace bench

@@ -913,6 +913,23 @@ int RunAll(const Options& opt, const QString& selfPath)
         figures << f;
     }
 
+    if (wanted(opt, "ledger") || wanted(opt, "change-scan")) {
+        for (const MealRunFigure& m : StoreFigures(opt, admin, raw, opt.reps)) {
+            if (!wanted(opt, qPrintable(m.name)))
+                continue;
+            Figure f;
+            f.name = m.name;
+            f.path = m.path;
+            f.baseline = m.baseline;
+            f.program = Median(m.program);
+            f.raw = Median(m.raw);
+            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
+            f.goal = m.goal;
+            f.note = m.note;
+            figures << f;
+        }
+    }
+
     if (wanted(opt, "census") || wanted(opt, "meal-run")) {
         const QString tool =
             QFileInfo(selfPath).absoluteDir().filePath(QStringLiteral("../galloran-print"));

@@ -5,8 +5,8 @@
 -- SQL texts beside it; edit those and run the script again.
 --
 -- Parameters (as the print buttons pass them):
---   IPD-WARD-FOOD-STICKER-1-korvan: มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:ประเภทเตียง (% ทุกประเภท)^524-1^%
---   IPD-WARD-FOOD-STICKER-1-korvan-รายคน: มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:รายการ AN ที่เลือก^1035-3^"1"
+--   IPD-WARD-FOOD-STICKER-1-korvan: มื้ออาหาร (ALL ทุกมื้อ)^343-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^358-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^372-0^:ประเภทเตียง (% ทุกประเภท)^386-1^%
+--   IPD-WARD-FOOD-STICKER-1-korvan-รายคน: มื้ออาหาร (ALL ทุกมื้อ)^343-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^358-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^372-0^:รายการ AN ที่เลือก^897-3^"1"
 --   IPD-Nutrition-List-Summary-1-korvan: รหัสหอผู้ป่วย (ว่างหรือ ALL ทุกหอผู้ป่วย)^465-0^:มื้ออาหาร (ALL ทุกมื้อ)^479-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^494-1^1:รหัสหอผู้ป่วยสำหรับหัวรายงาน^508-0^:ประเภทเตียง (% ทุกประเภท)^523-1^%
 --   IPD-Meal-Census-1-korvan: มื้ออาหาร^834-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^849-1^1:รหัสหอผู้ป่วยในเครื่องหมายคำพูด คั่นด้วย ,^893-2^""
 --   IPD-Meal-No-Order-1-korvan: มื้ออาหาร^237-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^252-1^1:รหัสหอผู้ป่วยในเครื่องหมายคำพูด คั่นด้วย ,^317-2^""
@@ -63,7 +63,8 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     '    "  return d;",', char(10 using utf8mb4),
     '    "}",', char(10 using utf8mb4),
     '    "// The QR code: GLN1|AN|meal|yyyy-mm-dd|fingerprint of the printed ward, bed, diet and",', char(10 using utf8mb4),
-    '    "// remark (order_fp), so a scan on the ward can tell whether the sticker is current.",', char(10 using utf8mb4),
+    '    "// remark (order_fp, which Galloran fills in from the same row it records as printed),",', char(10 using utf8mb4),
+    '    "// so a scan on the ward can tell whether the sticker is current.",', char(10 using utf8mb4),
     '    "// Its box keeps the four modules of white around the symbol that QR scanners need,",', char(10 using utf8mb4),
     '    "// clear of the rule above it, the texts beside it and the diet below it.",', char(10 using utf8mb4),
     '    "function qrText() {",', char(10 using utf8mb4),
@@ -127,9 +128,7 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'select w.name as ward_name, i.ward, ia.bedno, ia.roomno, i.hn, i.an,', char(13, 10 using utf8mb4),
     '       concat(coalesce(p.pname, ""), coalesce(p.fname, ""), " ", coalesce(p.lname, "")) as ptname,', char(13, 10 using utf8mb4),
     '       f.meal, m.name as meal_name, f.date_id, wd.oapp_week_day_name as day_name,', char(13, 10 using utf8mb4),
-    '       n.name as diet, f.food_remark,', char(13, 10 using utf8mb4),
-    '       left(sha1(concat_ws("|", coalesce(i.ward, ""), coalesce(ia.bedno, ""), coalesce(n.name, ""),', char(13, 10 using utf8mb4),
-    '                           coalesce(f.food_remark, ""))), 8) as order_fp', char(13, 10 using utf8mb4),
+    '       n.name as diet, f.nutrition_items_id, f.food_remark, "" as order_fp', char(13, 10 using utf8mb4),
     'from (select "1" as p_meal, "1" as p_day, "" as p_ward, "%" as p_bed) prm', char(13, 10 using utf8mb4),
     'join ipt_food_menu f on f.date_id = prm.p_day and (prm.p_meal in ("ALL", "") or f.meal = prm.p_meal)', char(13, 10 using utf8mb4),
     'join ipt i on i.an = f.an and i.dchstts is null and (prm.p_ward in ("", "ALL") or i.ward = prm.p_ward)', char(13, 10 using utf8mb4),
@@ -141,7 +140,7 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'left join oapp_week_day wd on wd.oapp_week_day_id = f.date_id', char(13, 10 using utf8mb4),
     'where prm.p_bed = "%" or ia.bedtype like prm.p_bed', char(13, 10 using utf8mb4),
     'order by i.ward, f.meal, lpad(ia.bedno, 5, "0"), i.an'),
-  'มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:ประเภทเตียง (% ทุกประเภท)^524-1^%',
+  'มื้ออาหาร (ALL ทุกมื้อ)^343-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^358-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^372-0^:ประเภทเตียง (% ทุกประเภท)^386-1^%',
   NULL, NULL);
 INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm) VALUES (
   'galloran-load:IPD-WARD-FOOD-STICKER-1-korvan-รายคน',
@@ -173,7 +172,8 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     '    "  return d;",', char(10 using utf8mb4),
     '    "}",', char(10 using utf8mb4),
     '    "// The QR code: GLN1|AN|meal|yyyy-mm-dd|fingerprint of the printed ward, bed, diet and",', char(10 using utf8mb4),
-    '    "// remark (order_fp), so a scan on the ward can tell whether the sticker is current.",', char(10 using utf8mb4),
+    '    "// remark (order_fp, which Galloran fills in from the same row it records as printed),",', char(10 using utf8mb4),
+    '    "// so a scan on the ward can tell whether the sticker is current.",', char(10 using utf8mb4),
     '    "// Its box keeps the four modules of white around the symbol that QR scanners need,",', char(10 using utf8mb4),
     '    "// clear of the rule above it, the texts beside it and the diet below it.",', char(10 using utf8mb4),
     '    "function qrText() {",', char(10 using utf8mb4),
@@ -237,9 +237,7 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'select w.name as ward_name, i.ward, ia.bedno, ia.roomno, i.hn, i.an,', char(13, 10 using utf8mb4),
     '       concat(coalesce(p.pname, ""), coalesce(p.fname, ""), " ", coalesce(p.lname, "")) as ptname,', char(13, 10 using utf8mb4),
     '       f.meal, m.name as meal_name, f.date_id, wd.oapp_week_day_name as day_name,', char(13, 10 using utf8mb4),
-    '       n.name as diet, f.food_remark,', char(13, 10 using utf8mb4),
-    '       left(sha1(concat_ws("|", coalesce(i.ward, ""), coalesce(ia.bedno, ""), coalesce(n.name, ""),', char(13, 10 using utf8mb4),
-    '                           coalesce(f.food_remark, ""))), 8) as order_fp', char(13, 10 using utf8mb4),
+    '       n.name as diet, f.nutrition_items_id, f.food_remark, "" as order_fp', char(13, 10 using utf8mb4),
     'from (select "1" as p_meal, "1" as p_day, "" as p_ward) prm', char(13, 10 using utf8mb4),
     'join ipt_food_menu f on f.date_id = prm.p_day and (prm.p_meal in ("ALL", "") or f.meal = prm.p_meal)', char(13, 10 using utf8mb4),
     'join ipt i on i.an = f.an and i.dchstts is null and (prm.p_ward in ("", "ALL") or i.ward = prm.p_ward)', char(13, 10 using utf8mb4),
@@ -251,7 +249,7 @@ INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_df
     'left join oapp_week_day wd on wd.oapp_week_day_id = f.date_id', char(13, 10 using utf8mb4),
     'where f.an in ("1")', char(13, 10 using utf8mb4),
     'order by i.ward, f.meal, lpad(ia.bedno, 5, "0"), i.an'),
-  'มื้ออาหาร (ALL ทุกมื้อ)^481-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^496-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^510-0^:รายการ AN ที่เลือก^1035-3^"1"',
+  'มื้ออาหาร (ALL ทุกมื้อ)^343-1^1:วันที่สั่งอาหาร 1 จันทร์ - 7 อาทิตย์^358-1^1:รหัสหอผู้ป่วย (ว่าง ทุกหอผู้ป่วย)^372-0^:รายการ AN ที่เลือก^897-3^"1"',
   NULL, NULL);
 INSERT INTO reporttemplate (name, template, sqltext, sqlparam, script, script_dfm) VALUES (
   'galloran-load:IPD-Nutrition-List-Summary-1-korvan',

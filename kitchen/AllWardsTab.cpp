@@ -8,8 +8,10 @@
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
+#include "kitchen/WindowRuns.h"
 #include "kitchen/core/MealTimes.h"
-#include "kitchen/core/RunRecord.h"
+#include "kitchen/core/RunProtocol.h"
+#include "kitchen/core/store/Ledger.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/export/GridExport.h"
 #include "reports/ReportPrint.h"
@@ -306,13 +308,6 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
 
 AllWardsTab::~AllWardsTab() = default;
 
-RunRecord& AllWardsTab::runRecord()
-{
-    if (!m_runRecord)
-        m_runRecord = std::make_unique<RunRecord>();
-    return *m_runRecord;
-}
-
 void AllWardsTab::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
@@ -474,19 +469,16 @@ void AllWardsTab::printRun(MealRunKind kind)
             return;
         }
         request.date = allwards_date->date();
-        const MealRunResult result = BuildMealRun(request);
-        if (result.pages.pages.isEmpty()) {
+        WindowRun run;
+        const RunOutcome outcome = kind == MealRunKind::Stickers
+                                       ? RunStickers(run, request)
+                                       : PrintMealDocuments(run, request);
+        if (outcome.run.pages.pages.isEmpty()) {
             ShowMessage(QStringLiteral("ไม่มีรายการอาหารของหอผู้ป่วยที่เลือกในมื้อนี้"));
             return;
         }
-        ShowReportPages(result.pages, MealRunTemplate(kind));
-        if (kind == MealRunKind::Stickers) {
-            QStringList codes;
-            for (const WardEntry& w : request.wards)
-                codes << w.ward;
-            RecordStickerRun(runRecord(), request.meal, request.date, codes);
+        if (kind == MealRunKind::Stickers)
             showChangeCounts();
-        }
     });
 }
 
@@ -495,8 +487,8 @@ void AllWardsTab::showChangeCounts()
     RunHandler([this] {
         m_changeCounts.clear();
         if (const std::optional<QString> m = allwards_meal->value())
-            m_changeCounts =
-                ChangeCountsByWard(ChangesSinceLastRun(runRecord(), *m, allwards_date->date()));
+            m_changeCounts = ChangeCountsByWard(
+                ChangesSinceLastRun(WindowStore(), *m, allwards_date->date()));
         const int ward = m_census.columnIndex(QStringLiteral("ward"));
         const int changes = m_census.columnIndex(kChanges);
         for (int r = 0; ward >= 0 && changes >= 0 && r < m_census.rowCount(); ++r) {
@@ -520,14 +512,20 @@ void AllWardsTab::printChanges()
             ShowMessage(QStringLiteral("ไม่ได้เลือกหอผู้ป่วย"));
             return;
         }
-        // The preview may stay open a long time: the record is locked only to write.
-        const QList<TrayChange> changes = ChangesSinceLastRun(runRecord(), mealCode, day, wards);
-        if (changes.isEmpty()) {
-            ShowMessage(QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน"));
+        // The changes are claimed in the kitchen store before the preview opens: a
+        // scheduled job (or another PC) at the same time leaves them to this run; closing
+        // the preview without printing gives them back.
+        WindowRun run;
+        const RunOutcome outcome = RunChangesOnly(run, mealCode, day, wards);
+        if (outcome.changes.isEmpty()) {
+            QString text = QStringLiteral("ไม่มีรายการเปลี่ยนแปลงตั้งแต่พิมพ์ครั้งก่อน");
+            for (const LedgerRow& r : outcome.unconfirmed)
+                text += QStringLiteral("\n") + r.tray.wardName + QStringLiteral(" เตียง ") +
+                        r.tray.bed + QStringLiteral(" ") + r.tray.ptname + QStringLiteral(": ") +
+                        UnconfirmedText(r);
+            ShowMessage(text);
             return;
         }
-        ShowReportPages(BuildChangeRun(changes, mealCode, day), ChangeStickerTemplate());
-        runRecord().write(mealCode, day, RecordAfter(changes));
         showChangeCounts();
     });
 }

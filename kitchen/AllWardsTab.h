@@ -27,7 +27,6 @@ namespace galloran
 class DataGrid;
 class GridModel;
 class LookupComboBox;
-class RunRecord;
 enum class MealRunKind;
 
 class AllWardsTab : public QWidget
@@ -72,8 +71,8 @@ public:
     // Prints the ticked wards' stickers, food lists, the census or the no-order list.
     void printRun(MealRunKind kind);
 
-    // Prints only what changed since the last sticker run of the ticked wards, then
-    // records it.
+    // Prints only what changed since the last sticker run of the ticked wards (on any PC
+    // of the kitchen), recording it once the print was accepted.
     void printChanges();
     // Per ward code, the number of changes since the last run (the census column
     // "เปลี่ยน").
@@ -95,7 +94,6 @@ protected:
 private:
     QString weekday() const;
     QString meal() const;
-    RunRecord& runRecord();
     // Puts the census rows into one block, or two when one does not fit the height.
     void arrangeCensusBlocks();
 
@@ -108,7 +106,6 @@ private:
     int m_firstBlockRows = 0;
     bool m_arranging = false;
     QHash<QString, int> m_changeCounts;
-    std::unique_ptr<RunRecord> m_runRecord;
 };
 
 } // namespace galloran

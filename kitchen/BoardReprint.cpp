@@ -5,7 +5,8 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
-#include "kitchen/core/RunRecord.h"
+#include "kitchen/WindowRuns.h"
+#include "kitchen/core/store/Ledger.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/ReportPrint.h"
 #include "ui/DataGrid.h"
@@ -30,20 +31,9 @@ void ReprintCurrentSticker(BoardTab& board)
     if (!meal)
         throw KitchenError(QStringLiteral("ไม่ได้เลือกมื้ออาหาร"));
     const std::optional<QString> ward = board.ward_select->value();
-    const QString an = rows.text(row, QStringLiteral("an"));
-    const QDate day = board.date_select->date();
-    PrintReportWithParam(QStringLiteral("IPD-WARD-FOOD-STICKER-1-korvan-รายคน"), SqlText(*meal),
-                         WeekdayNumber(day), SqlText(ward.value_or(QString())),
-                         QStringLiteral("\"") + SqlText(an) + QStringLiteral("\""), QString(),
-                         day.toString(Qt::ISODate));
-    QList<TrayState> printed;
-    for (const TrayState& t : CurrentTrays(*meal, day, ward ? QStringList{*ward} : QStringList{}))
-        if (t.an == an)
-            printed << t;
-    if (!printed.isEmpty()) {
-        RunRecord record;
-        record.write(*meal, day, printed);
-    }
+    WindowRun run;
+    ReprintSticker(run, WindowTemplateBuild(), *meal, board.date_select->date(),
+                   ward.value_or(QString()), rows.text(row, QStringLiteral("an")));
 }
 
 QStringList MarkChangedRows(BoardTab& board)
@@ -56,11 +46,19 @@ QStringList MarkChangedRows(BoardTab& board)
             // The board shows one ward: the trays of that ward are all it needs (a patient
             // moved away is no longer on it), not those of the whole hospital, which cost
             // the server a few hundred milliseconds on every ward and meal change.
-            RunRecord record;
-            for (const TrayChange& c :
-                 ChangesInWardSinceLastRun(record, *meal, board.date_select->date(), *ward))
-                changed.insert(c.now.an, ChangeKindText(c.kind) +
-                                             (c.reason.isEmpty() ? QString() : u' ' + c.reason));
+            const QDate day = board.date_select->date();
+            const LedgerView view(WindowStore().ledger(*meal, day));
+            const auto note = [&changed](const QString& an, const QString& text) {
+                QString& all = changed[an]; // an admission's two orders: both notes
+                all += (all.isEmpty() ? QString() : QStringLiteral("; ")) + text;
+            };
+            for (const TrayChange& c : ChangesInWardSince(view.printed(), *meal, day, *ward))
+                note(c.now.an,
+                     ChangeKindText(c.kind) + (c.reason.isEmpty() ? QString() : u' ' + c.reason));
+            // A claim nobody confirmed: a person decides (this menu reprints the sticker).
+            for (const LedgerRow& r : view.unconfirmed())
+                if (r.tray.ward == *ward)
+                    note(r.tray.an, UnconfirmedText(r));
         } catch (const std::exception& e) {
             // The marks are an aid: the board stays usable without them.
             qWarning("board change marks: %s", e.what());

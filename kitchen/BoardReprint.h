@@ -1,8 +1,10 @@
 #pragma once
 // The board row's pop-up menu item "พิมพ์สติกเกอร์รายนี้": reprints the sticker of the
-// current row for the board's date and chosen meal, and writes it to the run record so
-// that the change-only run no longer counts it. The board also marks the rows whose tray
-// changed since its sticker was last printed (for the chosen meal and the board's date).
+// current row for the board's date and chosen meal through the run protocol, so that once
+// it is printed the change-only run no longer counts it (a closed preview records
+// nothing). The board also marks the rows whose tray changed since its sticker was last
+// printed (for the chosen meal and the board's date), on any PC of the kitchen, and the
+// rows whose last claim nobody confirmed ("พิมพ์แล้วหรือไม่ ไม่ทราบ").
 #include <QStringList>
 
 class QAction;
@@ -20,7 +22,7 @@ QAction* InstallBoardReprint(BoardTab& board);
 QStringList MarkChangedRows(BoardTab& board);
 
 // Prints the sticker of the admission on the board's current row. Throws DbError,
-// ReportError, KitchenError (no row, no meal chosen), RunRecordError.
+// ReportError, KitchenError (no row, no meal chosen), StoreError.
 void ReprintCurrentSticker(BoardTab& board);
 
 } // namespace galloran

@@ -1,7 +1,9 @@
 #include "kitchen/FoodPrinting.h"
 
 #include "data/QueryHelpers.h"
+#include "kitchen/BoardReprint.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/WindowRuns.h"
 #include "kitchen/core/FoodPrints.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/ReportPrint.h"
@@ -41,6 +43,16 @@ void print(const FoodPrint& p)
                          v.value(5), v.value(6), v.value(7), v.value(8), v.value(9));
 }
 
+// Stickers go through the run protocol: what the accepted print showed is recorded in
+// the kitchen store (a closed preview records nothing); the board's marks follow.
+void printStickers(BoardTab& board, const FoodPrint& p, const QDate& date, const QString& cause,
+                   const QStringList& wholeWards = {})
+{
+    WindowRun run;
+    RunTemplateStickers(run, WindowTemplateBuild(), p.report, p.values, date, cause, wholeWards);
+    MarkChangedRows(board);
+}
+
 } // namespace
 
 // Each button computes the weekday, reads the board's ward (an unknown one stops the
@@ -53,7 +65,8 @@ void cxButton1Click(BoardTab& board)
     const QString ward = BoardWardValue(board.ward_select->shownText());
     const QString meal = askMeal();
     const QString bed = askBed();
-    print(WardStickers(date, weekday, ward, meal, bed));
+    printStickers(board, WardStickers(date, weekday, ward, meal, bed), date,
+                  QStringLiteral("run"), WholeWardsOf(board.ward_select->shownText(), meal, bed));
 }
 
 void cxButton4Click(BoardTab& board)
@@ -71,7 +84,8 @@ void cxButton4Click(BoardTab& board)
     const QString weekday = WeekdayNumber(date);
     const QString ward = BoardWardValue(board.ward_select->shownText());
     const QString meal = askMeal();
-    print(TickedStickers(date, weekday, ward, meal, ticked));
+    printStickers(board, TickedStickers(date, weekday, ward, meal, ticked), date,
+                  QStringLiteral("ticked"));
 }
 
 void cxButton2Click(BoardTab& board)

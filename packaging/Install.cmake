@@ -101,7 +101,7 @@ install(FILES ${GALLORAN_SOURCE_PACKAGING}/${GALLORAN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GALLORAN_SOURCE_PACKAGING}/${GALLORAN_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES db/schema.sql db/demo.sql db/templates.sql
+install(FILES db/schema.sql db/demo.sql db/templates.sql db/kitchen-store.sql
         DESTINATION ${CMAKE_INSTALL_DATADIR}/galloran)
 install(FILES ${GALLORAN_SOURCE_PACKAGING}/copyright ${GALLORAN_GENERATED_DIR}/changelog.gz
               README.md docs/report-layouts.md

@@ -37,7 +37,7 @@ PrintOutput& printOutput()
     return slot.get();
 }
 
-void showPreview(const PageModel& pages, const QString& title)
+std::optional<QString> showPreview(const PageModel& pages, const QString& title)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
@@ -69,12 +69,18 @@ void showPreview(const PageModel& pages, const QString& title)
                 paintError = ErrorText(e);
         }
     });
-    ExecModal(&dialog);
+    const int result = ExecModal(&dialog);
     if (paintError)
         throw ReportError(*paintError);
+    // The preview accepts only after the user printed from it.
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                         : printer.printerName();
 }
 
-void printWithParams(const QString& reportName, const QStringList& values)
+std::optional<BuiltReport> buildAsking(const QString& reportName, const QStringList& values,
+                                       const BuildOptions& baseOptions)
 {
     const std::unique_ptr<PreparedReport> prepared =
         PreparedReport::prepareIfFound(reportName, values);
@@ -82,7 +88,7 @@ void printWithParams(const QString& reportName, const QStringList& values)
         // The message has two lines; Qt breaks lines at LF (a lone CR shows no break).
         ShowMessage(QStringLiteral("Report ") + reportName +
                     QStringLiteral(" Not found !!!!\nPlease contact system administrator"));
-        return;
+        return std::nullopt;
     }
     // The questions come before the build, which never asks: the template's date range
     // (the values spliced still come from P1..P10)...
@@ -91,21 +97,26 @@ void printWithParams(const QString& reportName, const QStringList& values)
     // No rows: a preview would only show (and print) a blank page.
     if (prepared->load(values, form.answers()) == 0) {
         ShowMessage(QStringLiteral("ไม่มีข้อมูลสำหรับพิมพ์"));
-        return;
+        return std::nullopt;
     }
     // ... and on a part-used sticker sheet the first label, before the preview.
-    BuildOptions options;
+    BuildOptions options = baseOptions;
     const ReportLayout& layout = prepared->layout();
     if (!printOutput() && layout.labels) {
         const int layoutStart = layout.labels->startAt;
         const std::optional<int> start = AskStartLabel(*layout.labels, layoutStart);
         if (!start)
-            return; // nothing is printed
+            return std::nullopt; // nothing is printed
         if (*start != layoutStart)
             options.startLabel = *start;
     }
-    const BuiltReport built = prepared->paginate(options);
-    ShowReportPages(built.pages, built.name);
+    return prepared->paginate(options);
+}
+
+void printWithParams(const QString& reportName, const QStringList& values)
+{
+    if (const std::optional<BuiltReport> built = buildAsking(reportName, values, {}))
+        ShowReportPages(built->pages, built->name);
 }
 
 } // namespace
@@ -121,12 +132,25 @@ void PrintReportWithParam(const QString& ReportName, const QString& P1, const QS
     printWithParams(ReportName, values);
 }
 
-void ShowReportPages(const PageModel& pages, const QString& title)
+std::optional<BuiltReport> BuildReportAsking(const QString& ReportName,
+                                             const QStringList& values,
+                                             const BuildOptions& options)
 {
-    if (printOutput())
+    QStringList ten = values.mid(0, 10);
+    while (ten.size() < 10)
+        ten << QString();
+    if (interceptor() && interceptor()(ReportName, ten))
+        return std::nullopt;
+    return buildAsking(ReportName, ten, options);
+}
+
+std::optional<QString> ShowReportPages(const PageModel& pages, const QString& title)
+{
+    if (printOutput()) {
         printOutput()(pages);
-    else
-        showPreview(pages, title);
+        return QString();
+    }
+    return showPreview(pages, title);
 }
 
 std::optional<int> AskStartLabel(const LabelGrid& labels, int current)

@@ -30,8 +30,21 @@ void PrintReportWithParam(const QString& ReportName, const QString& P1 = {}, con
                           const QString& P9 = {}, const QString& P10 = {});
 
 // Shows built pages in the modal preview from which the user prints (one print job), or
-// hands them to the output set with SetPrintOutput().
-void ShowReportPages(const PageModel& pages, const QString& title);
+// hands them to the output set with SetPrintOutput(). Returns where they were printed
+// (the printer's name, or the PDF file; "" for the output set with SetPrintOutput()), or
+// nothing when the preview was closed without printing: the preview is accepted only
+// after a print.
+std::optional<QString> ShowReportPages(const PageModel& pages, const QString& title);
+
+// The window's build of a template, as PrintReportWithParam builds it before its preview:
+// the print interceptor first, the "not found" and "no data" messages, the template's
+// date range and the start-label question of a label layout, then the build with
+// `options` (its start label the person's). Nothing when there is nothing to show: the
+// print was intercepted, the template is missing, it has no rows, or the person cancelled
+// a question.
+std::optional<BuiltReport> BuildReportAsking(const QString& ReportName,
+                                             const QStringList& values,
+                                             const BuildOptions& options = {});
 
 // The "start at label N" question of a label layout's print: the first label to use on
 // the first sheet (1 .. labels on a sheet), starting at `current`; empty when cancelled.

@@ -12,18 +12,25 @@
 //                  the sticker whose QR code reads TEXT was printed; TEXT must have the
 //                  form GLN1|AN|MEAL|YYYY-MM-DD|8 lower-case hex digits
 //
-// A sticker run (whole or change-only) is written to the run record (an SQLite file,
-// default ~/.local/share/galloran/meal-runs.sqlite) after its pages were sent.
+//   galloran-print --import-run-record FILE : moves an earlier version's run record (an
+//                  SQLite file) into the kitchen store of the settings (idempotent)
+//   galloran-print --store-sql [SCHEMA] : the administrator's SQL of the MariaDB store
+//
+// A sticker run (whole or change-only) claims its trays in the kitchen store (the
+// settings file's [KITCHEN] STORE: an SQLite file, by default
+// ~/.local/share/galloran/kitchen.sqlite, or the hospital's MariaDB shared by every PC)
+// before its pages are sent, and confirms them once they were sent (kitchen/core/
+// RunProtocol.h). --run-record FILE names another SQLite store file.
 //
 // A PDF is written as a new file beside FILE and renamed over it once whole: a link at
 // FILE is replaced, not followed, and a PDF that cannot be written whole (a full disk)
-// leaves FILE as it was, is named in the message, and records no run.
+// leaves FILE as it was, is named in the message, and its trays' claims are released.
 //
 // Progress goes to standard error; nothing ever opens a dialog (a template that asks the
 // user fails: its first two parameters have date defaults, or its layout calls a function
 // with a dialog). Exit status: 0 every page produced (--check-qr: the sticker is
-// current); 1 the database, a template (also one that asks), the output or the run
-// record failed; 2 a bad option, an unknown meal or ward, a text that is no sticker code;
+// current); 1 the database, a template (also one that asks), the output or the kitchen
+// store failed; 2 a bad option, an unknown meal or ward, a text that is no sticker code;
 // 3 nothing to print (no chosen ward has an order for the meal; --changes-only: no change
 // since the last run); 4 --check-qr: the sticker is not current (changed, moved, pulled,
 // or no order for its meal and date); 5 --check-qr: the hospital has no admission with
@@ -38,13 +45,17 @@
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
+#include "kitchen/core/RunProtocol.h"
+#include "kitchen/core/store/Ledger.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/store/KitchenStore.h"
 #include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/ReportError.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <memory>
@@ -137,21 +148,54 @@ QList<WardEntry> resolveWards(const QString& text)
 }
 
 struct Options {
-    QCommandLineOption meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord;
+    QCommandLineOption meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
+        importRecord;
 };
 
-void connect(const QCommandLineParser& p, const Options& o, TDSDM& dm)
+QStringList codesOf(const QList<WardEntry>& wards)
+{
+    QStringList out;
+    for (const WardEntry& w : wards)
+        out << w.ward;
+    return out;
+}
+
+QString settingsFile(const QCommandLineParser& p, const Options& o)
 {
     const QString ini = p.isSet(o.settings) ? p.value(o.settings) : DefaultConnectionIniFile();
     if (!QFileInfo::exists(ini))
         throw Stop{Failed, QStringLiteral("connection settings file %1 not found").arg(ini)};
-    dm.connection_ini_file = ini;
+    return ini;
+}
+
+void connect(const QCommandLineParser& p, const Options& o, TDSDM& dm)
+{
+    dm.connection_ini_file = settingsFile(p, o);
     dm.CheckConnection();
 }
 
-QString recordFile(const QCommandLineParser& p, const Options& o)
+// The kitchen store of the settings file, or the SQLite file of --run-record.
+std::unique_ptr<KitchenStore> openStore(const QCommandLineParser& p, const Options& o)
 {
-    return p.isSet(o.runRecord) ? p.value(o.runRecord) : DefaultRunRecordFile();
+    StoreSettings settings = ReadStoreSettings(settingsFile(p, o));
+    if (p.isSet(o.runRecord)) {
+        if (p.value(o.runRecord).trimmed().isEmpty())
+            throw Stop{Usage, QStringLiteral("--run-record needs a file name")};
+        if (settings.engine != StoreEngine::Sqlite)
+            throw Stop{Usage, QStringLiteral("--run-record names an SQLite store file, but this "
+                                             "PC's kitchen store is on MariaDB ([KITCHEN] STORE)")};
+        settings.file = p.value(o.runRecord);
+    }
+    return OpenKitchenStore(settings);
+}
+
+// The trays whose claim nobody confirmed, one line each, for the person who reads the
+// job's output.
+void sayUnconfirmed(const QList<LedgerRow>& claims)
+{
+    for (const LedgerRow& r : claims)
+        say(QStringLiteral("ward %1 bed %2 AN %3: %4")
+                .arg(r.tray.ward, r.tray.bed, r.tray.an, UnconfirmedText(r)));
 }
 
 int checkQr(const QCommandLineParser& p, const Options& o)
@@ -162,8 +206,8 @@ int checkQr(const QCommandLineParser& p, const Options& o)
                               .arg(p.value(o.checkQr))};
     TDSDM dm;
     connect(p, o, dm);
-    RunRecord record(recordFile(p, o));
-    const TrayQrAnswer answer = CheckTrayQr(record, p.value(o.checkQr));
+    const auto store = openStore(p, o);
+    const TrayQrAnswer answer = CheckTrayQr(*store, p.value(o.checkQr));
     std::printf("%s\n", qPrintable(answer.text));
     switch (answer.status) {
     case TrayQrStatus::Current:
@@ -176,42 +220,40 @@ int checkQr(const QCommandLineParser& p, const Options& o)
     return Outdated;
 }
 
-QStringList codesOf(const QList<WardEntry>& wards)
+int importRecord(const QCommandLineParser& p, const Options& o)
 {
-    QStringList out;
-    for (const WardEntry& w : wards)
-        out << w.ward;
-    return out;
+    const auto store = openStore(p, o);
+    const ImportResult r =
+        ImportRunRecord(*store, p.value(o.importRecord), GetLocalComputerName());
+    say(QStringLiteral("%1: %2 rows of %3 trays taken over, %4 trays were in the store already")
+            .arg(store->where())
+            .arg(r.rows)
+            .arg(r.trays)
+            .arg(r.skippedTrays));
+    return Ok;
 }
 
-int changesOnly(const QCommandLineParser& p, const Options& o, const QString& meal,
-                const QDate& day, const QList<WardEntry>& wards, const PrintTarget& target)
+int changesOnly(RunContext& ctx, const QCommandLineParser& p, const Options& o,
+                const QString& meal, const QDate& day, const QList<WardEntry>& wards)
 {
-    RunRecord record(recordFile(p, o));
-    // The record stays locked from reading the last run to writing this one: a second
-    // run at the same time waits and then finds these changes already printed.
-    RunRecord::Lock lock(record);
     const QStringList codes = p.value(o.wards) == u"all" ? QStringList() : codesOf(wards);
-    const QList<TrayChange> changes = ChangesSinceLastRun(record, meal, day, codes);
-    if (changes.isEmpty())
+    const RunOutcome out = RunChangesOnly(ctx, meal, day, codes);
+    sayUnconfirmed(out.unconfirmed);
+    if (out.changes.isEmpty())
         throw Stop{Nothing, QStringLiteral("no changes since the last run: nothing printed")};
     QHash<TrayChangeKind, int> byKind;
-    for (const TrayChange& c : changes) {
+    for (const TrayChange& c : out.changes) {
         ++byKind[c.kind];
         say(QStringLiteral("%1 ward %2 bed %3 AN %4")
                 .arg(ChangeKindText(c.kind), c.now.ward, c.now.bed, c.now.an));
     }
-    const PageModel pages = BuildChangeRun(changes, meal, day);
-    SendPages(pages, target, ChangeStickerTemplate());
-    record.write(meal, day, RecordAfter(changes));
-    lock.commit();
     say(QStringLiteral("%1 changes (%2 new, %3 changed, %4 moved, %5 pull), %6 pages sent to %7")
-            .arg(changes.size())
+            .arg(out.changes.size())
             .arg(byKind.value(TrayChangeKind::New))
             .arg(byKind.value(TrayChangeKind::Changed))
             .arg(byKind.value(TrayChangeKind::Moved))
             .arg(byKind.value(TrayChangeKind::Pull))
-            .arg(pages.pages.size())
+            .arg(out.pages)
             .arg(p.value(o.to)));
     return Ok;
 }
@@ -220,6 +262,8 @@ int run(const QCommandLineParser& p, const Options& o)
 {
     if (p.isSet(o.checkQr))
         return checkQr(p, o);
+    if (p.isSet(o.importRecord))
+        return importRecord(p, o);
     const QCommandLineOption& meal = o.meal;
     const QCommandLineOption& date = o.date;
     const QCommandLineOption& wards = o.wards;
@@ -254,6 +298,7 @@ int run(const QCommandLineParser& p, const Options& o)
 
     TDSDM dm;
     connect(p, o, dm);
+    const auto store = openStore(p, o);
 
     MealRunRequest request;
     request.kind = kind;
@@ -265,27 +310,17 @@ int run(const QCommandLineParser& p, const Options& o)
             .arg(onlyChanges ? QStringLiteral("changes only") : p.value(what), request.meal,
                  day.toString(Qt::ISODate), request.weekday)
             .arg(request.wards.size()));
+    TargetSink sink(*target);
+    RunContext ctx{*store, sink, GetLocalComputerName(), say};
     if (onlyChanges)
-        return changesOnly(p, o, request.meal, day, request.wards, *target);
+        return changesOnly(ctx, p, o, request.meal, day, request.wards);
 
-    const MealRunResult result = BuildMealRun(request, say);
-    if (result.pages.pages.isEmpty())
+    const RunOutcome out = RunStickers(ctx, request);
+    if (out.run.pages.pages.isEmpty())
         throw Stop{Nothing,
                    QStringLiteral("nothing to print: no chosen ward has an order for this meal")};
-    SendPages(result.pages, *target, MealRunTemplate(kind));
-    say(QStringLiteral("%1 pages sent to %2").arg(result.pages.pages.size()).arg(p.value(to)));
-    if (kind == MealRunKind::Stickers) {
-        // What the stickers showed, for the change-only runs that follow.
-        try {
-            RunRecord record(recordFile(p, o));
-            RecordStickerRun(record, request.meal, day, codesOf(request.wards));
-        } catch (const RunRecordError& e) {
-            throw Stop{
-                Failed,
-                QStringLiteral("the stickers were printed, but the run record was not written: ") +
-                    e.message()};
-        }
-    }
+    sayUnconfirmed(out.unconfirmed);
+    say(QStringLiteral("%1 pages sent to %2").arg(out.pages).arg(p.value(to)));
     return Ok;
 }
 
@@ -306,8 +341,8 @@ int main(int argc, char** argv)
         "written as a new file and renamed over FILE once whole: a link at FILE is replaced, not "
         "followed; a PDF that cannot be written whole (a full disk) leaves FILE as it was.\nExit "
         "status: 0 every page produced (--check-qr: current); 1 database, template (also one "
-        "that asks the user: it needs the window), output (the message names the file) or run "
-        "record failure, no run recorded; 2 bad option, unknown meal or ward, a --check-qr text "
+        "that asks the user: it needs the window), output (the message names the file) or kitchen "
+        "store failure, nothing recorded as printed; 2 bad option, unknown meal or ward, a --check-qr text "
         "that is no sticker code; 3 nothing to print (--changes-only: no change); 4 --check-qr: "
         "the sticker is not current (changed, moved, pulled, or no order for its meal and "
         "date); 5 --check-qr: unknown admission (no admission has the code's AN)."));
@@ -337,9 +372,19 @@ int main(int argc, char** argv)
         QStringLiteral("TEXT"));
     const QCommandLineOption runRecord(
         QStringLiteral("run-record"),
-        QStringLiteral("The run record file (default: the program's data folder)."),
+        QStringLiteral("The SQLite kitchen store file (default: the settings' [KITCHEN] store)."),
         QStringLiteral("FILE"));
-    p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
+    const QCommandLineOption importRecord(
+        QStringLiteral("import-run-record"),
+        QStringLiteral("Move an earlier version's run record (SQLite file) into the kitchen "
+                       "store; running it again adds nothing."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption storeSql(
+        QStringLiteral("store-sql"),
+        QStringLiteral("Print the SQL an administrator runs to create the kitchen store on MariaDB "
+                       "(schema name as argument, default galloran_kitchen)."));
+    p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
+                  importRecord, storeSql});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
         return Usage;
@@ -350,6 +395,19 @@ int main(int argc, char** argv)
     }
     if (p.isSet(QStringLiteral("version"))) {
         std::printf("galloran-print %s\n", GALLORAN_VERSION_STRING);
+        return Ok;
+    }
+    if (p.isSet(storeSql)) {
+        // The administrator's SQL for the MariaDB store (the default schema name unless
+        // one is given): written from the migrations this program applies.
+        const QStringList args = p.positionalArguments();
+        const QString schema = args.isEmpty() ? QStringLiteral("galloran_kitchen") : args.first();
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+        if (args.size() > 1 || !identifier.match(schema).hasMatch()) {
+            say(QStringLiteral("--store-sql takes one schema name (letters, digits and _)"));
+            return Usage;
+        }
+        std::fputs(StoreAdministratorSql(schema).toUtf8().constData(), stdout);
         return Ok;
     }
     core.reset();
@@ -367,8 +425,8 @@ int main(int argc, char** argv)
     // functions that ask the user get no dialog here: a layout calling one fails.
     RegisterReportFunctions();
     try {
-        return run(p,
-                   Options{meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord});
+        return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr,
+                              runRecord, importRecord});
     } catch (const Stop& s) {
         say(oneLine(s.message));
         return s.status;

@@ -1,5 +1,7 @@
 #include "kitchen/core/FoodPrints.h"
 
+#include "kitchen/core/MealRun.h"
+
 #include "data/QueryHelpers.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/KitchenQueries.h"
@@ -99,6 +101,20 @@ FoodPrint FoodList(const QDate& date, const QString& weekday, const QString& war
 {
     return {QStringLiteral("IPD-Nutrition-List-Summary-1-korvan"),
             {ward, meal, weekday, ward, bed, dateValue(date)}};
+}
+
+QStringList WholeWardsOf(const QString& wardName, const QString& meal, const QString& bed)
+{
+    if (isAllOrEmpty(meal) || bed != u"%")
+        return {};
+    if (!isAllOrEmpty(wardName)) {
+        const std::optional<QString> code = WardCode(wardName);
+        return code ? QStringList{*code} : QStringList();
+    }
+    QStringList out;
+    for (const WardEntry& w : AllWards())
+        out << w.ward;
+    return out;
 }
 
 } // namespace galloran

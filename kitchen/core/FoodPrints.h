@@ -50,4 +50,10 @@ FoodPrint TickedStickers(const QDate& date, const QString& weekday, const QStrin
 FoodPrint FoodList(const QDate& date, const QString& weekday, const QString& ward,
                    const QString& meal, const QString& bed);
 
+// The ward codes a whole-ward sticker print covers completely: the ward of the board's
+// ward box (`wardName`; every ward when it is empty or "ALL"), when the print is of one
+// meal for every bed type (`meal`, `bed`: values as above); none otherwise. The run
+// protocol records the trays of those wards it did not print as no longer served.
+QStringList WholeWardsOf(const QString& wardName, const QString& meal, const QString& bed);
+
 } // namespace galloran

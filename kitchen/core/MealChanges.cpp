@@ -8,6 +8,7 @@
 #include "reports/core/ReportBuild.h"
 #include "reports/core/ReportDeclarations.h"
 #include "reports/core/functions/ContextFunctions.h"
+#include "kitchen/core/store/Ledger.h"
 #include "thai/ThaiDate.h"
 
 #include <QFile>
@@ -81,7 +82,8 @@ QString kindCode(TrayChangeKind kind)
     return {};
 }
 
-MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, const QDate& date)
+MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, const QDate& date,
+                       const QList<LedgerRow>& unconfirmed = {})
 {
     const QString mealName =
         GetSQLVariantData(QStringLiteral("select name from meal where meal=\"") + SqlText(meal) +
@@ -111,6 +113,14 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
                                              : QString(),
              c.reason, detailText(c), TrayQrText(s.an, meal, date, TrayFingerprint(s)),
              s.npo ? QStringLiteral("Y") : QString()});
+    }
+    for (const LedgerRow& u : unconfirmed) {
+        const TrayState& s = u.tray;
+        t.appendRow({QStringLiteral("UNKNOWN"), QStringLiteral("พิมพ์แล้วหรือไม่ ไม่ทราบ"), s.ward,
+                     s.wardName.isEmpty() ? s.ward : s.wardName, s.bed, s.ptname, s.hn, s.an, meal,
+                     mealName, dateText, s.diet, s.remark, QString(), QString(), QString(),
+                     ClaimedByText(u) + QStringLiteral("  ") + orderText(s), QString(),
+                     s.npo ? QStringLiteral("Y") : QString()});
     }
     t.clearChanges();
     return t;
@@ -165,15 +175,9 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
     MemoryTable t;
     GetSQLData(sql, t);
     QList<TrayState> out;
-    QSet<QString> seen;
     for (int r = 0; r < t.rowCount(); ++r) {
         TrayState s;
         s.an = t.text(r, 0);
-        // Two orders of one admission for one meal: the sticker run prints both, the
-        // record keeps the first.
-        if (seen.contains(s.an))
-            continue;
-        seen.insert(s.an);
         s.hn = t.text(r, 1);
         s.ptname = t.text(r, 2);
         s.ward = t.text(r, 3);
@@ -184,6 +188,11 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
         s.remark = t.text(r, 8);
         out << s;
     }
+    // Two orders of one admission for one meal are two stickers: each its own tray,
+    // numbered in the order the orders were made.
+    QHash<QString, int> orders;
+    for (TrayState& s : out)
+        s.orderNo = ++orders[s.an];
     return out;
 }
 
@@ -212,8 +221,8 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
     QList<TrayChange> out;
     QSet<QString> now;
     for (const TrayState& s : current) {
-        now.insert(s.an);
-        const auto it = printed.constFind(s.an);
+        now.insert(TrayKey(s));
+        const auto it = printed.constFind(TrayKey(s));
         TrayChange c;
         c.now = s;
         if (it == printed.cend() || !it->served) {
@@ -240,12 +249,12 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
         c.kind = TrayChangeKind::Pull;
         c.now = *it;
         c.before = *it;
-        c.reason = reasonOfAbsence ? reasonOfAbsence(it.key()) : QString();
+        c.reason = reasonOfAbsence ? reasonOfAbsence(it->an) : QString();
         out << c;
     }
     std::sort(out.begin(), out.end(), [](const TrayChange& a, const TrayChange& b) {
-        return std::make_tuple(a.now.ward, bedKey(a.now.bed), a.now.an) <
-               std::make_tuple(b.now.ward, bedKey(b.now.bed), b.now.an);
+        return std::make_tuple(a.now.ward, bedKey(a.now.bed), a.now.an, a.now.orderNo) <
+               std::make_tuple(b.now.ward, bedKey(b.now.bed), b.now.an, b.now.orderNo);
     });
     return out;
 }
@@ -254,22 +263,22 @@ namespace
 {
 
 // The changes since the last run, against the trays of `wards` now. With `readWardsOnly`
-// only those wards' trays are read and only their printed admissions are compared;
-// otherwise every ward is read, so a move is seen in both wards.
-QList<TrayChange> changesSince(const RunRecord& record, const QString& meal, const QDate& date,
-                               const QStringList& wards, bool readWardsOnly)
+// only those wards' trays are read and only their printed trays are compared; otherwise
+// every ward is read, so a move is seen in both wards.
+QList<TrayChange> changesSince(const QHash<QString, TrayState>& printed, const QString& meal,
+                               const QDate& date, const QStringList& wards, bool readWardsOnly)
 {
-    const QHash<QString, TrayState> printed = record.last(meal, date);
     const QList<TrayState> current =
         CurrentTrays(meal, date, readWardsOnly ? wards : QStringList());
-    // Why a printed admission has no tray now, asked once for all of them.
+    // Why a printed tray is not there now, asked once for all of them.
     QStringList absent;
     QSet<QString> now;
     for (const TrayState& s : current)
-        now.insert(s.an);
+        now.insert(TrayKey(s));
     for (auto it = printed.cbegin(); it != printed.cend(); ++it)
-        if (it->served && !now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)))
-            absent << it.key();
+        if (it->served && !now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)) &&
+            !absent.contains(it->an))
+            absent << it->an;
     QSet<QString> discharged;
     if (!absent.isEmpty()) {
         const QStringList gone = GetSQLStringList(
@@ -285,16 +294,28 @@ QList<TrayChange> changesSince(const RunRecord& record, const QString& meal, con
 
 } // namespace
 
-QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal,
-                                      const QDate& date, const QStringList& wards)
+QList<TrayChange> ChangesSince(const QHash<QString, TrayState>& printed, const QString& meal,
+                               const QDate& date, const QStringList& wards)
 {
-    return changesSince(record, meal, date, wards, /*readWardsOnly=*/false);
+    return changesSince(printed, meal, date, wards, /*readWardsOnly=*/false);
 }
 
-QList<TrayChange> ChangesInWardSinceLastRun(const RunRecord& record, const QString& meal,
+QList<TrayChange> ChangesInWardSince(const QHash<QString, TrayState>& printed,
+                                     const QString& meal, const QDate& date, const QString& ward)
+{
+    return changesSince(printed, meal, date, {ward}, /*readWardsOnly=*/true);
+}
+
+QList<TrayChange> ChangesSinceLastRun(KitchenStore& store, const QString& meal,
+                                      const QDate& date, const QStringList& wards)
+{
+    return ChangesSince(LedgerView(store.ledger(meal, date)).printed(), meal, date, wards);
+}
+
+QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& meal,
                                             const QDate& date, const QString& ward)
 {
-    return changesSince(record, meal, date, {ward}, /*readWardsOnly=*/true);
+    return ChangesInWardSince(LedgerView(store.ledger(meal, date)).printed(), meal, date, ward);
 }
 
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes)
@@ -308,25 +329,21 @@ QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes)
     return out;
 }
 
-QList<TrayState> RecordAfter(const QList<TrayChange>& changes)
+TrayState StateAfter(const TrayChange& c)
 {
-    QList<TrayState> out;
-    for (const TrayChange& c : changes) {
-        TrayState s = c.now;
-        if (c.kind == TrayChangeKind::Pull && !c.now.npo)
-            s.served = false; // discharged or order cancelled: no tray goes any more
-        out << s;
-    }
-    return out;
+    TrayState s = c.now;
+    if (c.kind == TrayChangeKind::Pull && !c.now.npo)
+        s.served = false; // discharged or order cancelled: no tray goes any more
+    return s;
 }
 
-QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed,
-                                    const QList<TrayState>& trays, const QStringList& wards)
+QList<TrayState> LeftOutTrays(const QHash<QString, TrayState>& printed,
+                              const QList<TrayState>& trays, const QStringList& wards)
 {
-    QList<TrayState> out = trays;
+    QList<TrayState> out;
     QSet<QString> now;
     for (const TrayState& s : trays)
-        now.insert(s.an);
+        now.insert(TrayKey(s));
     for (auto it = printed.cbegin(); it != printed.cend(); ++it) {
         if (it->served && wards.contains(it->ward) && !now.contains(it.key())) {
             TrayState s = *it;
@@ -335,17 +352,6 @@ QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed,
         }
     }
     return out;
-}
-
-void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date,
-                      const QStringList& wards)
-{
-    if (wards.isEmpty())
-        return;
-    RunRecord::Lock lock(record);
-    const QHash<QString, TrayState> printed = record.last(meal, date);
-    record.write(meal, date, RecordAfterFullRun(printed, CurrentTrays(meal, date, wards), wards));
-    lock.commit();
 }
 
 QString ChangeSummaryTemplate()
@@ -358,14 +364,16 @@ QString ChangeStickerTemplate()
     return QStringLiteral("IPD-Meal-Changes-Sticker-1-korvan");
 }
 
-PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date)
+PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date,
+                         const QList<LedgerRow>& unconfirmed)
 {
     PageModel out;
     out.layoutName = ChangeStickerTemplate();
     if (changes.isEmpty())
         return out;
     const MemoryTable rows = changeRows(changes, meal, date);
-    const PageModel summary = buildFromRows(ChangeSummaryTemplate(), rows);
+    const PageModel summary =
+        buildFromRows(ChangeSummaryTemplate(), changeRows(changes, meal, date, unconfirmed));
     const PageModel stickers = buildFromRows(ChangeStickerTemplate(), rows);
     out.landscape = summary.landscape;
     out.pages = summary.pages + stickers.pages;
@@ -393,7 +401,7 @@ std::optional<TrayQr> ParseTrayQr(const QString& text)
     return TrayQr{m.captured(1), m.captured(2), date, m.captured(4)};
 }
 
-TrayQrAnswer CheckTrayQr(const RunRecord& record, const QString& text)
+TrayQrAnswer CheckTrayQr(KitchenStore& store, const QString& text)
 {
     const auto qr = ParseTrayQr(text);
     if (!qr)
@@ -409,35 +417,44 @@ TrayQrAnswer CheckTrayQr(const RunRecord& record, const QString& text)
         return {TrayQrStatus::UnknownAdmission, QStringLiteral("unknown admission")};
     const bool discharged = !admission.value(0, 1).isNull();
 
-    const QList<TrayState> all = CurrentTrays(qr->meal, qr->date);
-    const auto it =
-        std::find_if(all.cbegin(), all.cend(), [&](const TrayState& s) { return s.an == qr->an; });
-    if (it != all.cend() && TrayFingerprint(*it) == qr->fingerprint)
-        return {TrayQrStatus::Current, QStringLiteral("current")};
-    const auto printed = record.printedWith(qr->an, qr->meal, qr->date, qr->fingerprint);
-    if (it == all.cend()) {
+    // The admission's trays now: one per order.
+    QList<TrayState> trays;
+    for (const TrayState& s : CurrentTrays(qr->meal, qr->date))
+        if (s.an == qr->an)
+            trays << s;
+    for (const TrayState& s : trays)
+        if (TrayFingerprint(s) == qr->fingerprint)
+            return {TrayQrStatus::Current, QStringLiteral("current")};
+    const auto printed = store.printedWith(qr->an, qr->meal, qr->date, qr->fingerprint);
+    if (trays.isEmpty()) {
         if (discharged)
             return notCurrent(QStringLiteral("PULL: จำหน่ายแล้ว"));
         // An order was cancelled only when a sticker of it was printed: without one, the
         // admission simply has no order for this meal and date (a date the ward never
         // ordered for, a meal code of no meal).
-        if (printed || record.last(qr->meal, qr->date).contains(qr->an))
+        if (printed || !store.ledgerOf(qr->an, qr->meal, qr->date).isEmpty())
             return notCurrent(QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร"));
         return notCurrent(QStringLiteral("NO ORDER: ไม่มีคำสั่งอาหารมื้อนี้ของวันที่ ") +
                           qr->date.toString(QStringLiteral("yyyy-MM-dd")) +
                           QStringLiteral(" และไม่มีบันทึกการพิมพ์สติกเกอร์นี้"));
     }
+    // The tray of the printed order, or the admission's first when the code is unknown.
+    const TrayState* now = &trays.first();
+    if (printed)
+        for (const TrayState& s : trays)
+            if (s.orderNo == printed->tray.orderNo)
+                now = &s;
     if (!printed)
-        return notCurrent(QStringLiteral("CHANGED: now ") + placeText(*it) + QStringLiteral(", ") +
-                          orderText(*it) +
-                          QStringLiteral(" (the printed order is not in the run record)"));
-    if (!samePlace(*it, *printed))
-        return notCurrent(QStringLiteral("MOVED: ") + placeText(*printed) + QStringLiteral(" -> ") +
-                          placeText(*it));
-    if (it->npo && !printed->npo)
+        return notCurrent(QStringLiteral("CHANGED: now ") + placeText(*now) +
+                          QStringLiteral(", ") + orderText(*now) +
+                          QStringLiteral(" (the printed order is not in the ledger)"));
+    if (!samePlace(*now, printed->tray))
+        return notCurrent(QStringLiteral("MOVED: ") + placeText(printed->tray) +
+                          QStringLiteral(" -> ") + placeText(*now));
+    if (now->npo && !printed->tray.npo)
         return notCurrent(QStringLiteral("PULL: งดอาหาร (NPO)"));
-    return notCurrent(QStringLiteral("CHANGED: ") + orderText(*it) + QStringLiteral("  เดิม: ") +
-                      orderText(*printed));
+    return notCurrent(QStringLiteral("CHANGED: ") + orderText(*now) + QStringLiteral("  เดิม: ") +
+                      orderText(printed->tray));
 }
 
 } // namespace galloran

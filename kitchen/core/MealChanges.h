@@ -8,8 +8,11 @@
 //     GLN1|<AN>|<meal code>|<yyyy-mm-dd>|<fingerprint>
 // "GLN1" names the format; the fingerprint is TrayFingerprint() of the printed ward, bed,
 // diet and remark (8 lower-case hex digits).
+//
+// "Last printed" is the kitchen store's ledger (kitchen/core/store), shared by every PC
+// of the kitchen; trays are orders: an admission with two orders for a meal has two.
 #include "kitchen/core/MealRun.h"
-#include "kitchen/core/RunRecord.h"
+#include "kitchen/core/store/KitchenStore.h"
 #include "reports/engine/PageModel.h"
 
 #include <QDate>
@@ -21,9 +24,9 @@
 namespace galloran
 {
 
-// The trays as a sticker run would print them now: every undischarged admission with an
-// order for the meal and the weekday of `date`, of `wards` (every ward when empty), in
-// ward, bed and AN order. Throws DbError.
+// The trays as a sticker run would print them now: every order of an undischarged
+// admission for the meal and the weekday of `date`, of `wards` (every ward when empty), in
+// ward, bed, AN and order order (orderNo 1, 2, ... per admission). Throws DbError.
 QList<TrayState> CurrentTrays(const QString& meal, const QDate& date,
                               const QStringList& wards = {});
 
@@ -40,51 +43,56 @@ struct TrayChange {
 // "งดส่งถาด").
 QString ChangeKindText(TrayChangeKind kind);
 
-// The changes between the last printed state and the current trays (both for one meal
-// and date, all wards), of the given wards (every ward when empty: a move counts for the
-// ward left and the ward entered). `reasonOfAbsence` gives the pull reason of a printed
-// admission that has no tray now. In ward, bed and AN order of the tray's place now.
+// The changes between the last printed state (per tray key, TrayKey) and the current
+// trays (both for one meal and date, all wards), of the given wards (every ward when
+// empty: a move counts for the ward left and the ward entered). `reasonOfAbsence` gives
+// the pull reason of a printed tray whose admission has no such tray now. In ward, bed
+// and AN order of the tray's place now.
 QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
                             const QList<TrayState>& current, const QStringList& wards,
                             const std::function<QString(const QString& an)>& reasonOfAbsence);
 
-// The changes since the last run of the meal and date in `record`, from the hospital
-// database now. Throws DbError, RunRecordError.
-QList<TrayChange> ChangesSinceLastRun(const RunRecord& record, const QString& meal,
-                                      const QDate& date, const QStringList& wards = {});
+// The changes since the trays were last printed (`printed`, per tray key: the ledger's
+// last states of the meal and date), from the hospital database now. Throws DbError.
+QList<TrayChange> ChangesSince(const QHash<QString, TrayState>& printed, const QString& meal,
+                               const QDate& date, const QStringList& wards = {});
 
-// The changes of one ward's board: as ChangesSinceLastRun for that ward, but reading the
-// trays of that ward only (not the whole hospital's). A patient moved to another ward is
-// no longer on the board and counts as a pull there, not as a move.
-QList<TrayChange> ChangesInWardSinceLastRun(const RunRecord& record, const QString& meal,
+// The changes of one ward's board: as ChangesSince for that ward, but reading the trays of
+// that ward only (not the whole hospital's). A patient moved to another ward is no longer
+// on the board and counts as a pull there, not as a move.
+QList<TrayChange> ChangesInWardSince(const QHash<QString, TrayState>& printed,
+                                     const QString& meal, const QDate& date, const QString& ward);
+
+// ChangesSince and ChangesInWardSince with the last states read from the store's ledger.
+// Throws DbError, StoreError.
+QList<TrayChange> ChangesSinceLastRun(KitchenStore& store, const QString& meal,
+                                      const QDate& date, const QStringList& wards = {});
+QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& meal,
                                             const QDate& date, const QString& ward);
 
 // Per ward code, the number of changes (a move counts in both wards).
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes);
 
-// What the record keeps after the changes were printed: the new state of each tray, and
+// What the ledger keeps of a change once it is printed: the tray's new state, and
 // served = false for a pulled tray that no longer goes (discharged, order cancelled).
-QList<TrayState> RecordAfter(const QList<TrayChange>& changes);
+TrayState StateAfter(const TrayChange& change);
 
-// What the record keeps after a whole-ward sticker run of `wards`: the printed trays, and
-// served = false for every admission last recorded as served in one of those wards that
-// the run left out.
-QList<TrayState> RecordAfterFullRun(const QHash<QString, TrayState>& printed,
-                                    const QList<TrayState>& trays, const QStringList& wards);
-
-// Writes a whole-ward sticker run of `wards` that was just printed to the record: the
-// trays as they are now, and the left-out admissions as no longer served. Throws DbError,
-// RunRecordError.
-void RecordStickerRun(RunRecord& record, const QString& meal, const QDate& date,
-                      const QStringList& wards);
+// The trays a whole-ward sticker run of `wards` left out: every tray last recorded as
+// served in one of those wards that is not among the printed ones (served = false).
+QList<TrayState> LeftOutTrays(const QHash<QString, TrayState>& printed,
+                              const QList<TrayState>& trays, const QStringList& wards);
 
 // The templates of the change-only run.
 QString ChangeSummaryTemplate(); // "IPD-Meal-Changes-Summary-1-korvan"
 QString ChangeStickerTemplate(); // "IPD-Meal-Changes-Sticker-1-korvan"
 
 // The change-only document: the summary page, then one sticker or pull slip per change.
-// Empty pages when there is no change. Throws DbError, ReportError, ReportNotFoundError.
-PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date);
+// The summary also lists `unconfirmed` claims of other runs (a PC that stopped between
+// claiming and printing) as "พิมพ์แล้วหรือไม่ ไม่ทราบ" with the PC and time, for a person to
+// decide (the board's row menu reprints a sticker). Empty pages when there is no change.
+// Throws DbError, ReportError, ReportNotFoundError.
+PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date,
+                         const QList<LedgerRow>& unconfirmed = {});
 
 // The versioned QR text of a tray's sticker.
 QString TrayQrText(const QString& an, const QString& meal, const QDate& date,
@@ -101,7 +109,7 @@ struct TrayQr {
 std::optional<TrayQr> ParseTrayQr(const QString& text);
 
 enum class TrayQrStatus {
-    Current,          // the tray now has the order printed on the sticker
+    Current,          // a tray of the admission now has the order printed on the sticker
     NotCurrent,       // moved, changed, pulled, or no order for the sticker's meal and date
     UnknownAdmission, // the hospital has no admission with the sticker's AN
 };
@@ -113,8 +121,9 @@ struct TrayQrAnswer {
     QString text;
 };
 
-// The answer to a scanned QR text. Throws DbError, RunRecordError; MealRunError when the
-// text is no sticker QR.
-TrayQrAnswer CheckTrayQr(const RunRecord& record, const QString& text);
+// The answer to a scanned QR text, from the hospital's trays now and the kitchen store's
+// ledger (which order was printed with that fingerprint). Throws DbError, StoreError;
+// MealRunError when the text is no sticker QR.
+TrayQrAnswer CheckTrayQr(KitchenStore& store, const QString& text);
 
 } // namespace galloran

@@ -393,6 +393,8 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
 
     BuildOptions options;
     options.startLabel = 2; // label layouts: the first label names the ward
+    if (r.kind == MealRunKind::Stickers)
+        options.prepareRows = FillOrderFingerprints;
     // The template is prepared once for the run (its row, declarations, working files,
     // layout and script engine); each ward builds it with its own values and rows.
     std::unique_ptr<PreparedReport> prepared;
@@ -427,6 +429,8 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
                                 .arg(r.kind == MealRunKind::Stickers ? QStringLiteral("ที่")
                                                                      : QStringLiteral("รายการ"))});
         result.printedWards << w.ward;
+        if (r.kind == MealRunKind::Stickers)
+            result.trays << TraysOfRows(built.data, r.date);
         say(head + QStringLiteral("%1 rows, %2 pages")
                        .arg(built.rows)
                        .arg(result.pages.pages.size() - before));

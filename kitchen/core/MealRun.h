@@ -4,6 +4,7 @@
 // document (one print job). No window code: the all-wards tab and galloran-print use it.
 #include "data/Error.h"
 #include "data/MemoryTable.h"
+#include "kitchen/core/StickerRows.h"
 #include "reports/engine/PageModel.h"
 
 #include <QDate>
@@ -83,6 +84,9 @@ struct MealRunResult {
     PageModel pages;
     QStringList printedWards; // codes of the wards with pages, in order
     QStringList emptyWards;   // codes of the wards without a row (nothing printed for them)
+    // Stickers: the trays the pages show, from the rows they were built from (each row's
+    // order fingerprint filled in by the kitchen, FillOrderFingerprints).
+    QList<PrintedTray> trays;
 };
 
 // Builds the run. Stickers and food lists: ward by ward in the given order, each ward

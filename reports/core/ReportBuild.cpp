@@ -218,6 +218,11 @@ struct PreparedReport::Impl {
             for (int n = 1; n <= 10; ++n)
                 dm->DBPipeLineLinkCDS(n) = MemoryTable();
         built = true;
+        // The caller may complete the rows before the pages are built from them.
+        if (buildOptions.prepareRows) {
+            buildOptions.prepareRows(rows);
+            rows.clearChanges();
+        }
         dm->ReportCDS = rows;
         BuildOptions options = buildOptions;
         options.imageFolder = site;
@@ -229,6 +234,7 @@ struct PreparedReport::Impl {
         result.rows = rows.rowCount();
         result.layout = dm->ppReport();
         result.pages = builder->build(options);
+        result.data = rows;
         return result;
     }
 };

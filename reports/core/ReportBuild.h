@@ -89,6 +89,7 @@ struct BuiltReport {
     int rows = 0; // rows of the report data
     PageModel pages;
     ReportLayout layout; // the loaded layout
+    MemoryTable data;    // the rows the pages were built from
 };
 
 // One template printed with several sets of values, as a run prints it for ward after

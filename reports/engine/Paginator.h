@@ -35,6 +35,10 @@ struct BuildOptions {
     // need not be read at all: GetSQLDataUpTo). Without it a layout with a sub-report
     // cannot be printed.
     std::function<bool(const QString& sql, MemoryTable& rows, qsizetype maxRows)> runQuery;
+    // A template print (reports/ReportPrint) calls it with the report data its query read,
+    // before the pages are built from it: the caller may complete the rows (the kitchen
+    // fills each sticker's order fingerprint in) and keeps what the pages showed.
+    std::function<void(MemoryTable& rows)> prepareRows;
 };
 
 // Runs the layout's script, its beforeOpenData() event, then paginates. Throws

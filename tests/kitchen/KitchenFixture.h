@@ -9,6 +9,9 @@
 #include "data/Notify.h"
 #include "data/Session.h"
 #include "kitchen/StartForm.h"
+#include "kitchen/WindowRuns.h"
+#include "kitchen/core/RunProtocol.h"
+#include "kitchen/core/Weekday.h"
 #include "reports/core/functions/ReportFunctions.h"
 #include "reports/dialogs/DialogFunctions.h"
 #include "ui/ModalSeam.h"
@@ -68,8 +71,12 @@ protected:
     {
         ASSERT_TRUE(m_config.isValid());
         ASSERT_TRUE(m_temp.isValid());
+        ASSERT_TRUE(m_data.isValid());
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         qputenv("TMPDIR", m_temp.path().toUtf8());
+        // The kitchen store (SQLite by default) of this test alone.
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        galloran::ResetWindowStore();
         testsupport::TestDb::load(dbName());
         testsupport::clearShownMessages();
         galloran::session() = galloran::Session{};
@@ -83,6 +90,7 @@ protected:
     {
         m_window.reset();
         galloran::ClearModalResponders();
+        galloran::ResetWindowStore();
         delete galloran::TDSDM::instance();
     }
 
@@ -103,6 +111,25 @@ protected:
     {
         galloran::IniFile ini(tempDir() + QStringLiteral("AppLogin.INI"));
         ini.writeString("LOGIN", "USERNAME", user);
+    }
+
+    // A whole-ward sticker run of `wards` for the meal and day, printed on another PC and
+    // recorded in the kitchen store the window reads.
+    static void recordStickerRun(const QString& meal, const QDate& day, const QStringList& wards)
+    {
+        struct Elsewhere : galloran::PageSink {
+            std::optional<QString> print(const galloran::PageModel&, const QString&) override
+            {
+                return QStringLiteral("KITCHEN2");
+            }
+        } sink;
+        galloran::MealRunRequest request;
+        request.meal = meal;
+        request.weekday = galloran::WeekdayNumber(day);
+        request.date = day;
+        request.wards = galloran::WardsByCode(wards);
+        galloran::RunContext ctx{galloran::WindowStore(), sink, QStringLiteral("KITCHEN2")};
+        ASSERT_TRUE(galloran::RunStickers(ctx, request).printed);
     }
 
     QString sql(const QString& statement)
@@ -130,6 +157,7 @@ protected:
     int m_configured = 0;
     QTemporaryDir m_config;
     QTemporaryDir m_temp;
+    QTemporaryDir m_data;
 };
 
 } // namespace kitchentest

@@ -9,7 +9,6 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
-#include "kitchen/core/RunRecord.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ThaiDateEdit.h"
 #include "ui/DataGrid.h"
@@ -287,10 +286,7 @@ TEST_F(AllWardsAtDefaultSize, FortyWardsFitAndF5ReadsTheTabAgain)
     SetClockOverride(QDateTime(day, QTime(10, 30)));
     // Ward 01's lunch stickers went out; one patient's lunch changed since.
     testsupport::TestDb::connect(testsupport::TestDb::settings(dbName()));
-    {
-        RunRecord record;
-        RecordStickerRun(record, QStringLiteral("2"), day, {QStringLiteral("01")});
-    }
+    recordStickerRun(QStringLiteral("2"), day, {QStringLiteral("01")});
     sql("update ipt_food_menu set nutrition_items_id = '31' where an = '670001031' and meal = "
         "'2' and date_id = '3';");
     writeSettings();

@@ -6,7 +6,6 @@
 #include "kitchen/BoardTab.h"
 #include "kitchen/SummaryTab.h"
 #include "kitchen/core/MealChanges.h"
-#include "kitchen/core/RunRecord.h"
 #include "reports/dialogs/ThaiDateEdit.h"
 #include "thai/ThaiDate.h"
 #include "ui/DataGrid.h"
@@ -410,10 +409,7 @@ TEST_F(Board, ChangeMarksOfANewWardBelongToItsMealShown)
 {
     const QDate day(2024, 6, 12); // Wednesday
     board->date_select->setDate(day);
-    {
-        RunRecord record;
-        RecordStickerRun(record, QStringLiteral("1"), day, {QStringLiteral("02")});
-    }
+    recordStickerRun(QStringLiteral("1"), day, {QStringLiteral("02")});
     const QList<TrayState> trays = CurrentTrays(QStringLiteral("1"), day, {QStringLiteral("02")});
     ASSERT_FALSE(trays.isEmpty());
     sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and "
@@ -463,10 +459,7 @@ TEST_F(BoardAtStart, FirstBoardShowsTheChangeMarksOfItsMeal)
     const QDate day(2024, 6, 12); // Wednesday: the board opens on it
     SetClockOverride(QDateTime(day, QTime(6, 0)));
     testsupport::TestDb::connect(testsupport::TestDb::settings(dbName()));
-    {
-        RunRecord record;
-        RecordStickerRun(record, QStringLiteral("1"), day, {QStringLiteral("01")});
-    }
+    recordStickerRun(QStringLiteral("1"), day, {QStringLiteral("01")});
     const QList<TrayState> trays = CurrentTrays(QStringLiteral("1"), day, {QStringLiteral("01")});
     ASSERT_GE(trays.size(), 2);
     sql(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and "

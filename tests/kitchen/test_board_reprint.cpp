@@ -5,7 +5,9 @@
 #include "kitchen/BoardReprint.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/core/MealChanges.h"
-#include "kitchen/core/RunRecord.h"
+#include "kitchen/WindowRuns.h"
+#include "kitchen/core/RunProtocol.h"
+#include "kitchen/core/store/Ledger.h"
 #include "reports/ReportPrint.h"
 #include "ui/DataGrid.h"
 #include "ui/GridModel.h"
@@ -41,6 +43,24 @@ protected:
         KitchenFixture::TearDown();
     }
 
+    // The morning's whole-ward sticker run of ward 01 for lunch, printed elsewhere.
+    static void morningRun(const QDate& day)
+    {
+        struct Elsewhere : PageSink {
+            std::optional<QString> print(const PageModel&, const QString&) override
+            {
+                return QStringLiteral("KITCHEN2");
+            }
+        } sink;
+        MealRunRequest request;
+        request.meal = QStringLiteral("2");
+        request.weekday = QStringLiteral("3");
+        request.date = day;
+        request.wards = WardsByCode({QStringLiteral("01")});
+        RunContext ctx{WindowStore(), sink, QStringLiteral("KITCHEN2")};
+        ASSERT_TRUE(RunStickers(ctx, request).printed);
+    }
+
     Tstart_f* window = nullptr;
     BoardTab* board = nullptr;
     PrintOutput previous;
@@ -73,10 +93,7 @@ TEST_F(BoardReprint, RowMenuReprintsThatStickerAndRecordsIt)
     board->cxGrid1->setCurrentRow(row);
 
     // The morning run of the ward, then the patient's diet changes: the board marks the row.
-    {
-        RunRecord record;
-        RecordStickerRun(record, QStringLiteral("2"), day, {QStringLiteral("01")});
-    }
+    morningRun(day);
     EXPECT_TRUE(MarkChangedRows(*board).isEmpty());
     sql(QStringLiteral(
             "update ipt_food_menu set nutrition_items_id = '31' where an = '%1' and meal = '2' "
@@ -102,14 +119,14 @@ TEST_F(BoardReprint, RowMenuReprintsThatStickerAndRecordsIt)
     EXPECT_EQ(stickers, 1);
     EXPECT_TRUE(printed.pages.first().text().contains(trays[0].an));
 
-    RunRecord record;
-    const QHash<QString, TrayState> last = record.last(QStringLiteral("2"), day);
-    ASSERT_TRUE(last.contains(trays[0].an));
+    const QHash<QString, TrayState> last =
+        LedgerView(WindowStore().ledger(QStringLiteral("2"), day)).printed();
+    ASSERT_TRUE(last.contains(TrayKey(trays[0].an, 1)));
     const QList<TrayState> now = CurrentTrays(QStringLiteral("2"), day, {QStringLiteral("01")});
     const auto it = std::find_if(now.cbegin(), now.cend(),
                                  [&](const TrayState& t) { return t.an == trays[0].an; });
     ASSERT_NE(it, now.cend());
-    EXPECT_EQ(TrayFingerprint(last[trays[0].an]), TrayFingerprint(*it));
+    EXPECT_EQ(TrayFingerprint(last[TrayKey(trays[0].an, 1)]), TrayFingerprint(*it));
     // Reprinted: the mark is gone.
     EXPECT_FALSE(cell.data(Qt::BackgroundRole).value<QColor>().isValid());
 }
@@ -126,10 +143,7 @@ TEST_F(BoardReprint, CancelledOrderMarksOnlyItsRow)
     board->meal_select->selectRow(board->meal_select->findText(QStringLiteral("กลางวัน")));
     const QList<TrayState> trays = CurrentTrays(QStringLiteral("2"), day, {QStringLiteral("01")});
     ASSERT_FALSE(trays.isEmpty());
-    {
-        RunRecord record;
-        RecordStickerRun(record, QStringLiteral("2"), day, {QStringLiteral("01")});
-    }
+    morningRun(day);
     const MemoryTable& rows = window->data().ipt_show_cds;
     int row = -1;
     for (int r = 0; r < rows.rowCount(); ++r)

@@ -7,8 +7,10 @@
 // rights or workstations.
 #include "KitchenFixture.h"
 
+#include "data/IniFile.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/FoodPrinting.h"
+#include "kitchen/core/store/KitchenStore.h"
 #include "reports/ReportPrint.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "ui/ModalSeam.h"
@@ -39,6 +41,22 @@ QString readmeGrantBlock()
     const qsizetype start = text.indexOf(QStringLiteral("```sql\n"), section);
     const qsizetype end = text.indexOf(QStringLiteral("```"), start + 7);
     if (start < 0 || end < 0)
+        return {};
+    return text.mid(start + 7, end - start - 7);
+}
+
+// The ```sql block of the README's section "Several kitchen PCs": the kitchen user's
+// rights on the kitchen store's schema.
+QString readmeStoreGrantBlock()
+{
+    QFile f(QStringLiteral(GALLORAN_SOURCE_DIR "/README.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype section = text.indexOf(QStringLiteral("Several kitchen PCs\n"));
+    const qsizetype start = text.indexOf(QStringLiteral("```sql\n"), section);
+    const qsizetype end = text.indexOf(QStringLiteral("```"), start + 7);
+    if (section < 0 || start < 0 || end < 0)
         return {};
     return text.mid(start + 7, end - start - 7);
 }
@@ -86,11 +104,26 @@ TEST_F(LeastPrivilege, TheReadmesGrantsCarryAStartUpAndAPrint)
     sql(QStringLiteral("drop user if exists '") + user() + QStringLiteral("'@'127.0.0.1';\n") +
         block);
 
+    // The kitchen store on the server, made by the administrator's SQL file, with the
+    // README's rights on it.
+    const QString store = dbName() + QStringLiteral("_store");
+    QString storeGrants = readmeStoreGrantBlock();
+    ASSERT_TRUE(storeGrants.contains(QStringLiteral("ON galloran_kitchen.* TO")))
+        << storeGrants.toStdString();
+    storeGrants.replace(QStringLiteral(" galloran_kitchen."), QStringLiteral(" `") + store + QStringLiteral("`."))
+        .replace(QStringLiteral("'kitchen'@'192.168.10.%'"),
+                 QStringLiteral("'") + user() + QStringLiteral("'@'127.0.0.1'"));
+    sql(QStringLiteral("drop database if exists `%1`;\n").arg(store) +
+        StoreAdministratorSql(store) + storeGrants);
+
     auto s = testsupport::TestDb::settings(dbName());
     s.user = user();
     s.password = QStringLiteral("kitchen-pass");
     QDir().mkpath(m_config.path() + QStringLiteral("/galloran"));
     testsupport::TestDb::writeSettingsFile(settingsFile(), s);
+    IniFile ini(settingsFile());
+    ini.writeString("KITCHEN", "STORE", "mariadb");
+    ini.writeString("KITCHEN", "STORE_SCHEMA", store);
     writeAppLogin(QStringLiteral("kitchen"));
 
     InstallReportDialogs();
@@ -113,8 +146,12 @@ TEST_F(LeastPrivilege, TheReadmesGrantsCarryAStartUpAndAPrint)
     EXPECT_FALSE(printed.pages.isEmpty());
     EXPECT_TRUE(testsupport::shownMessages().isEmpty())
         << testsupport::shownMessages().join(" | ").toStdString();
+    // The stickers went into the shared ledger.
+    EXPECT_NE(count(QStringLiteral("`%1`.kitchen_ledger where status = 'printed'").arg(store)),
+              "n=0");
 
-    sql(QStringLiteral("drop user '") + user() + QStringLiteral("'@'127.0.0.1'"));
+    sql(QStringLiteral("drop user '") + user() + QStringLiteral("'@'127.0.0.1'; drop database `%1`")
+            .arg(store));
 }
 
 TEST_F(LeastPrivilege, TheReadmesGrantsGiveNoMoreThanTheKitchenWrites)

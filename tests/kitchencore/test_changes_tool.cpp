@@ -4,10 +4,12 @@
 #include "../reports/test_print_pdftext.h"
 #include "TestSupport.h"
 
+#include "data/IniFile.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,16 +43,19 @@ protected:
     }
     QString recordFile() const
     {
-        return m_temp.path() + QStringLiteral("/galloran/meal-runs.sqlite");
+        return m_temp.path() + QStringLiteral("/galloran/kitchen.sqlite");
     }
 
-    QProcess* start(QStringList args) const
+    // A run as a kitchen PC starts it: with its settings file and its own folders (`pc`
+    // another PC's folder, default this test's).
+    QProcess* start(QStringList args, const QString& pc = {}) const
     {
-        args << QStringLiteral("--settings") << settings();
+        const QString home = pc.isEmpty() ? m_temp.path() : pc;
+        args << QStringLiteral("--settings") << (pc.isEmpty() ? settings() : pc + QStringLiteral("/Kitchen-WIN32.INI"));
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), m_temp.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_temp.path());
+        env.insert(QStringLiteral("TMPDIR"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home);
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-print"), args);
         return p;
@@ -123,6 +128,34 @@ protected:
 
     static QString pdfText(const QString& pdf) { return NormalizeThaiPdfText(PdfText(pdf)); }
 
+    // Statements on the run's SQLite store, outside the program.
+    void storeSql(const QString& statement) const
+    {
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("side"));
+            db.setDatabaseName(recordFile());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("side"));
+    }
+
+    // Copies the settings to a second PC's folder, with the kitchen store on the test
+    // server's MariaDB (schema `schema`).
+    QString secondPc(QTemporaryDir& dir) const
+    {
+        QFile::copy(settings(), dir.path() + QStringLiteral("/Kitchen-WIN32.INI"));
+        return dir.path();
+    }
+    static void useMariaDbStore(const QString& ini, const QString& schema)
+    {
+        galloran::IniFile f(ini);
+        f.writeString("KITCHEN", "STORE", "mariadb");
+        f.writeString("KITCHEN", "STORE_SCHEMA", schema);
+    }
+
     QTemporaryDir m_temp;
 };
 
@@ -170,16 +203,17 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
     const ToolRun rb = finish(b);
     ASSERT_EQ(ra.status, 0) << ra.err.toStdString();
     ASSERT_EQ(rb.status, 0) << rb.err.toStdString();
-    const QStringList runs =
-        recordRows(QStringLiteral("select count(*) from printed group by run"));
+    const QStringList runs = recordRows(QStringLiteral(
+        "select count(*) from kitchen_ledger where status = 'printed' and kind = 'sticker' "
+        "group by run_id"));
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0], runs[1]);
-    EXPECT_TRUE(
-        recordRows(QStringLiteral("select an from printed group by run, an having count(*) > 1"))
-            .isEmpty());
+    EXPECT_TRUE(recordRows(QStringLiteral("select an from kitchen_ledger group by run_id, an, "
+                                          "order_no having count(*) > 1"))
+                    .isEmpty());
     const QString served = testsupport::TestDb::rootSql(
         testsupport::TestDb::defaultName(),
-        QStringLiteral("select count(distinct f.an) from ipt_food_menu f join ipt i on i.an = f.an "
+        QStringLiteral("select count(*) from ipt_food_menu f join ipt i on i.an = f.an "
                        "and i.dchstts is null where f.meal = '2' and f.date_id = '3'"));
     EXPECT_EQ(runs[0], served.split(u'\n', Qt::SkipEmptyParts).value(1));
 
@@ -190,7 +224,6 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
             "update ipt_food_menu set nutrition_items_id = '29' where meal = '2' and date_id = '3' "
             "and an in ('%1', '%2')")
             .arg(ans[0], ans[1]));
-    const int before = recordRows(QStringLiteral("select max(id) from printed")).value(0).toInt();
     a = start(lunch(pdf(QStringLiteral("c")), true));
     b = start(lunch(pdf(QStringLiteral("d")), true));
     const ToolRun rc = finish(a);
@@ -199,8 +232,8 @@ TEST_F(ChangesTool, TwoRunsAtOnceNeitherLoseNorDuplicateARecord)
         << rc.err.toStdString() << rd.err.toStdString();
     EXPECT_EQ(QList<int>({rc.status, rd.status}).count(3), 1)
         << rc.err.toStdString() << rd.err.toStdString();
-    QStringList after =
-        recordRows(QStringLiteral("select an from printed where id > %1").arg(before));
+    QStringList after = recordRows(QStringLiteral(
+        "select an from kitchen_ledger where cause <> 'run' and status = 'printed'"));
     after.sort();
     QStringList want{ans[0], ans[1]};
     want.sort();
@@ -213,7 +246,7 @@ TEST_F(ChangesTool, CheckQrAnswersCurrentOrWhatChanged)
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString an = ward01Orders().value(0);
     const QString fp =
-        recordRows(QStringLiteral("select fingerprint from printed where an = '%1'").arg(an))
+        recordRows(QStringLiteral("select fingerprint from kitchen_ledger where an = '%1'").arg(an))
             .value(0);
     ASSERT_EQ(fp.size(), 8);
     const QString code = QStringLiteral("GLN1|%1|2|2024-06-12|%2").arg(an, fp);
@@ -238,7 +271,7 @@ TEST_F(ChangesTool, CheckQrAnswersOnlyForAdmissionsAndDatesItKnowsAndOnlyTheDocu
     const QStringList ans = ward01Orders();
     ASSERT_GE(ans.size(), 2);
     const auto fingerprint = [&](const QString& an) {
-        return recordRows(QStringLiteral("select fingerprint from printed where an = '%1'").arg(an))
+        return recordRows(QStringLiteral("select fingerprint from kitchen_ledger where an = '%1'").arg(an))
             .value(0);
     };
     const QString fp = fingerprint(ans[0]);
@@ -289,24 +322,157 @@ TEST_F(ChangesTool, CheckQrAnswersOnlyForAdmissionsAndDatesItKnowsAndOnlyTheDocu
     }
 }
 
-TEST_F(ChangesTool, AnUnusableRunRecordFailsTheRun)
+TEST_F(ChangesTool, AnUnusableStoreFailsTheRunBeforeAnythingIsPrinted)
 {
-    // A record whose folder cannot be made: the change-only run prints nothing, the whole
-    // run prints but says that it was not recorded; neither reports success.
+    // A store whose folder cannot be made: neither run prints, neither reports success.
     QFile blocker(m_temp.path() + QStringLiteral("/file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QStringList record{QStringLiteral("--run-record"),
                              blocker.fileName() + QStringLiteral("/runs.sqlite")};
-    ToolRun r = run(lunch(pdf(), true) + record);
-    EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("run record"))) << r.err.toStdString();
+    for (const bool changesOnly : {true, false}) {
+        const ToolRun r = run(lunch(pdf(), changesOnly) + record);
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("kitchen store: %1 is no folder")
+                                       .arg(blocker.fileName())))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf()));
+    }
+    // An empty name is no file: before, it opened a throw-away database.
+    const ToolRun r = run(lunch(pdf(), true) + QStringList{QStringLiteral("--run-record"), ""});
+    EXPECT_EQ(r.status, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--run-record needs a file name")));
     EXPECT_FALSE(QFile::exists(pdf()));
-    r = run(lunch(pdf(), false) + record);
+}
+
+TEST_F(ChangesTool, TwoPcsSharingTheMariaDbStorePrintEachChangeOnce)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QString schema = testsupport::TestDb::defaultName() + QStringLiteral("_store");
+    testsupport::TestDb::rootSql(QStringLiteral("mysql"),
+                                 QStringLiteral("drop database if exists `%1`").arg(schema));
+    useMariaDbStore(settings(), schema);
+    QTemporaryDir other;
+    const QString pc2 = secondPc(other);
+
+    // The morning run on this PC; then twelve trays change; both PCs run at once.
+    ToolRun r = run(lunch(pdf(QStringLiteral("morning")), false));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    QStringList ans = ward01Orders().mid(0, 12);
+    ASSERT_EQ(ans.size(), 12);
+    root(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where meal = '2' and "
+                        "date_id = '3' and an in ('%1')")
+             .arg(ans.join(QStringLiteral("','"))));
+    QProcess* a = start(lunch(pdf(QStringLiteral("a")), true));
+    QProcess* b = start(lunch(other.path() + QStringLiteral("/b.pdf"), true), pc2);
+    const ToolRun ra = finish(a);
+    const ToolRun rb = finish(b);
+    for (const ToolRun* x : {&ra, &rb})
+        EXPECT_TRUE(x->status == 0 || x->status == 3) << x->err.toStdString();
+
+    // Each changed tray is on exactly one PC's paper, and in the ledger once, printed.
+    const QString ta = QFile::exists(pdf(QStringLiteral("a"))) ? pdfText(pdf(QStringLiteral("a"))) : QString();
+    const QString tb = QFile::exists(other.path() + QStringLiteral("/b.pdf"))
+                           ? pdfText(other.path() + QStringLiteral("/b.pdf"))
+                           : QString();
+    for (const QString& an : ans)
+        EXPECT_EQ(int(ta.contains(an)) + int(tb.contains(an)), 1) << an.toStdString();
+    const QString ledger = testsupport::TestDb::rootSql(
+        schema, QStringLiteral("select an, count(*), min(status) from kitchen_ledger where cause "
+                               "= 'changed' group by an order by an"));
+    QStringList rows = ledger.split(u'\n', Qt::SkipEmptyParts).mid(1);
+    ans.sort();
+    QStringList want;
+    for (const QString& an : ans)
+        want << an + QStringLiteral("\t1\tprinted");
+    EXPECT_EQ(rows, want);
+    testsupport::TestDb::rootSql(QStringLiteral("mysql"),
+                                 QStringLiteral("drop database if exists `%1`").arg(schema));
+}
+
+TEST_F(ChangesTool, AStoreThatCannotBeWrittenPrintsNothingAndAnUnconfirmedPrintIsNotRepeated)
+{
+    ToolRun r = run(lunch(pdf(QStringLiteral("morning")), false));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList ans = ward01Orders();
+    root(QStringLiteral("update ipt_food_menu set nutrition_items_id = '31' where meal = '2' and "
+                        "date_id = '3' and an = '%1'")
+             .arg(ans[0]));
+
+    // A store that takes no new row (a full disk, a read-only file): nothing printed.
+    storeSql(QStringLiteral("create trigger full before insert on kitchen_ledger begin "
+                            "select raise(fail, 'database or disk is full'); end"));
+    r = run(lunch(pdf(), true));
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(
-        QStringLiteral("the stickers were printed, but the run record was not written")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("database or disk is full"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+    storeSql(QStringLiteral("drop trigger full"));
+
+    // The store fails after the pages went out: the run says so and fails...
+    storeSql(QStringLiteral("create trigger full before update on kitchen_ledger begin "
+                            "select raise(fail, 'database or disk is full'); end"));
+    r = run(lunch(pdf(), true));
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the pages were printed"))) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf()));
+    storeSql(QStringLiteral("drop trigger full"));
+    // ...and the next run does not print the change again: it lists it for a person.
+    QFile::remove(pdf());
+    r = run(lunch(pdf(), true));
+    EXPECT_EQ(r.status, 3) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("AN %1: พิมพ์แล้วหรือไม่ ไม่ทราบ").arg(ans[0])))
         << r.err.toStdString();
+
+    // A store whose schema a newer Galloran wrote: refused, nothing printed or written.
+    storeSql(QStringLiteral("insert into kitchen_schema values (99, 'future', '2030-01-01 "
+                            "00:00:00.000')"));
+    const QStringList before = recordRows(QStringLiteral("select count(*) from kitchen_ledger"));
+    r = run(lunch(pdf(), false));
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("its schema version is 99"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf()));
+    EXPECT_EQ(recordRows(QStringLiteral("select count(*) from kitchen_ledger")), before);
+}
+
+TEST_F(ChangesTool, AnEarlierRunRecordIsImportedOnce)
+{
+    // The run record an earlier version wrote for this PC.
+    const QString old = m_temp.path() + QStringLiteral("/old-runs.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(old);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "create table printed (id integer primary key autoincrement, run text not null, "
+            "meal text not null, meal_date text not null, an text not null, hn text, ptname "
+            "text, ward text, ward_name text, bed text, diet text, remark text, npo integer not "
+            "null, served integer not null, fingerprint text not null, printed_at text not "
+            "null)")));
+        for (const QString& an : ward01Orders())
+            ASSERT_TRUE(q.exec(QStringLiteral(
+                "insert into printed (run, meal, meal_date, an, ward, bed, diet, remark, npo, "
+                "served, fingerprint, printed_at) values ('aaaaaaaa-0000-0000-0000-000000000001', "
+                "'2', '2024-06-12', '%1', '01', '1', 'x', '', 0, 1, 'x', "
+                "'2024-06-12T06:00:00.000')")
+                                   .arg(an)));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    const int n = int(ward01Orders().size());
+    ToolRun r = run({QStringLiteral("--import-run-record"), old});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": %1 rows of %1 trays taken over").arg(n)))
+        << r.err.toStdString();
+    r = run({QStringLiteral("--import-run-record"), old});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": 0 rows of 0 trays taken over, %1 trays were in "
+                                              "the store already")
+                                   .arg(n)))
+        << r.err.toStdString();
+    EXPECT_EQ(recordRows(QStringLiteral("select count(*) from kitchen_ledger")),
+              QStringList{QString::number(n)});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
+#include "kitchen/core/RunProtocol.h"
 #include "reports/core/functions/ReportFunctions.h"
 
 #include <QTemporaryDir>
@@ -32,8 +33,33 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         qputenv("TMPDIR", m_temp.path().toUtf8());
         testsupport::TestDb::freshAndConnect();
-        m_record =
-            std::make_unique<RunRecord>(m_temp.path() + QStringLiteral("/runs/meal-runs.sqlite"));
+        StoreSettings settings;
+        settings.file = m_temp.path() + QStringLiteral("/runs/kitchen.sqlite");
+        m_store = OpenKitchenStore(settings);
+    }
+
+    // Where the runs' pages go: kept here, printed.
+    class Capture : public PageSink
+    {
+    public:
+        std::optional<QString> print(const PageModel& p, const QString&) override
+        {
+            pages = p;
+            return QStringLiteral("test");
+        }
+        PageModel pages;
+    };
+
+    // A whole-ward sticker run of the wards, printed and recorded.
+    void recordRun(const QStringList& wards)
+    {
+        MealRunRequest request;
+        request.meal = kMeal;
+        request.weekday = QStringLiteral("3");
+        request.date = kDay;
+        request.wards = WardsByCode(wards);
+        RunContext ctx{*m_store, m_capture, QStringLiteral("TEST")};
+        ASSERT_TRUE(RunStickers(ctx, request).printed);
     }
 
     static void root(const QString& sql)
@@ -85,24 +111,25 @@ protected:
     }
 
     QTemporaryDir m_temp;
-    std::unique_ptr<RunRecord> m_record;
+    std::unique_ptr<KitchenStore> m_store;
+    Capture m_capture;
 };
 
 TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
 {
     // Before any run every tray is new; after the whole run nothing has changed.
-    const QList<TrayChange> first = ChangesSinceLastRun(*m_record, kMeal, kDay);
+    const QList<TrayChange> first = ChangesSinceLastRun(*m_store, kMeal, kDay);
     ASSERT_EQ(first.size(), CurrentTrays(kMeal, kDay).size());
     EXPECT_TRUE(std::all_of(first.cbegin(), first.cend(),
                             [](const TrayChange& c) { return c.kind == TrayChangeKind::New; }));
-    RecordStickerRun(*m_record, kMeal, kDay, wardCodes());
-    ASSERT_TRUE(ChangesSinceLastRun(*m_record, kMeal, kDay).isEmpty());
+    recordRun(wardCodes());
+    ASSERT_TRUE(ChangesSinceLastRun(*m_store, kMeal, kDay).isEmpty());
 
     const QList<TrayState> t = someTrays();
     ASSERT_EQ(t.size(), 5);
     changeWards(t);
 
-    const QList<TrayChange> changes = ChangesSinceLastRun(*m_record, kMeal, kDay);
+    const QList<TrayChange> changes = ChangesSinceLastRun(*m_store, kMeal, kDay);
     QHash<QString, TrayChange> byAn;
     for (const TrayChange& c : changes)
         byAn.insert(c.now.an, c);
@@ -135,10 +162,10 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
 
     // Ward 03 alone: the patient moved in; ward 01 alone: everything but nothing of 03.
     const QList<TrayChange> ward03 =
-        ChangesSinceLastRun(*m_record, kMeal, kDay, {QStringLiteral("03")});
+        ChangesSinceLastRun(*m_store, kMeal, kDay, {QStringLiteral("03")});
     ASSERT_EQ(ward03.size(), 1);
     EXPECT_EQ(ward03[0].now.an, t[2].an);
-    EXPECT_EQ(ChangesSinceLastRun(*m_record, kMeal, kDay, {QStringLiteral("01")}).size(), 6);
+    EXPECT_EQ(ChangesSinceLastRun(*m_store, kMeal, kDay, {QStringLiteral("01")}).size(), 6);
     const QHash<QString, int> counts = ChangeCountsByWard(changes);
     EXPECT_EQ(counts.value(QStringLiteral("01")), 6);
     EXPECT_EQ(counts.value(QStringLiteral("03")), 1);
@@ -181,8 +208,9 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     }
 
     // Once printed and recorded, nothing is left; with no change the document is empty.
-    m_record->write(kMeal, kDay, RecordAfter(changes));
-    EXPECT_TRUE(ChangesSinceLastRun(*m_record, kMeal, kDay).isEmpty());
+    RunContext ctx{*m_store, m_capture, QStringLiteral("TEST")};
+    EXPECT_EQ(RunChangesOnly(ctx, kMeal, kDay, {}).changes.size(), 6);
+    EXPECT_TRUE(ChangesSinceLastRun(*m_store, kMeal, kDay).isEmpty());
     EXPECT_TRUE(BuildChangeRun({}, kMeal, kDay).pages.isEmpty());
 
     // The NPO patient gets a diet again: a changed sticker, not a new one.
@@ -190,7 +218,7 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
              "update ipt_food_menu set nutrition_items_id = '1' where meal = '2' and date_id = '3' "
              "and an = '%1'")
              .arg(t[3].an));
-    const QList<TrayChange> again = ChangesSinceLastRun(*m_record, kMeal, kDay);
+    const QList<TrayChange> again = ChangesSinceLastRun(*m_store, kMeal, kDay);
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(again[0].kind, TrayChangeKind::Changed);
 }
@@ -216,7 +244,7 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
     expected.sort();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(codes, expected);
-    RecordStickerRun(*m_record, kMeal, kDay, {QStringLiteral("01")});
+    recordRun({QStringLiteral("01")});
 
     const QList<TrayState> t = someTrays();
     ASSERT_EQ(t.size(), 5);
@@ -224,7 +252,7 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
         return TrayQrText(t[i].an, kMeal, kDay, TrayFingerprint(t[i]));
     };
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(CheckTrayQr(*m_record, code(i)).text, QStringLiteral("current"));
+        EXPECT_EQ(CheckTrayQr(*m_store, code(i)).text, QStringLiteral("current"));
     changeWards(t);
     const struct {
         int tray;
@@ -237,14 +265,14 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
         {4, QStringLiteral("PULL: ยกเลิกคำสั่งอาหาร")},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(CheckTrayQr(*m_record, code(c.tray)).text.startsWith(c.answerStart))
-            << c.tray << ": " << CheckTrayQr(*m_record, code(c.tray)).text.toStdString();
-    EXPECT_TRUE(CheckTrayQr(*m_record, code(0)).text.contains(QStringLiteral("เดิม: ") + t[0].diet));
+        EXPECT_TRUE(CheckTrayQr(*m_store, code(c.tray)).text.startsWith(c.answerStart))
+            << c.tray << ": " << CheckTrayQr(*m_store, code(c.tray)).text.toStdString();
+    EXPECT_TRUE(CheckTrayQr(*m_store, code(0)).text.contains(QStringLiteral("เดิม: ") + t[0].diet));
 
     for (const char* bad : {"", "6700001", "GLN1|1|2|2024-06-12", "GLN1|1|2|2024-13-01|0123abcd",
                             "GLN1|1|2|2024-06-12|XYZ", "GLN2|1|2|2024-06-12|0123abcd",
                             "GLN1|1|2|2024/06/12|0123abcd", "GLN1|1|2|2024-06-12junk|0123abcd"})
-        EXPECT_THROW(CheckTrayQr(*m_record, QString::fromUtf8(bad)), MealRunError) << bad;
+        EXPECT_THROW(CheckTrayQr(*m_store, QString::fromUtf8(bad)), MealRunError) << bad;
 }
 
 // Nothing by mouth is the diet item that the counts' NPO line counts, whatever the
@@ -252,7 +280,7 @@ TEST_F(MealChanges, StickerQrCarriesTheOrderVersionAndTellsWhetherItIsCurrent)
 // line 4 of the counts, and a diet whose name merely mentions NPO is not NPO.
 TEST_F(MealChanges, NpoIsTheItemTheCountsCountAsNpoWhateverItsName)
 {
-    RecordStickerRun(*m_record, kMeal, kDay, {QStringLiteral("01")});
+    recordRun({QStringLiteral("01")});
     const QList<TrayState> t = someTrays();
     ASSERT_EQ(t.size(), 5);
     const QString menu = QStringLiteral(" where meal = '2' and date_id = '3' and an = '%1';");
@@ -265,7 +293,7 @@ TEST_F(MealChanges, NpoIsTheItemTheCountsCountAsNpoWhateverItsName)
          menu.arg(t[1].an));
 
     QHash<QString, TrayChange> byAn;
-    for (const TrayChange& c : ChangesSinceLastRun(*m_record, kMeal, kDay, {QStringLiteral("01")}))
+    for (const TrayChange& c : ChangesSinceLastRun(*m_store, kMeal, kDay, {QStringLiteral("01")}))
         byAn.insert(c.now.an, c);
     ASSERT_EQ(byAn.size(), 2);
     EXPECT_EQ(byAn[t[0].an].kind, TrayChangeKind::Pull);

@@ -95,9 +95,11 @@ TEST_F(PreparedRun, WorkingFilesOnceValuesAndRowsPerWard)
               QStringList());
     ASSERT_EQ(run.pages.pages.size(), 3); // 01: 30 stickers after the separator; 04: 15
 
-    // Each ward's stickers are those of a print of that ward alone.
+    // Each ward's stickers are those of a print of that ward alone (the kitchen fills each
+    // row's order fingerprint in, as every sticker print does).
     BuildOptions options;
     options.startLabel = 2;
+    options.prepareRows = FillOrderFingerprints;
     const QString day = r.date.toString(Qt::ISODate);
     const BuiltReport ward01 = BuildReportWithParam(
         MealRunTemplate(r.kind), {r.meal, r.weekday, QStringLiteral("01"), "%", "", day}, options);

@@ -3,7 +3,7 @@
 #include "FullDisk.h"
 #include "TestSupport.h"
 
-#include "kitchen/core/RunRecord.h"
+#include "kitchen/core/store/Ledger.h"
 
 #include <QDate>
 #include <QFile>
@@ -72,7 +72,7 @@ protected:
         return r;
     }
 
-    // What the run record holds for the lunch of that day (any meal code).
+    // The trays the kitchen store holds as printed (or claimed) for the lunch of that day.
     int recordedTrays() const
     {
         if (!QFileInfo::exists(record()))
@@ -82,8 +82,12 @@ protected:
                                   QStringLiteral("select meal from meal where name='กลางวัน'"))
                                   .section(u'\n', 1, 1)
                                   .trimmed();
-        galloran::RunRecord runs(record());
-        return int(runs.last(lunch, QDate(2024, 6, 12)).size());
+        galloran::StoreSettings store;
+        store.file = record();
+        return int(galloran::LedgerView(
+                       galloran::OpenKitchenStore(store)->ledger(lunch, QDate(2024, 6, 12)))
+                       .printed()
+                       .size());
     }
 
     static QByteArray bytesOf(const QString& path)

@@ -450,7 +450,9 @@ TEST_F(KitchenTemplates, StickerMarksRemarksAndMissingDietsWithTheChosenDateAndA
     EXPECT_TRUE(PdfHas(text, "ทุกมื้อ")); // the remark's end: wrapped, not cut
 
     // The QR code of every sticker on the first sheet reads back as its versioned code:
-    // "GLN1|AN|meal|date|fingerprint of the order".
+    // "GLN1|AN|meal|date|fingerprint of the order". The fingerprint is the rows' order_fp,
+    // which the kitchen's sticker prints fill in (kitchen/core/StickerRows.h); the plain
+    // print of the template here leaves it empty.
     QStringList firstSheet = ans.mid(0, 24);
     firstSheet.sort();
     QStringList decodedAns;
@@ -460,7 +462,7 @@ TEST_F(KitchenTemplates, StickerMarksRemarksAndMissingDietsWithTheChosenDateAndA
         EXPECT_EQ(parts[0], "GLN1");
         EXPECT_EQ(parts[2], "3");
         EXPECT_EQ(parts[3], "2024-06-03");
-        EXPECT_EQ(parts[4].size(), 8) << code.toStdString();
+        EXPECT_EQ(parts[4], QString()) << code.toStdString();
         decodedAns << parts[1];
     }
     decodedAns.sort();

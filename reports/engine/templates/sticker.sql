@@ -1,9 +1,7 @@
 select w.name as ward_name, i.ward, ia.bedno, ia.roomno, i.hn, i.an,
        concat(coalesce(p.pname, ""), coalesce(p.fname, ""), " ", coalesce(p.lname, "")) as ptname,
        f.meal, m.name as meal_name, f.date_id, wd.oapp_week_day_name as day_name,
-       n.name as diet, f.food_remark,
-       left(sha1(concat_ws("|", coalesce(i.ward, ""), coalesce(ia.bedno, ""), coalesce(n.name, ""),
-                           coalesce(f.food_remark, ""))), 8) as order_fp
+       n.name as diet, f.nutrition_items_id, f.food_remark, "" as order_fp
 from (select "{{P1}}" as p_meal, "{{P2}}" as p_day, "{{P3}}" as p_ward, "{{P4}}" as p_bed) prm
 join ipt_food_menu f on f.date_id = prm.p_day and (prm.p_meal in ("ALL", "") or f.meal = prm.p_meal)
 join ipt i on i.an = f.an and i.dchstts is null and (prm.p_ward in ("", "ALL") or i.ward = prm.p_ward)

@@ -1,0 +1,483 @@
+#include "kitchen/core/store/SqlStore.h"
+
+#include "data/Notify.h"
+
+#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QThread>
+#include <QUuid>
+#include <atomic>
+
+namespace galloran
+{
+
+namespace
+{
+
+const char* const kTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
+constexpr const char* kColumns =
+    "meal_date, meal, an, order_no, seq, status, kind, cause, fingerprint, hn, ptname, ward, "
+    "ward_name, bed, diet, remark, npo, served, run_id, pc, printer, claimed_at, confirmed_at";
+constexpr int kColumnCount = 23;
+// Rows per insert statement: 23 values each stays under SQLite's oldest limit of 999
+// bound values, and a whole-hospital run goes in a few statements.
+constexpr int kRowsPerInsert = 40;
+// Rows per text statement (a server's engine): a few hundred kB, well under any
+// max_allowed_packet.
+constexpr int kTextRowsPerInsert = 500;
+
+QString timeText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QLatin1String(kTimeFormat)) : QString();
+}
+
+QDateTime timeOf(const QVariant& v)
+{
+    return v.isNull() ? QDateTime()
+                      : QDateTime::fromString(v.toString(), QLatin1String(kTimeFormat));
+}
+
+LedgerStatus statusOf(const QString& text)
+{
+    if (text == u"printed")
+        return LedgerStatus::Printed;
+    if (text == u"released")
+        return LedgerStatus::Released;
+    return LedgerStatus::Claimed;
+}
+
+LedgerKind kindOf(const QString& text)
+{
+    if (text == u"slip")
+        return LedgerKind::Slip;
+    if (text == u"none")
+        return LedgerKind::None;
+    return LedgerKind::Sticker;
+}
+
+// A text column: NULL stays distinct from "" only where the ledger needs it (nowhere):
+// an absent value is stored as "", as the sticker prints it.
+QVariant text(const QString& s)
+{
+    return s.isNull() ? QString(QLatin1String("")) : s;
+}
+
+LedgerRow rowOf(const QSqlQuery& q)
+{
+    LedgerRow r;
+    r.date = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+    r.meal = q.value(1).toString();
+    r.tray.an = q.value(2).toString();
+    r.tray.orderNo = q.value(3).toInt();
+    r.seq = q.value(4).toInt();
+    r.status = statusOf(q.value(5).toString());
+    r.kind = kindOf(q.value(6).toString());
+    r.cause = q.value(7).toString();
+    r.fingerprint = q.value(8).toString();
+    r.tray.hn = q.value(9).toString();
+    r.tray.ptname = q.value(10).toString();
+    r.tray.ward = q.value(11).toString();
+    r.tray.wardName = q.value(12).toString();
+    r.tray.bed = q.value(13).toString();
+    r.tray.diet = q.value(14).toString();
+    r.tray.remark = q.value(15).toString();
+    r.tray.npo = q.value(16).toInt() != 0;
+    r.tray.served = q.value(17).toInt() != 0;
+    r.runId = q.value(18).toString();
+    r.pc = q.value(19).toString();
+    r.printer = q.value(20).toString();
+    r.claimedAt = timeOf(q.value(21));
+    r.confirmedAt = timeOf(q.value(22));
+    r.tray.printedAt = r.confirmedAt.isValid() ? r.confirmedAt : r.claimedAt;
+    return r;
+}
+
+QVariantList valuesOf(const LedgerRow& r)
+{
+    return {r.date.toString(Qt::ISODate),
+            r.meal,
+            r.tray.an,
+            r.tray.orderNo,
+            r.seq,
+            LedgerStatusText(r.status),
+            LedgerKindText(r.kind),
+            text(r.cause),
+            r.fingerprint.isEmpty() ? TrayFingerprint(r.tray) : r.fingerprint,
+            text(r.tray.hn),
+            text(r.tray.ptname),
+            text(r.tray.ward),
+            text(r.tray.wardName),
+            text(r.tray.bed),
+            text(r.tray.diet),
+            text(r.tray.remark),
+            r.tray.npo ? 1 : 0,
+            r.tray.served ? 1 : 0,
+            r.runId,
+            text(r.pc),
+            text(r.printer),
+            timeText(r.claimedAt.isValid() ? r.claimedAt : QDateTime::currentDateTime()),
+            r.confirmedAt.isValid() ? QVariant(timeText(r.confirmedAt)) : QVariant()};
+}
+
+// The version table: one row per migration applied.
+const char* const kVersionTable =
+    "create table if not exists kitchen_schema (\n"
+    "    version    integer      not null primary key,\n"
+    "    name       varchar(200) not null,\n"
+    "    applied_at char(23)     not null\n"
+    ") /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */";
+
+} // namespace
+
+QString LedgerStatusText(LedgerStatus status)
+{
+    switch (status) {
+    case LedgerStatus::Claimed:
+        return QStringLiteral("claimed");
+    case LedgerStatus::Printed:
+        return QStringLiteral("printed");
+    case LedgerStatus::Released:
+        return QStringLiteral("released");
+    }
+    return {};
+}
+
+QString LedgerKindText(LedgerKind kind)
+{
+    switch (kind) {
+    case LedgerKind::Sticker:
+        return QStringLiteral("sticker");
+    case LedgerKind::Slip:
+        return QStringLiteral("slip");
+    case LedgerKind::None:
+        return QStringLiteral("none");
+    }
+    return {};
+}
+
+QString StoreVersionTableSql()
+{
+    return QLatin1String(kVersionTable);
+}
+
+SqlKitchenStore::SqlKitchenStore(const QString& driver)
+{
+    static std::atomic<int> counter{0};
+    m_connection = QStringLiteral("galloran-kitchen-store-%1").arg(++counter);
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw StoreError(
+            driver == u"QSQLITE"
+                ? QStringLiteral("the SQLite driver of Qt (package libqt6sql6-sqlite) is not "
+                                 "installed")
+                : QStringLiteral("the MySQL/MariaDB driver of Qt (package libqt6sql6-mysql) is "
+                                 "not installed"));
+    QSqlDatabase::addDatabase(driver, m_connection);
+}
+
+SqlKitchenStore::~SqlKitchenStore()
+{
+    {
+        QSqlDatabase d = QSqlDatabase::database(m_connection, false);
+        if (d.isOpen())
+            d.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase SqlKitchenStore::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+QString SqlKitchenStore::failureText(const QString& what, const QSqlError& error) const
+{
+    QString detail = error.text().trimmed();
+    if (detail.isEmpty())
+        detail = QStringLiteral("unknown error");
+    return QStringLiteral("kitchen store (%1): %2: %3").arg(where(), what, detail);
+}
+
+void SqlKitchenStore::exec(QSqlQuery& q) const
+{
+    if (!q.exec())
+        throw SqlFailure{q.lastError()};
+}
+
+void SqlKitchenStore::exec(const QString& sql) const
+{
+    QSqlQuery q(db());
+    if (!q.exec(sql))
+        throw SqlFailure{q.lastError()};
+}
+
+void SqlKitchenStore::begin()
+{
+    if (!db().transaction())
+        throw SqlFailure{db().lastError()};
+    m_inTransaction = true;
+}
+
+void SqlKitchenStore::commit()
+{
+    if (!db().commit())
+        throw SqlFailure{db().lastError()};
+    m_inTransaction = false;
+}
+
+void SqlKitchenStore::rollback()
+{
+    if (m_inTransaction) {
+        db().rollback();
+        m_inTransaction = false;
+    }
+}
+
+void SqlKitchenStore::run(const QString& what, Work mode, const std::function<void()>& work)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool reconnected = false;
+    for (;;) {
+        try {
+            if (!db().isOpen())
+                open();
+            work();
+            return;
+        } catch (const SqlFailure& f) {
+            rollback();
+            Failure kind = classify(f.error);
+            if (kind == Failure::Conflict) {
+                if (mode == Work::Claim)
+                    throw StoreConflict(failureText(what, f.error));
+                kind = Failure::Busy;
+            }
+            if (kind == Failure::Lost && mode != Work::Claim && !reconnected) {
+                // One new connection (a server restarted, a connection timed out); a
+                // write whose commit may have happened is not repeated.
+                reconnected = true;
+                db().close();
+                continue;
+            }
+            if (kind != Failure::Busy || waited.elapsed() > kBusyWaitMs) {
+                if (kind == Failure::Busy)
+                    throw StoreError(
+                        failureText(what, f.error) +
+                        QStringLiteral(" (still busy after %1 s: another program holds the "
+                                       "store)")
+                            .arg(kBusyWaitMs / 1000));
+                throw StoreError(failureText(what, f.error));
+            }
+            // Busy: wait a little, keeping the window painted, and try again.
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 50) {
+                ProcessMessages();
+                QThread::msleep(10);
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+}
+
+QList<LedgerRow> SqlKitchenStore::select(const QString& where, const QVariantList& values)
+{
+    QList<LedgerRow> out;
+    run(QStringLiteral("reading the ledger"), Work::Read, [&] {
+        out.clear();
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select %1 from kitchen_ledger where %2 "
+                                 "order by meal_date, meal, an, order_no, seq")
+                      .arg(QLatin1String(kColumns), where));
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        exec(q);
+        while (q.next())
+            out << rowOf(q);
+    });
+    return out;
+}
+
+QList<LedgerRow> SqlKitchenStore::ledger(const QString& meal, const QDate& date)
+{
+    return select(QStringLiteral("meal_date = ? and meal = ?"),
+                  {date.toString(Qt::ISODate), meal});
+}
+
+QList<LedgerRow> SqlKitchenStore::ledgerOf(const QString& an, const QString& meal,
+                                           const QDate& date)
+{
+    return select(QStringLiteral("an = ? and meal = ? and meal_date = ?"),
+                  {an, meal, date.toString(Qt::ISODate)});
+}
+
+std::optional<LedgerRow> SqlKitchenStore::printedWith(const QString& an, const QString& meal,
+                                                      const QDate& date,
+                                                      const QString& fingerprint)
+{
+    const QList<LedgerRow> rows =
+        select(QStringLiteral("an = ? and meal = ? and meal_date = ? and fingerprint = ? and "
+                              "status <> 'released' and kind = 'sticker'"),
+               {an, meal, date.toString(Qt::ISODate), fingerprint});
+    if (rows.isEmpty())
+        return std::nullopt;
+    // The latest claim of that fingerprint.
+    const LedgerRow* last = &rows.first();
+    for (const LedgerRow& r : rows)
+        if (r.claimedAt >= last->claimedAt)
+            last = &r;
+    return *last;
+}
+
+void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    run(QStringLiteral("writing the ledger"), Work::Claim, [&] {
+        begin();
+        QSqlQuery q(db());
+        if (bindsValues()) {
+            QString oneRow = QStringLiteral("(");
+            for (int c = 0; c < kColumnCount; ++c)
+                oneRow += c == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+            oneRow += u')';
+            int prepared = -1;
+            for (qsizetype start = 0; start < rows.size(); start += kRowsPerInsert) {
+                const int n = int(std::min<qsizetype>(kRowsPerInsert, rows.size() - start));
+                if (n != prepared) {
+                    QStringList tuples;
+                    for (int i = 0; i < n; ++i)
+                        tuples << oneRow;
+                    q.prepare(QStringLiteral("insert into kitchen_ledger (%1) values %2")
+                                  .arg(QLatin1String(kColumns), tuples.join(QStringLiteral(", "))));
+                    prepared = n;
+                }
+                for (int i = 0; i < n; ++i)
+                    for (const QVariant& v : valuesOf(rows.at(start + i)))
+                        q.addBindValue(v);
+                exec(q);
+            }
+        } else {
+            // The values written by the driver's own escaping (the connection's character
+            // set): one text statement of many rows is one round trip, where a prepared
+            // statement of as many values costs the server and the driver more.
+            QSqlDriver* driver = db().driver();
+            QSqlField field;
+            for (qsizetype start = 0; start < rows.size(); start += kTextRowsPerInsert) {
+                const qsizetype end = std::min<qsizetype>(start + kTextRowsPerInsert, rows.size());
+                QString sql = QStringLiteral("insert into kitchen_ledger (%1) values ")
+                                  .arg(QLatin1String(kColumns));
+                for (qsizetype i = start; i < end; ++i) {
+                    sql += i == start ? QStringLiteral("(") : QStringLiteral(", (");
+                    bool first = true;
+                    for (const QVariant& v : valuesOf(rows.at(i))) {
+                        field.setMetaType(v.isNull() ? QMetaType::fromType<QString>() : v.metaType());
+                        field.setValue(v);
+                        if (!first)
+                            sql += QStringLiteral(", ");
+                        sql += driver->formatValue(field);
+                        first = false;
+                    }
+                    sql += u')';
+                }
+                if (!q.exec(sql))
+                    throw SqlFailure{q.lastError()};
+            }
+        }
+        commit();
+    });
+}
+
+void SqlKitchenStore::confirm(const QString& runId, const QString& printer, const QDateTime& at)
+{
+    run(QStringLiteral("confirming the printed claims"), Work::Update, [&] {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("update kitchen_ledger set status = 'printed', printer = ?, "
+                                 "confirmed_at = ? where run_id = ? and status = 'claimed'"));
+        q.addBindValue(text(printer));
+        q.addBindValue(timeText(at));
+        q.addBindValue(runId);
+        exec(q);
+    });
+}
+
+void SqlKitchenStore::release(const QString& runId)
+{
+    run(QStringLiteral("releasing the claims"), Work::Update, [&] {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("update kitchen_ledger set status = 'released' "
+                                 "where run_id = ? and status = 'claimed'"));
+        q.addBindValue(runId);
+        exec(q);
+    });
+}
+
+int SqlKitchenStore::schemaVersion()
+{
+    int version = 0;
+    run(QStringLiteral("reading the schema version"), Work::Read, [&] {
+        version = 0;
+        if (!hasTable(QStringLiteral("kitchen_schema")))
+            return;
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("select max(version) from kitchen_schema")))
+            throw SqlFailure{q.lastError()};
+        if (q.next())
+            version = q.value(0).toInt();
+    });
+    return version;
+}
+
+void SqlKitchenStore::migrate()
+{
+    const int known = StoreSchemaVersion();
+    const int have = schemaVersion();
+    if (have > known)
+        throw StoreError(
+            QStringLiteral("kitchen store (%1): its schema version is %2, this Galloran knows "
+                           "versions up to %3. A newer Galloran on another PC has changed it: "
+                           "install that version here too. Nothing was written.")
+                .arg(where())
+                .arg(have)
+                .arg(known));
+    if (have == known)
+        return;
+    for (const StoreMigration& m : StoreMigrations()) {
+        if (m.version <= have)
+            continue;
+        const QString what =
+            QStringLiteral("creating schema version %1 (%2)").arg(m.version).arg(m.name);
+        try {
+            try {
+            run(what, Work::Claim, [&] {
+                if (transactionalDdl())
+                    begin();
+                exec(QLatin1String(kVersionTable));
+                for (const QString& statement : m.statements)
+                    exec(statement);
+                QSqlQuery q(db());
+                // A duplicate key: another PC applied the same version at the same moment.
+                q.prepare(QStringLiteral(
+                    "insert into kitchen_schema (version, name, applied_at) values (?, ?, ?)"));
+                q.addBindValue(m.version);
+                q.addBindValue(m.name);
+                q.addBindValue(timeText(QDateTime::currentDateTime()));
+                exec(q);
+                if (transactionalDdl())
+                    commit();
+            });
+            } catch (const StoreConflict&) {
+                throw;
+            } catch (const StoreError& e) {
+                throw StoreError(e.message() + migrationHint());
+            }
+        } catch (const StoreConflict&) {
+        }
+    }
+}
+
+} // namespace galloran
