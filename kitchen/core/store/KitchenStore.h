@@ -28,7 +28,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -125,6 +130,43 @@ int StoreSchemaVersion(); // the highest version known
 // schema, its tables at the program's version and the version rows (MariaDB).
 QString StoreAdministratorSql(const QString& schema);
 
+// A statement of the store that failed; thrown out of StoreSql::exec and classified by
+// the store's unit of work (busy: tried again; a taken key: StoreConflict; else
+// StoreError).
+struct StoreSqlFailure {
+    QSqlError error;
+};
+
+// The kitchen's data other than the ledger (dictionaries, menus, dishes, web tokens) is
+// read and written by its own module with portable SQL (plain types, "?" placeholders,
+// the same text for SQLite and MariaDB) through this handle, inside one unit of work of
+// the store (KitchenStore::readData / writeData).
+class StoreSql
+{
+public:
+    explicit StoreSql(const QSqlDatabase& db, bool mariaDb) : m_db(db), m_mariaDb(mariaDb) {}
+    // Prepares `sql`, binds `values` in order and executes it, forward only. Throws
+    // StoreSqlFailure.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw StoreSqlFailure{q.lastError()};
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            throw StoreSqlFailure{q.lastError()};
+        return q;
+    }
+    // For the few statements that differ (an upsert): MariaDB or SQLite.
+    bool isMariaDb() const { return m_mariaDb; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_mariaDb = false;
+};
+
 class KitchenStore
 {
     Q_DISABLE_COPY_MOVE(KitchenStore)
@@ -154,6 +196,14 @@ public:
     virtual void confirm(const QString& runId, const QString& printer, const QDateTime& at) = 0;
     // The claims of a run that are still unconfirmed become released.
     virtual void release(const QString& runId) = 0;
+
+    // Runs `work` on the store's connection (again while the store is busy; once more on a
+    // lost connection). `what` names it in messages ("reading the menu"). Throws
+    // StoreError.
+    virtual void readData(const QString& what, const std::function<void(const StoreSql&)>& work) = 0;
+    // Runs `work` in one transaction: all of it or nothing. A taken key (or Galera's
+    // certification failure) throws StoreConflict; busy is tried again. Throws StoreError.
+    virtual void writeData(const QString& what, const std::function<void(const StoreSql&)>& work) = 0;
 };
 
 // Opens the store (creating the SQLite file, the MariaDB schema and the tables when it may)

@@ -139,6 +139,7 @@ protected:
 
     bool transactionalDdl() const override { return false; }
     bool bindsValues() const override { return false; }
+    bool isMariaDb() const override { return true; }
 
     QString migrationHint() const override
     {

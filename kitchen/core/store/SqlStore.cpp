@@ -283,6 +283,22 @@ void SqlKitchenStore::run(const QString& what, Work mode, const std::function<vo
     }
 }
 
+void SqlKitchenStore::readData(const QString& what,
+                               const std::function<void(const StoreSql&)>& work)
+{
+    run(what, Work::Read, [&] { work(StoreSql(db(), isMariaDb())); });
+}
+
+void SqlKitchenStore::writeData(const QString& what,
+                                const std::function<void(const StoreSql&)>& work)
+{
+    run(what, Work::Claim, [&] {
+        begin();
+        work(StoreSql(db(), isMariaDb()));
+        commit();
+    });
+}
+
 QList<LedgerRow> SqlKitchenStore::select(const QString& where, const QVariantList& values)
 {
     QList<LedgerRow> out;

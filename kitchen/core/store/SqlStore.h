@@ -25,6 +25,8 @@ public:
     void insert(const QList<LedgerRow>& rows) override;
     void confirm(const QString& runId, const QString& printer, const QDateTime& at) override;
     void release(const QString& runId) override;
+    void readData(const QString& what, const std::function<void(const StoreSql&)>& work) override;
+    void writeData(const QString& what, const std::function<void(const StoreSql&)>& work) override;
 
     // Brings the schema to the program's version (see KitchenStore.h). Throws StoreError.
     void migrate();
@@ -54,15 +56,15 @@ protected:
     // True: the ledger's rows go in as bound values (an embedded engine); false: as one
     // text statement of many rows with the driver's escaping (a server a round trip away).
     virtual bool bindsValues() const { return true; }
+    // True for the MariaDB back end (StoreSql::isMariaDb).
+    virtual bool isMariaDb() const { return false; }
     // Appended to the message of a migration that failed (what an administrator does).
     virtual QString migrationHint() const { return {}; }
     // The text of a failure of the store, for the user.
     QString failureText(const QString& what, const QSqlError& error) const;
 
     // A failed statement inside run(): classified there.
-    struct SqlFailure {
-        QSqlError error;
-    };
+    using SqlFailure = StoreSqlFailure;
 
 private:
     // What a unit of work does: a claim's conflict means another run has the tray; a
