@@ -15,6 +15,8 @@
 //   galloran-print --import-run-record FILE : moves an earlier version's run record (an
 //                  SQLite file) into the kitchen store of the settings (idempotent)
 //   galloran-print --store-sql [SCHEMA] : the administrator's SQL of the MariaDB store
+//   galloran-print --read-allergy TEXT : the allergen groups the kitchen's dictionary reads
+//                  in TEXT, one code per line (sorted), NONE, or UNMAPPED and the groups
 //
 // A sticker run (whole or change-only) claims its trays in the kitchen store (the
 // settings file's [KITCHEN] STORE: an SQLite file, by default
@@ -42,6 +44,7 @@
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/core/KitchenQueries.h"
+#include "kitchen/core/allergy/AllergyReader.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
@@ -149,7 +152,7 @@ QList<WardEntry> resolveWards(const QString& text)
 
 struct Options {
     QCommandLineOption meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-        importRecord;
+        importRecord, readAllergy;
 };
 
 QStringList codesOf(const QList<WardEntry>& wards)
@@ -220,6 +223,21 @@ int checkQr(const QCommandLineParser& p, const Options& o)
     return Outdated;
 }
 
+// What the reader of allergy notes finds in TEXT with this kitchen's dictionary: one
+// group code per line, "NONE", or "UNMAPPED" and the groups it did find.
+int readAllergy(const QCommandLineParser& p, const Options& o)
+{
+    const auto store = openStore(p, o);
+    const AllergyReader reader(LoadAllergyDictionary(*store));
+    const AllergyReading reading = reader.read(p.value(o.readAllergy));
+    std::fputs(reading.text().toUtf8().constData(), stdout);
+    for (const AllergyFinding& f : reading.findings)
+        say(QStringLiteral("found \"%1\": %2").arg(f.word, f.groups.join(u' ')));
+    for (const QString& clause : reading.unmappedClauses)
+        say(QStringLiteral("no group known for \"%1\"").arg(clause));
+    return Ok;
+}
+
 int importRecord(const QCommandLineParser& p, const Options& o)
 {
     const auto store = openStore(p, o);
@@ -264,6 +282,8 @@ int run(const QCommandLineParser& p, const Options& o)
         return checkQr(p, o);
     if (p.isSet(o.importRecord))
         return importRecord(p, o);
+    if (p.isSet(o.readAllergy))
+        return readAllergy(p, o);
     const QCommandLineOption& meal = o.meal;
     const QCommandLineOption& date = o.date;
     const QCommandLineOption& wards = o.wards;
@@ -383,8 +403,14 @@ int main(int argc, char** argv)
         QStringLiteral("store-sql"),
         QStringLiteral("Print the SQL an administrator runs to create the kitchen store on MariaDB "
                        "(schema name as argument, default galloran_kitchen)."));
+    const QCommandLineOption readAllergy(
+        QStringLiteral("read-allergy"),
+        QStringLiteral("What the kitchen's allergen dictionary reads in TEXT (an order's "
+                       "remark): one group code per line, NONE, or UNMAPPED and the groups "
+                       "found."),
+        QStringLiteral("TEXT"));
     p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-                  importRecord, storeSql});
+                  importRecord, storeSql, readAllergy});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
         return Usage;
@@ -426,7 +452,7 @@ int main(int argc, char** argv)
     RegisterReportFunctions();
     try {
         return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr,
-                              runRecord, importRecord});
+                              runRecord, importRecord, readAllergy});
     } catch (const Stop& s) {
         say(oneLine(s.message));
         return s.status;
