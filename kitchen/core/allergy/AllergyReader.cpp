@@ -14,6 +14,13 @@ namespace
 // Characters of the normalised text: a hard break ends a clause whatever follows.
 constexpr char16_t kHardBreak = u'\n';
 constexpr char16_t kSpace = u' ';
+// A list's separator (",", "/", "&", "+"): "แพ้ผักชี, กุ้ง" names two things.
+constexpr char16_t kList = u',';
+
+bool isSeparator(char16_t c)
+{
+    return c == kSpace || c == kHardBreak || c == kList;
+}
 
 bool isLatinLetter(char16_t c)
 {
@@ -55,13 +62,14 @@ struct Normalised {
 
 void append(Normalised& out, char16_t c, int from)
 {
-    if (c == kSpace || c == kHardBreak) {
+    if (isSeparator(c)) {
         if (out.text.empty())
             return;
+        // A run of separators is one: a break over a list's separator over a space.
         char16_t& last = out.text.back();
-        if (last == kHardBreak || last == kSpace) {
-            if (c == kHardBreak)
-                last = kHardBreak;
+        if (isSeparator(last)) {
+            if (c == kHardBreak || (c == kList && last == kSpace))
+                last = c;
             return;
         }
     }
@@ -101,6 +109,8 @@ Normalised normalise(const QString& note)
                 append(out, char16_t(c), at);
             else if (c >= u'A' && c <= u'Z')
                 append(out, char16_t(c - u'A' + u'a'), at);
+            else if (c == u',' || c == u'/' || c == u'&' || c == u'+' || c == u'|')
+                append(out, kList, at);
             else
                 append(out, kSpace, at); // spaces, tabs, punctuation
             continue;
@@ -132,6 +142,10 @@ Normalised normalise(const QString& note)
                 append(out, kHardBreak, at);
                 continue;
             }
+            if (d == u',' || d == 0x3001) { // the full-width and ideographic commas
+                append(out, kList, at);
+                continue;
+            }
             const QChar::Category cat = QChar::category(d);
             const bool wordChar = QChar::isLetterOrNumber(d) || cat == QChar::Mark_NonSpacing ||
                                   cat == QChar::Mark_SpacingCombining;
@@ -145,7 +159,7 @@ Normalised normalise(const QString& note)
             }
         }
     }
-    while (!out.text.empty() && (out.text.back() == kSpace || out.text.back() == kHardBreak)) {
+    while (!out.text.empty() && isSeparator(out.text.back())) {
         out.text.pop_back();
         out.from.pop_back();
     }
@@ -158,7 +172,28 @@ std::u16string termKey(const QString& text)
 {
     std::u16string key = normalise(text).text;
     std::replace(key.begin(), key.end(), kHardBreak, kSpace);
+    std::replace(key.begin(), key.end(), kList, kSpace);
     return key;
+}
+
+// The length of a conjunction that starts at `i` ("และ", "กับ", "หรือ", "and", "or",
+// "with"), or 0: it separates the items of a list.
+int conjunctionAt(const std::u16string& text, int i)
+{
+    static const std::u16string thai[] = {u"และ", u"กับ", u"หรือ", u"รวมถึง"};
+    static const std::u16string latin[] = {u"and", u"or", u"with", u"plus"};
+    for (const std::u16string& w : thai)
+        if (text.compare(size_t(i), w.size(), w) == 0)
+            return int(w.size());
+    if (i > 0 && isLatinLetter(text[size_t(i - 1)]))
+        return 0;
+    for (const std::u16string& w : latin) {
+        const size_t end = size_t(i) + w.size();
+        if (text.compare(size_t(i), w.size(), w) == 0 &&
+            (end >= text.size() || !isLatinLetter(text[end])))
+            return int(w.size());
+    }
+    return 0;
 }
 
 struct Match {
@@ -273,7 +308,7 @@ struct AllergyReader::Impl {
         const int n = int(text.size());
         for (int i = 0; i < n; ++i) {
             const char16_t first = text[size_t(i)];
-            if (first == kSpace || first == kHardBreak)
+            if (isSeparator(first))
                 continue;
             // A Latin term starts only at a word's start.
             if (isLatinLetter(first) && i > 0 && isLatinLetter(text[size_t(i - 1)]))
@@ -430,7 +465,7 @@ AllergyReading AllergyReader::read(const QString& note) const
     for (Clause& c : clauses) {
         const int from = c.cue >= 0 ? cueKept[size_t(c.cue)].end : c.start;
         for (int i = from; i < c.end; ++i)
-            if (text[size_t(i)] != kSpace) {
+            if (!isSeparator(text[size_t(i)])) {
                 c.hasWords = true;
                 break;
             }
@@ -461,23 +496,61 @@ AllergyReading AllergyReader::read(const QString& note) const
                 groups << g;
     }
 
-    // A cue whose clause names nothing: the allergy is after a cue ("แพ้ ...") or, when
-    // nothing follows the cue, before it ("shrimp allergy"). Nothing on either side that
-    // the dictionary knows: UNMAPPED.
+    // Where the dictionary knows what a word is: a found allergen, or an exclusion (a
+    // word known not to be one).
+    std::vector<char> known(text.size(), 0);
+    for (const Match& m : kept)
+        known[size_t(m.start)] = 1;
+    for (const Match& m : exclusions)
+        known[size_t(m.start)] = 1;
+    const auto unmapped = [&](int from, int to) {
+        reading.unmappedClauses
+            << QString::fromStdU16String(text.substr(size_t(from), size_t(to - from)))
+                   .remove(kList)
+                   .trimmed();
+    };
+
+    // A clause that speaks of an allergy must say of what: a group. After its cue, each item of
+    // its list ("แพ้ผักชีกับกุ้ง": ผักชี, กุ้ง) must hold a word the dictionary knows;
+    // when nothing follows the cue, the allergy is the one before it ("shrimp allergy").
+    // An item that names nothing known makes the reading UNMAPPED.
     for (size_t k = 0; k < clauses.size(); ++k) {
         const Clause& c = clauses[k];
-        if (c.cue < 0 || clauseKind(c) != TermKind::Cue || c.hasAllergen)
+        if (c.cue < 0 || clauseKind(c) != TermKind::Cue)
             continue;
-        if (!c.hasWords && k > 0) {
-            const Clause& before = clauses[k - 1];
-            const bool adjacent = before.end == c.start;
-            if (adjacent && (before.hasAllergen || clauseKind(before) == TermKind::NotFood ||
-                             clauseKind(before) == TermKind::Negation))
+        if (!c.hasWords) {
+            const bool after = k > 0 && clauses[k - 1].end == c.start;
+            const Clause* before = after ? &clauses[k - 1] : nullptr;
+            if (before && (before->hasAllergen || clauseKind(*before) == TermKind::NotFood ||
+                           clauseKind(*before) == TermKind::Negation))
                 continue;
+            unmapped(c.start, c.end);
+            continue;
         }
-        reading.unmappedClauses
-            << QString::fromStdU16String(text.substr(size_t(c.start), size_t(c.end - c.start)))
-                   .trimmed();
+        // Words known only to be no allergen (แพ้ไข่มุก, tapioca pearls) name no group:
+        // a person decides.
+        if (!c.hasAllergen) {
+            unmapped(c.start, c.end);
+            continue;
+        }
+        int item = cueKept[size_t(c.cue)].end;
+        bool itemWords = false, itemKnown = false;
+        for (int i = item; i <= c.end; ++i) {
+            const int conj = i < c.end ? conjunctionAt(text, i) : 0;
+            if (i == c.end || text[size_t(i)] == kList || conj > 0) {
+                if (itemWords && !itemKnown)
+                    unmapped(item, i);
+                itemWords = itemKnown = false;
+                if (conj > 0)
+                    i += conj - 1;
+                item = i + 1;
+                continue;
+            }
+            if (!isSeparator(text[size_t(i)]))
+                itemWords = true;
+            if (known[size_t(i)])
+                itemKnown = true;
+        }
     }
 
     groups.sort();
