@@ -232,6 +232,14 @@ public:
         m_inner.confirm(r, p, a);
     }
     void release(const QString& r) override { m_inner.release(r); }
+    void readData(const QString& what, const std::function<void(const StoreSql&)>& work) override
+    {
+        m_inner.readData(what, work);
+    }
+    void writeData(const QString& what, const std::function<void(const StoreSql&)>& work) override
+    {
+        m_inner.writeData(what, work);
+    }
 
 private:
     KitchenStore& m_inner;

@@ -132,13 +132,13 @@ TrayCheckResult TrayChecker::check(const TrayInput& t) const
     }
     const auto tooCoarse = [&](const Dish& d) -> QString {
         if (d.foodLevel && foodLimit && *d.foodLevel > *foodLimit)
-            return QStringLiteral("%1 เนื้ออาหารระดับ %2 เกินระดับ %3 ของอาหารที่สั่ง")
+            return QStringLiteral("%1 เนื้ออาหารระดับ %2 เกินระดับ %3")
                 .arg(d.name)
                 .arg(*d.foodLevel)
                 .arg(*foodLimit);
         // A drink thinner than the patient may swallow safely.
         if (d.drinkLevel && drinkLimit && *d.drinkLevel < *drinkLimit)
-            return QStringLiteral("%1 ความข้นระดับ %2 ต่ำกว่าระดับ %3 ของอาหารที่สั่ง")
+            return QStringLiteral("%1 ความข้นระดับ %2 ต่ำกว่าระดับ %3")
                 .arg(d.name)
                 .arg(*d.drinkLevel)
                 .arg(*drinkLimit);
@@ -262,7 +262,7 @@ void ApplyTrayCheck(MemoryTable& rows, const TrayChecker& checker, const QDate& 
         rows.setValue(r, out[0], res.kindText());
         rows.setValue(r, out[1], res.banner);
         rows.setValue(r, out[2], res.swaps.join(u'\n'));
-        rows.setValue(r, out[3], res.findings.join(u'\n'));
+        rows.setValue(r, out[3], res.findings.join(QStringLiteral("; ")));
         rows.setValue(r, out[4], res.code());
     }
 }

@@ -76,7 +76,7 @@ std::shared_ptr<const TrayChecker> LoadTrayChecker(KitchenStore& store);
 
 // Adds the check's columns to a sticker template's rows (hn, meal, nutrition_items_id,
 // food_remark): check_kind ("", "BANNER", "HOLD"), check_banner, check_swap (lines),
-// check_finding, check_code. `unmapped` receives the remarks that read as unclear.
+// check_finding (joined by "; "), check_code. `unmapped` receives the remarks that read as unclear.
 void ApplyTrayCheck(MemoryTable& rows, const TrayChecker& checker, const QDate& date,
                     QStringList* unmapped = nullptr);
 QStringList TrayCheckFields();
