@@ -1,5 +1,7 @@
 #include "bench/Scenarios.h"
 
+#include "kitchen/core/allergy/AllergyReader.h"
+
 #include "bench/MealRunBench.h"
 #include "bench/StatementLog.h"
 #include "data/DSDM.h"
@@ -87,6 +89,8 @@ struct Figure {
                       // next to it); 0: medians' ratio
     double goal = 0;  // ratio goal (or MB limit for memory); 0: information only
     bool memory = false;
+    // An absolute figure in this unit against an absolute goal (no baseline): "µs".
+    QString unit;
     QString note;
 };
 
@@ -291,11 +295,68 @@ void bareQPdfWriter(const galloran::PageModel& model, const QString& path)
 
 // --- the table -------------------------------------------------------------------------------
 
+// The reader of allergy notes: a 250-character note of the kind the wards write, read
+// with a dictionary of 1,000 terms (the seed and words of a kitchen's own), per note.
+Figure AllergyReaderFigure(int reps)
+{
+    galloran::AllergyDictionary dictionary = galloran::SeedAllergyDictionary();
+    // A kitchen's own words up to 1,000 terms: Thai and Latin words of 3 to 9 letters.
+    quint32 seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    while (dictionary.terms.size() < 1000) {
+        QString word;
+        const bool thai = next() % 3 != 0;
+        const int length = 3 + int(next() % 7);
+        for (int i = 0; i < length; ++i)
+            word += thai ? QChar(char16_t(0x0E01 + next() % 0x2E)) : QChar(char16_t(u'a' + next() % 26));
+        dictionary.terms << galloran::AllergyTerm{word, galloran::TermKind::Allergen,
+                                                  {QStringLiteral("FISH")}};
+    }
+    const galloran::AllergyReader reader(std::move(dictionary));
+    QString note = QStringLiteral(
+        "ผู้ป่วยแพ้กุ้ง ปู และอาหารทะเลทุกชนิด ไม่แพ้ปลา, Allergic to peanuts/cashew; "
+        "แพ้ยา Penicillin (ผื่นขึ้น) ห้ามนมวัว ดื่มนมถั่วเหลืองได้ ชอบขนมปังกับไข่มุก "
+        "ข้าวต้มปลายข้าว แพ้แป้งสาลี NKDA เเพ้งาดำ ");
+    while (note.size() < 250)
+        note += note;
+    note.truncate(250);
+    const int perBatch = 2000;
+    std::vector<double> perNote;
+    for (int r = 0; r < qMax(5, reps); ++r) {
+        int groups = 0;
+        const double ms = TimeMs([&] {
+            for (int i = 0; i < perBatch; ++i)
+                groups += int(reader.read(note).groups.size());
+        });
+        if (groups == 0)
+            throw std::runtime_error("the allergy reader found nothing in the bench note");
+        perNote.push_back(ms * 1000.0 / perBatch);
+    }
+    Figure f;
+    f.name = QStringLiteral("allergy-reader");
+    f.path = QStringLiteral("Allergy reader: one 250-character note, 1,000-term dictionary");
+    f.baseline = QStringLiteral("absolute");
+    f.unit = QStringLiteral("µs");
+    f.program = Median(perNote);
+    f.goal = 20;
+    f.note = QStringLiteral("AllergyReader::read, median of %1 batches of %2 notes; groups found: %3")
+                 .arg(perNote.size())
+                 .arg(perBatch)
+                 .arg(reader.read(note).groups.join(u' '));
+    return f;
+}
+
 void printTable(const QList<Figure>& figures, const Options& opt)
 {
     std::printf("\n| Path | Galloran | Baseline | Ratio | Goal | Met |\n");
     std::printf("|---|---:|---:|---:|---:|:---:|\n");
     for (const Figure& f : figures) {
+        if (!f.unit.isEmpty()) {
+            std::printf("| %s | %.2f %s | %s | | ≤ %g %s | %s |\n", qPrintable(f.path), f.program,
+                        qPrintable(f.unit), qPrintable(f.baseline), f.goal, qPrintable(f.unit),
+                        f.program <= f.goal ? "yes" : "NO");
+            continue;
+        }
         if (f.memory) {
             std::printf("| %s | %.1f MB | %s | | ≤ %.0f MB | %s |\n", qPrintable(f.path), f.program,
                         qPrintable(f.baseline), f.goal, f.program <= f.goal ? "yes" : "NO");
@@ -948,6 +1009,11 @@ int RunAll(const Options& opt, const QString& selfPath)
             f.note = m.note;
             figures << f;
         }
+    }
+
+    if (wanted(opt, "allergy-reader")) {
+        std::fprintf(stderr, "bench: allergy reader\n");
+        figures << AllergyReaderFigure(opt.reps);
     }
 
     if (wanted(opt, "memory")) {

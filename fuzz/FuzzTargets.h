@@ -10,6 +10,7 @@
 #include "data/IniFile.h"
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
+#include "kitchen/core/allergy/AllergyReader.h"
 #include "reports/core/ReportBuild.h"
 #include "reports/core/ReportDeclarations.h"
 #include "reports/engine/Layout.h"
@@ -262,6 +263,33 @@ inline void SqlTextValue(const uint8_t* data, size_t size)
     FUZZ_CHECK("sqltext", read == value, sql);
 }
 
+// The reader of allergy notes: any text reads without a crash, in one pass (the fuzzer's
+// time limit), and what it finds is the note's own words, sorted known groups, and a
+// verdict that agrees with them. Reading the normalised text again finds the same.
+inline void AllergyNote(const uint8_t* data, size_t size)
+{
+    static const galloran::AllergyReader reader(galloran::SeedAllergyDictionary());
+    const QString note = QString::fromUtf8(bytes(data, size));
+    const galloran::AllergyReading r = reader.read(note);
+    QStringList sorted = r.groups;
+    sorted.sort();
+    sorted.removeDuplicates();
+    FUZZ_CHECK("allergy", sorted == r.groups, note);
+    for (const QString& g : r.groups)
+        FUZZ_CHECK("allergy", reader.dictionary().group(g) != nullptr, note);
+    for (const galloran::AllergyFinding& f : r.findings) {
+        FUZZ_CHECK("allergy", f.start >= 0 && f.length > 0 && f.start + f.length <= note.size(), note);
+        FUZZ_CHECK("allergy", note.mid(f.start, f.length) == f.word, note);
+    }
+    using V = galloran::AllergyReading::Verdict;
+    FUZZ_CHECK("allergy", (r.verdict == V::Unmapped) == !r.unmappedClauses.isEmpty(), note);
+    FUZZ_CHECK("allergy", r.verdict != V::None || r.groups.isEmpty(), note);
+    const QString normalised = galloran::NormaliseAllergyText(note);
+    FUZZ_CHECK("allergy", galloran::NormaliseAllergyText(normalised) == normalised, note);
+    const galloran::AllergyReading again = reader.read(normalised);
+    FUZZ_CHECK("allergy", again.groups == r.groups && again.verdict == r.verdict, note);
+}
+
 struct Target {
     const char* name;
     void (*body)(const uint8_t*, size_t);
@@ -277,6 +305,7 @@ inline const std::vector<Target>& targets()
         {"layout_build", LayoutBuild},
         {"colonparts", ColonParts},
         {"sqltext", SqlTextValue},
+        {"allergy", AllergyNote},
     };
     return t;
 }

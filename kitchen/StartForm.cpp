@@ -9,11 +9,13 @@
 #include "data/Session.h"
 #include "data/Workstation.h"
 #include "kitchen/AllWardsTab.h"
+#include "kitchen/AllergyDictionaryDialog.h"
 #include "kitchen/MenuTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/ConfigSnapshot.h"
 #include "kitchen/SignIn.h"
 #include "kitchen/SummaryTab.h"
+#include "kitchen/WindowRuns.h"
 #include "ui/BusyScope.h"
 #include "ui/ConnectingDialog.h"
 #include "ui/Handler.h"
@@ -162,10 +164,13 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     cxButton_config->setVisible(false);
     cxButton3 = new QPushButton(QStringLiteral("ปิด [Esc]"), Panel3);
     cxButton3->setObjectName(QStringLiteral("cxButton3"));
+    allergyButton = new QPushButton(QStringLiteral("พจนานุกรมการแพ้อาหาร"), Panel3);
+    allergyButton->setObjectName(QStringLiteral("allergyButton"));
     auto* strip = new QHBoxLayout(Panel3);
     strip->setContentsMargins(8, 4, 8, 4);
     strip->addWidget(Auto_close);
     strip->addStretch(1);
+    strip->addWidget(allergyButton);
     strip->addWidget(cxButton_config);
     strip->addWidget(cxButton3);
 
@@ -191,11 +196,22 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     }
 
     connect(cxButton3, &QPushButton::clicked, this, &QWidget::close);
+    connect(allergyButton, &QPushButton::clicked, this, Handler(this, &Tstart_f::openAllergyDictionary));
     connect(cxButton_config, &QPushButton::clicked, this,
             Handler(this, &Tstart_f::cxButton_configClick));
 
     // Key preview: the window sees key presses before its controls.
     qApp->installEventFilter(this);
+}
+
+void Tstart_f::openAllergyDictionary()
+{
+    // One dictionary window, kept open beside the board while the dietitian works.
+    if (!m_allergyDictionary)
+        m_allergyDictionary = new AllergyDictionaryDialog(WindowStore(), this);
+    m_allergyDictionary->show();
+    m_allergyDictionary->raise();
+    m_allergyDictionary->activateWindow();
 }
 
 Tstart_f::~Tstart_f()

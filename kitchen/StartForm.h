@@ -3,6 +3,7 @@
 #include "kitchen/KitchenData.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -14,6 +15,7 @@ class QTabWidget;
 namespace galloran
 {
 
+class AllergyDictionaryDialog;
 class BoardTab;
 class SummaryTab;
 class TDSDM;
@@ -36,6 +38,7 @@ public:
     QWidget* Panel3 = nullptr;
     QCheckBox* Auto_close = nullptr;
     QPushButton* cxButton_config = nullptr;
+    QPushButton* allergyButton = nullptr;
     QPushButton* cxButton3 = nullptr;
     QLabel* statusPanel(int i) const { return m_panels.at(i); }
 
@@ -55,6 +58,8 @@ public:
     void Timer_startTimer();
     void FormClose();
     void cxButton_configClick();
+    // The allergen dictionary (AllergyDictionaryDialog), not modal.
+    void openAllergyDictionary();
     void check_QRL();
     // F5: the tab shown reads its data again (the board keeps its ticks).
     void refreshShownTab();
@@ -83,6 +88,7 @@ private:
     TDSDM* m_dm = nullptr;
     KitchenData m_data;
     BoardTab* m_board = nullptr;
+    QPointer<AllergyDictionaryDialog> m_allergyDictionary;
     SummaryTab* m_summary = nullptr;
     QList<QLabel*> m_panels;
     QString m_siteLinkFile;

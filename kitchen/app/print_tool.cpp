@@ -15,6 +15,8 @@
 //   galloran-print --import-run-record FILE : moves an earlier version's run record (an
 //                  SQLite file) into the kitchen store of the settings (idempotent)
 //   galloran-print --store-sql [SCHEMA] : the administrator's SQL of the MariaDB store
+//   galloran-print --read-allergy TEXT : the allergen groups the kitchen's dictionary reads
+//                  in TEXT, one code per line (sorted), NONE, or UNMAPPED and the groups
 //   galloran-print --import-menu FILE : reads a menu file (JSON: dishes, menu days, diet
 //                  textures, confirmed restrictions) into the kitchen store
 //
@@ -50,6 +52,7 @@
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/core/KitchenQueries.h"
+#include "kitchen/core/allergy/AllergyReader.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
@@ -159,7 +162,7 @@ QList<WardEntry> resolveWards(const QString& text)
 
 struct Options {
     QCommandLineOption meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-        importRecord, importMenu;
+        importRecord, importMenu, readAllergy;
 };
 
 QStringList codesOf(const QList<WardEntry>& wards)
@@ -228,6 +231,21 @@ int checkQr(const QCommandLineParser& p, const Options& o)
         break;
     }
     return Outdated;
+}
+
+// What the reader of allergy notes finds in TEXT with this kitchen's dictionary: one
+// group code per line, "NONE", or "UNMAPPED" and the groups it did find.
+int readAllergy(const QCommandLineParser& p, const Options& o)
+{
+    const auto store = openStore(p, o);
+    const AllergyReader reader(LoadAllergyDictionary(*store));
+    const AllergyReading reading = reader.read(p.value(o.readAllergy));
+    std::fputs(reading.text().toUtf8().constData(), stdout);
+    for (const AllergyFinding& f : reading.findings)
+        say(QStringLiteral("found \"%1\": %2").arg(f.word, f.groups.join(u' ')));
+    for (const QString& clause : reading.unmappedClauses)
+        say(QStringLiteral("no group known for \"%1\"").arg(clause));
+    return Ok;
 }
 
 int importRecord(const QCommandLineParser& p, const Options& o)
@@ -324,6 +342,8 @@ int run(const QCommandLineParser& p, const Options& o)
         return importRecord(p, o);
     if (p.isSet(o.importMenu))
         return importMenu(p, o);
+    if (p.isSet(o.readAllergy))
+        return readAllergy(p, o);
     const QCommandLineOption& meal = o.meal;
     const QCommandLineOption& date = o.date;
     const QCommandLineOption& wards = o.wards;
@@ -452,8 +472,14 @@ int main(int argc, char** argv)
         QStringLiteral("store-sql"),
         QStringLiteral("Print the SQL an administrator runs to create the kitchen store on MariaDB "
                        "(schema name as argument, default galloran_kitchen)."));
+    const QCommandLineOption readAllergy(
+        QStringLiteral("read-allergy"),
+        QStringLiteral("What the kitchen's allergen dictionary reads in TEXT (an order's "
+                       "remark): one group code per line, NONE, or UNMAPPED and the groups "
+                       "found."),
+        QStringLiteral("TEXT"));
     p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-                  importRecord, importMenu, storeSql});
+                  importRecord, importMenu, storeSql, readAllergy});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
         return Usage;
@@ -495,7 +521,7 @@ int main(int argc, char** argv)
     RegisterReportFunctions();
     try {
         return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr,
-                              runRecord, importRecord, importMenu});
+                              runRecord, importRecord, importMenu, readAllergy});
     } catch (const Stop& s) {
         say(oneLine(s.message));
         return s.status;

@@ -8,7 +8,8 @@
 // lower case, spaces and punctuation folded):
 //   - an exclusion (ขนมปัง, ไข่มุก) covering a span wins over the shorter terms in it;
 //   - a negation cue (ไม่แพ้, NKA) cancels the terms of its own clause only;
-//   - a drug cue (แพ้ยา, penicillin) makes its clause a drug allergy, not food;
+//   - a drug or other non-food cue (แพ้ยา, penicillin, แพ้ฝุ่น, ห้ามเค็ม) makes its
+//     clause one that is not a food allergy;
 //   - a clause that speaks of an allergy (a cue: แพ้, ห้าม, allergic) but names no group
 //     makes the reading UNMAPPED: a person must look, it is never silently clear.
 #include <QHash>
@@ -34,9 +35,11 @@ enum class TermKind {
     Exclusion, // contains an allergen word but is not it (ขนมปัง is not milk)
     Negation,  // cancels its clause (ไม่แพ้, NKA)
     Cue,       // speaks of an allergy (แพ้, allergic)
-    Drug,      // a drug allergy: its clause is not food (แพ้ยา, penicillin)
+    NotFood,   // a drug or other non-food allergy, or a diet note that is no allergy
+               // (แพ้ยา, penicillin, แพ้ฝุ่น, ห้ามเค็ม): its clause is not a food allergy
 };
-QString TermKindText(TermKind kind); // "allergen", "exclusion", "negation", "cue", "drug"
+// "allergen", "exclusion", "negation", "cue", "not-food"
+QString TermKindText(TermKind kind);
 bool TermKindFromText(const QString& text, TermKind* kind);
 
 struct AllergyTerm {
