@@ -42,6 +42,32 @@ create index if not exists kitchen_ledger_run on kitchen_ledger (run_id);
 create index if not exists kitchen_ledger_an on kitchen_ledger (an, meal, meal_date);
 INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (1, 'ledger', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));
 
+-- 0002 allergens
+create table if not exists kitchen_allergen_group (
+    code       varchar(40)  not null,
+    name_th    text         not null,
+    name_en    text         not null,
+    primary key (code)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create table if not exists kitchen_allergy_term (
+    term       varchar(190) not null,
+    shown      text         not null,
+    kind       varchar(12)  not null,
+    group_codes varchar(400) not null,
+    changed_by varchar(100) not null,
+    changed_at char(19)     not null,
+    primary key (term)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create table if not exists kitchen_allergy_unmapped (
+    note_key   char(40)     not null,
+    note       text         not null,
+    first_seen char(19)     not null,
+    last_seen  char(19)     not null,
+    seen       integer      not null,
+    primary key (note_key)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (2, 'allergens', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));
+
 -- 0003 menu
 create table if not exists menu_setting (
     name  varchar(32) not null primary key,

@@ -1,9 +1,12 @@
-// The tray check end to end, as galloran-print runs it on the demo hospital: a menu file
-// imported, a ward's lunch stickers printed to PDF (banner with substitute, hold slips,
-// no tray dropped), the list of special trays, and a menu change that makes a printed
-// tray CHANGED in the change-only run.
+// The tray check end to end, as galloran-print runs it on the demo hospital: the wards'
+// notes, a menu file imported, a ward's lunch stickers printed to PDF (banner with
+// substitute, hold slips, no tray dropped), the list of special trays, and a menu change
+// and a newly mapped word that make printed trays CHANGED in the change-only run.
 #include "../reports/test_print_pdftext.h"
 #include "TestSupport.h"
+
+#include "kitchen/core/allergy/AllergyReader.h"
+#include "kitchen/core/store/KitchenStore.h"
 
 #include <QFile>
 #include <QProcess>
@@ -90,8 +93,7 @@ protected:
         return orders;
     }
 
-    void writeMenu(const QString& path, const Order& prawn, const Order& peanut,
-                   bool withSubstitute) const
+    void writeMenu(const QString& path, const Order& peanut, bool withSubstitute) const
     {
         const QString json = QStringLiteral(R"({
           "dishes": [
@@ -108,12 +110,11 @@ protected:
             {"day": "3", "meal": "2", "diet": "2", "dishes": ["โจ๊กหมู", "ข้าวสวย"]}
           ],
           "restrictions": [
-            {"hn": "%2", "groups": ["CRUSTACEANS"], "confirmed_by": "นักโภชนาการ"},
-            {"hn": "%3", "groups": ["PEANUTS"], "confirmed_by": "นักโภชนาการ"}
+            {"hn": "%2", "groups": ["PEANUTS"], "confirmed_by": "นักโภชนาการ"}
           ]
         })")
                                  .arg(withSubstitute ? QStringLiteral("\"แกงจืดเต้าหู้\"") : QString(),
-                                      prawn.hn, peanut.hn);
+                                      peanut.hn);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(json.toUtf8());
@@ -160,24 +161,41 @@ TEST_F(TrayCheckTool, StickersCarryBannersAndHoldSlipsAndNoTrayIsDropped)
             regular << o;
         soft += o.item == u"2";
     }
-    ASSERT_GE(regular.size(), 2);
+    ASSERT_GE(regular.size(), 5);
     ASSERT_GE(soft, 1);
-    const Order prawn = regular[0], peanut = regular[1];
+    // The wards' own notes: a prawn allergy in Thai, a note the dictionary cannot map, a
+    // negation and a drug allergy (neither is a food allergy); a peanut allergy only a
+    // dietitian's confirmed restriction knows.
+    const Order prawn = regular[0], peanut = regular[1], unclear = regular[2],
+                negated = regular[3], drug = regular[4];
+    const auto remark = [](const Order& o, const QString& text) {
+        testsupport::TestDb::rootSql(
+            testsupport::TestDb::defaultName(),
+            QStringLiteral("update ipt_food_menu set food_remark = '%1' where an = '%2' and "
+                           "meal = '2' and date_id = '3'")
+                .arg(text, o.an));
+    };
+    remark(prawn, QStringLiteral("แพ้กุ้ง ไม่แพ้ปลา"));
+    remark(unclear, QStringLiteral("แพ้ผงชูรส"));
+    remark(negated, QStringLiteral("ปฏิเสธการแพ้อาหาร"));
+    remark(drug, QStringLiteral("แพ้ยา penicillin"));
 
-    writeMenu(file(QStringLiteral("menu.json")), prawn, peanut, true);
+    writeMenu(file(QStringLiteral("menu.json")), peanut, true);
     ToolRun r = run({QStringLiteral("--import-menu"), file(QStringLiteral("menu.json"))});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
 
     r = run(lunch(file(QStringLiteral("stickers.pdf")), QStringLiteral("stickers")));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString text = NormalizeThaiPdfText(PdfText(file(QStringLiteral("stickers.pdf"))));
-    // The prawn allergy: the banner and the swap; the peanut allergy and every soft-diet
-    // tray (rice is too coarse for it): a hold slip in the sticker's place.
-    EXPECT_EQ(count(text, QStringLiteral("แพ้: CRUSTACEANS")) + count(text, QStringLiteral("แพ้: กุ้ง")), 1)
-        << text.toStdString();
+    // The prawn allergy: the banner in the note's own word and the swap. The peanut
+    // allergy, the unclear note and every soft-diet tray (rice is too coarse for it): a
+    // hold slip in the sticker's place.
+    EXPECT_EQ(count(text, QStringLiteral("แพ้: กุ้ง")), 1) << text.toStdString();
+    EXPECT_EQ(count(text, QStringLiteral("งด ต้มยำกุ้ง")), 1) << text.toStdString();
     EXPECT_EQ(count(text, QStringLiteral("แทน แกงจืดเต้าหู้")), 1) << text.toStdString();
-    EXPECT_EQ(count(text, QStringLiteral("ระงับถาด ตรวจสอบอาหาร")), 1 + soft) << text.toStdString();
-    EXPECT_EQ(count(text, QStringLiteral("ผัดถั่วลิสง มี")), 1);
+    EXPECT_EQ(count(text, QStringLiteral("ระงับถาด ตรวจสอบอาหาร")), 2 + soft) << text.toStdString();
+    EXPECT_EQ(count(text, QStringLiteral("ผัดถั่วลิสง มีถั่วลิสง")), 1);
+    EXPECT_EQ(count(text, QStringLiteral("ข้อความที่ยังไม่รู้จัก")), 1);
     EXPECT_EQ(count(text, QStringLiteral("ข้าวสวย เนื้ออาหารระดับ 7 เกินระดับ 6")), soft);
     // Every tray has its paper, and the ledger says what each one showed.
     for (const Order& o : orders)
@@ -185,21 +203,32 @@ TEST_F(TrayCheckTool, StickersCarryBannersAndHoldSlipsAndNoTrayIsDropped)
     const QHash<QString, QString> checks = recordedChecks();
     for (const Order& o : orders) {
         ASSERT_TRUE(checks.contains(o.an)) << o.an.toStdString();
-        const QString want = o.an == prawn.an                     ? QStringLiteral("BANNER:")
-                             : o.an == peanut.an || o.item == u"2" ? QStringLiteral("HOLD:")
-                                                                   : QString();
+        const QString want =
+            o.an == prawn.an                                             ? QStringLiteral("BANNER:")
+            : o.an == peanut.an || o.an == unclear.an || o.item == u"2" ? QStringLiteral("HOLD:")
+                                                                         : QString();
         if (want.isEmpty())
             EXPECT_EQ(checks[o.an], QString()) << o.an.toStdString();
         else
             EXPECT_TRUE(checks[o.an].startsWith(want)) << o.an.toStdString() << " "
                                                        << checks[o.an].toStdString();
     }
+    // The unclear note waits in the list "ข้อความที่ยังไม่รู้จัก".
+    galloran::StoreSettings settings;
+    settings.file = store();
+    {
+        const auto kitchen = galloran::OpenKitchenStore(settings);
+        const galloran::AllergyReader reader(galloran::LoadAllergyDictionary(*kitchen));
+        const QList<galloran::UnmappedNote> waiting = galloran::UnmappedNotes(*kitchen, reader);
+        ASSERT_EQ(waiting.size(), 1);
+        EXPECT_EQ(waiting[0].text, QStringLiteral("แพ้ผงชูรส"));
+    }
 
     // The list of special trays: printed and on standard output, one line each.
     r = run(lunch(file(QStringLiteral("specials.pdf")), QStringLiteral("specials")));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 2 + soft) << r.out.toStdString();
+    EXPECT_EQ(lines.size(), 3 + soft) << r.out.toStdString();
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith(QStringLiteral("01\t"))) << line.toStdString();
     EXPECT_TRUE(r.out.contains(prawn.an + QStringLiteral("\t")));
@@ -207,20 +236,33 @@ TEST_F(TrayCheckTool, StickersCarryBannersAndHoldSlipsAndNoTrayIsDropped)
     EXPECT_TRUE(PdfHas(list, QStringLiteral("ถาดพิเศษ"))) << list.toStdString();
     EXPECT_TRUE(list.contains(peanut.hn)) << list.toStdString();
 
-    // Nothing changed: nothing to print. The substitute taken off the menu: the prawn
-    // tray is CHANGED and goes out as a hold slip.
+    // Nothing changed: nothing to print. Then the substitute is taken off the menu and a
+    // person maps the unclear word: both trays are CHANGED, the prawn tray now a hold
+    // slip, the other one a plain sticker.
     r = run(lunch(file(QStringLiteral("none.pdf")), QString()));
     EXPECT_EQ(r.status, 3) << r.err.toStdString();
-    writeMenu(file(QStringLiteral("menu.json")), prawn, peanut, false);
+    writeMenu(file(QStringLiteral("menu.json")), peanut, false);
     r = run({QStringLiteral("--import-menu"), file(QStringLiteral("menu.json"))});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    {
+        const auto kitchen = galloran::OpenKitchenStore(settings);
+        galloran::AllergenGroup msg{QStringLiteral("MSG"), QStringLiteral("ผงชูรส"),
+                                    QStringLiteral("Monosodium glutamate")};
+        galloran::SaveAllergenGroup(*kitchen, msg);
+        galloran::AllergyTerm term;
+        term.text = QStringLiteral("ผงชูรส");
+        term.groups = QStringList{QStringLiteral("MSG")};
+        galloran::SaveAllergyTerm(*kitchen, term, QStringLiteral("dietitian"));
+    }
     r = run(lunch(file(QStringLiteral("changed.pdf")), QString()));
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("1 changes (0 new, 1 changed"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("2 changes (0 new, 2 changed"))) << r.err.toStdString();
     const QString changed = NormalizeThaiPdfText(PdfText(file(QStringLiteral("changed.pdf"))));
     EXPECT_TRUE(changed.contains(prawn.an));
+    EXPECT_TRUE(changed.contains(unclear.an));
     EXPECT_EQ(count(changed, QStringLiteral("ระงับถาด ตรวจสอบอาหาร")), 1) << changed.toStdString();
     EXPECT_TRUE(recordedChecks().value(prawn.an).startsWith(QStringLiteral("HOLD:")));
+    EXPECT_EQ(recordedChecks().value(unclear.an), QString());
 }
 
 } // namespace
