@@ -77,6 +77,9 @@ KitchenMenu lunchMenu()
     restrict("PEANUT", {QStringLiteral("PEANUTS")});
     restrict("SESAME", {QStringLiteral("SESAME")});
     restrict("PUREE", {}, 4);
+    // A dietitian read this patient's unclear note and found no food allergy in it.
+    restrict("DECIDED", {});
+    m.restrictions[QStringLiteral("DECIDED")].note = QStringLiteral("แพ้ผงชูรส");
     return m;
 }
 
@@ -87,6 +90,7 @@ AllergyDictionary groupsOnly()
              << AllergenGroup{QStringLiteral("PEANUTS"), QStringLiteral("ถั่วลิสง"), QStringLiteral("Peanuts")}
              << AllergenGroup{QStringLiteral("EGGS"), QStringLiteral("ไข่"), QStringLiteral("Eggs")}
              << AllergenGroup{QStringLiteral("SESAME"), QStringLiteral("งา"), QStringLiteral("Sesame")};
+    d.terms = SeedAllergyDictionary().terms;
     return d;
 }
 
@@ -101,6 +105,7 @@ TEST(TrayCheck, EachTrayGetsWhatItsMenuAndPatientCallFor)
         const char* what;
         const char* hn;
         const char* item;
+        QString remark;
         bool npo;
         TrayVerdict verdict;
         QString banner;
@@ -108,35 +113,46 @@ TEST(TrayCheck, EachTrayGetsWhatItsMenuAndPatientCallFor)
         QString finding; // contained in the findings
     };
     const QList<Case> cases{
-        {"no restriction, regular diet", "OTHER", "1", false, TrayVerdict::Clear, {}, {}, {}},
-        {"prawn allergy: the first substitute", "PRAWN", "1", false, TrayVerdict::Banner,
+        {"no restriction, regular diet", "OTHER", "1", {}, false, TrayVerdict::Clear, {}, {}, {}},
+        {"prawn allergy: the first substitute", "PRAWN", "1", {}, false, TrayVerdict::Banner,
          QStringLiteral("แพ้: กุ้ง"), QStringLiteral("งด ต้มยำกุ้ง → แทน ไข่ตุ๋น"), {}},
-        {"prawn and egg: the next substitute", "PRAWNEGG", "1", false, TrayVerdict::Banner,
+        {"prawn and egg: the next substitute", "PRAWNEGG", "1", {}, false, TrayVerdict::Banner,
          QStringLiteral("แพ้: กุ้ง, ไข่"), QStringLiteral("งด ต้มยำกุ้ง → แทน แกงจืดเต้าหู้"), {}},
-        {"peanut: no substitute", "PEANUT", "1", false, TrayVerdict::Hold,
+        {"peanut: no substitute", "PEANUT", "1", {}, false, TrayVerdict::Hold,
          QStringLiteral("แพ้: ถั่วลิสง"), {}, QStringLiteral("ผัดถั่วลิสง มีถั่วลิสง ไม่มีอาหารแทน")},
-        {"may contain counts", "SESAME", "1", false, TrayVerdict::Hold, QStringLiteral("แพ้: งา"),
+        {"may contain counts", "SESAME", "1", {}, false, TrayVerdict::Hold, QStringLiteral("แพ้: งา"),
          {}, QStringLiteral("ขนมปังกรอบ มีงา")},
-        {"soft diet: rice is too coarse", "OTHER", "2", false, TrayVerdict::Hold, {}, {},
+        {"soft diet: rice is too coarse", "OTHER", "2", {}, false, TrayVerdict::Hold, {}, {},
          QStringLiteral("ข้าวสวย เนื้ออาหารระดับ 7 เกินระดับ 6")},
-        {"confirmed puree: congee too coarse", "PUREE", "2", false, TrayVerdict::Hold, {}, {},
+        {"confirmed puree: congee too coarse", "PUREE", "2", {}, false, TrayVerdict::Hold, {}, {},
          QStringLiteral("โจ๊กหมู เนื้ออาหารระดับ 5 เกินระดับ 4")},
-        {"thickened fluids: a thin drink", "OTHER", "40", false, TrayVerdict::Hold, {}, {},
+        {"thickened fluids: a thin drink", "OTHER", "40", {}, false, TrayVerdict::Hold, {}, {},
          QStringLiteral("น้ำส้ม ความข้นระดับ 0 ต่ำกว่าระดับ 2")},
-        {"a dish the menu does not describe", "PEANUT", "41", false, TrayVerdict::Hold,
+        {"a dish the menu does not describe", "PEANUT", "41", {}, false, TrayVerdict::Hold,
          QStringLiteral("แพ้: ถั่วลิสง"), {},
          QStringLiteral("ไม่มีในรายการ ไม่มีรายละเอียด")},
-        {"allergy, no menu for the diet", "PRAWN", "30", false, TrayVerdict::Banner,
+        {"allergy, no menu for the diet", "PRAWN", "30", {}, false, TrayVerdict::Banner,
          QStringLiteral("แพ้: กุ้ง"), {}, {}},
-        {"nothing by mouth wins", "PEANUT", "29", false, TrayVerdict::NoTray, {}, {}, {}},
-        {"NPO flag wins", "PEANUT", "1", true, TrayVerdict::NoTray, {}, {}, {}},
-        {"tube feeding: no tray", "PEANUT", "5", false, TrayVerdict::NoTray, {}, {}, {}},
+        {"nothing by mouth wins", "PEANUT", "29", {}, false, TrayVerdict::NoTray, {}, {}, {}},
+        {"NPO flag wins", "PEANUT", "1", {}, true, TrayVerdict::NoTray, {}, {}, {}},
+        {"tube feeding: no tray", "PEANUT", "5", {}, false, TrayVerdict::NoTray, {}, {}, {}},
+        {"the note's own word on the banner", "OTHER", "1", QStringLiteral("แพ้กุ้งแห้ง ไม่แพ้ปลา"),
+         false, TrayVerdict::Banner, QStringLiteral("แพ้: กุ้งแห้ง"),
+         QStringLiteral("งด ต้มยำกุ้ง → แทน ไข่ตุ๋น"), {}},
+        {"a drug allergy is no food allergy", "OTHER", "1", QStringLiteral("แพ้ยา penicillin"),
+         false, TrayVerdict::Clear, {}, {}, {}},
+        {"an unclear note holds the tray", "OTHER", "1", QStringLiteral("แพ้ผงชูรส"), false,
+         TrayVerdict::Hold, {}, {}, QStringLiteral("ข้อความที่ยังไม่รู้จัก")},
+        {"the note a dietitian decided", "DECIDED", "1", QStringLiteral("แพ้ผงชูรส"), false,
+         TrayVerdict::Clear, {}, {}, {}},
+        {"a new note of that patient holds again", "DECIDED", "1", QStringLiteral("แพ้ผงชูรสมาก"),
+         false, TrayVerdict::Hold, {}, {}, QStringLiteral("ข้อความที่ยังไม่รู้จัก")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const TrayCheckResult r = checker.check({QString::fromLatin1(c.hn), QStringLiteral("2"),
-                                                 kWednesday, QString::fromLatin1(c.item), {},
-                                                 c.npo});
+                                                 kWednesday, QString::fromLatin1(c.item),
+                                                 c.remark, c.npo});
         EXPECT_EQ(int(r.verdict), int(c.verdict)) << r.findingText().toStdString();
         if (c.verdict == TrayVerdict::Banner || c.verdict == TrayVerdict::Hold) {
             EXPECT_EQ(r.banner.toStdString(), c.banner.toStdString());
