@@ -1,11 +1,15 @@
 // The tab "เมนูอาหาร" in the real main window, as a dietitian uses it: two dishes (one with
 // its substitute), the day's menu of a diet, a patient's confirmed allergy; then the
-// all-wards tab counts that patient's tray as special and prints it on the list.
+// all-wards tab counts that patient's tray as special and prints it on the list, and the
+// ward's board marks the row.
 #include "KitchenFixture.h"
 
 #include "data/Seams.h"
 #include "kitchen/AllWardsTab.h"
 #include "kitchen/Application.h"
+#include "kitchen/BoardReprint.h"
+#include "kitchen/BoardTab.h"
+#include "data/MemoryTable.h"
 #include "kitchen/MenuTab.h"
 #include "kitchen/WindowRuns.h"
 #include "kitchen/core/menu/KitchenMenu.h"
@@ -123,6 +127,32 @@ TEST_F(MenuTabTest, ADietitiansMenuMakesTheTraySpecialOnTheAllWardsTab)
     EXPECT_TRUE(page.contains(QStringLiteral("670001041")) || page.contains(QStringLiteral("6400314")))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("แทน แกงจืดเต้าหู้"))) << page.toStdString();
+
+    // The board of ward 01 at that lunch marks the patient's row, the swap in its tip.
+    BoardTab* board = window->findChild<BoardTab*>();
+    ASSERT_TRUE(board);
+    window->cxPageControl1->setCurrentWidget(board);
+    for (int r = 0; r < window->data().ward_cds.rowCount(); ++r)
+        if (window->data().ward_cds.text(r, QStringLiteral("ward")) == u"01")
+            board->ward_select->selectRow(r);
+    board->date_select->setDate(QDate(2024, 6, 12));
+    board->meal_select->selectRow(board->meal_select->findText(QStringLiteral("กลางวัน")));
+    MarkChangedRows(*board); // nothing printed yet: every row is new (pale yellow)
+    const MemoryTable& rows = window->data().ipt_show_cds;
+    int marked = 0;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QModelIndex cell = board->ipt_show_ds->index(r, 2);
+        const bool special = rows.text(r, QStringLiteral("an")) == u"670001041";
+        const bool orange = cell.data(Qt::BackgroundRole).value<QColor>() == QColor(255, 222, 173);
+        EXPECT_EQ(orange, special) << r;
+        if (special) {
+            ++marked;
+            EXPECT_TRUE(cell.data(Qt::ToolTipRole).toString().contains(
+                QStringLiteral("งด ต้มยำกุ้ง → แทน แกงจืดเต้าหู้")))
+                << cell.data(Qt::ToolTipRole).toString().toStdString();
+        }
+    }
+    EXPECT_EQ(marked, 1);
 }
 
 } // namespace
