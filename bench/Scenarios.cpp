@@ -1,6 +1,10 @@
 #include "bench/Scenarios.h"
 
 #include "kitchen/core/allergy/AllergyReader.h"
+#include "kitchen/core/MealRun.h"
+#include "kitchen/core/Weekday.h"
+#include "kitchen/core/menu/TrayCheck.h"
+#include "kitchen/core/store/KitchenStore.h"
 
 #include "bench/MealRunBench.h"
 #include "bench/StatementLog.h"
@@ -35,6 +39,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -343,6 +348,53 @@ Figure AllergyReaderFigure(int reps)
                  .arg(perNote.size())
                  .arg(perBatch)
                  .arg(reader.read(note).groups.join(u' '));
+    return f;
+}
+
+// The whole hospital's lunch stickers built with every tray checked against the demo's
+// 7-day menu (db/demo-menu.json in a scratch SQLite store) next to the same build without
+// the check: the check may cost at most a tenth.
+Figure TrayCheckFigure(int reps)
+{
+    const QTemporaryDir dir;
+    if (!dir.isValid())
+        throw std::runtime_error("no scratch folder for the kitchen store");
+    galloran::StoreSettings settings;
+    settings.file = dir.filePath(QStringLiteral("kitchen.sqlite"));
+    const auto store = galloran::OpenKitchenStore(settings);
+    galloran::ImportMenuFile(*store, sourceDir() + QStringLiteral("/db/demo-menu.json"));
+    const QDate day(2024, 6, 12);
+    galloran::MealRunRequest plain;
+    plain.kind = galloran::MealRunKind::Stickers;
+    plain.meal = QStringLiteral("2");
+    plain.weekday = galloran::WeekdayNumber(day);
+    plain.date = day;
+    plain.wards = galloran::AllWards();
+    galloran::MealRunRequest checked = plain;
+    int rows = 0, special = 0;
+    const SideBySide s = sideBySide(
+        qMax(5, reps / 2), 1,
+        [&] {
+            // The run protocol loads the checker once per run: so does this.
+            checked.check = galloran::LoadTrayChecker(*store);
+            const galloran::MealRunResult r = galloran::BuildMealRun(checked);
+            rows = int(r.trays.size());
+            special = 0;
+            for (const galloran::PrintedTray& t : r.trays)
+                special += !t.tray.check.isEmpty();
+        },
+        [&] { galloran::BuildMealRun(plain); });
+    Figure f;
+    f.name = QStringLiteral("tray-check");
+    f.path = QStringLiteral("Whole-hospital lunch stickers with the menu check (%1 trays)").arg(rows);
+    f.baseline = QStringLiteral("the same run without the check");
+    f.program = Median(s.program);
+    f.raw = Median(s.raw);
+    f.ratio = s.pairedRatio();
+    f.goal = 1.1;
+    f.note = QStringLiteral("BuildMealRun of every ward, the checker loaded from the store each "
+                            "run; %1 trays special (banner or hold)")
+                 .arg(special);
     return f;
 }
 
@@ -1014,6 +1066,11 @@ int RunAll(const Options& opt, const QString& selfPath)
     if (wanted(opt, "allergy-reader")) {
         std::fprintf(stderr, "bench: allergy reader\n");
         figures << AllergyReaderFigure(opt.reps);
+    }
+
+    if (wanted(opt, "tray-check")) {
+        std::fprintf(stderr, "bench: tray check\n");
+        figures << TrayCheckFigure(opt.reps);
     }
 
     if (wanted(opt, "memory")) {

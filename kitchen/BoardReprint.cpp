@@ -6,6 +6,7 @@
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/WindowRuns.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/Ledger.h"
 #include "kitchen/core/Weekday.h"
 #include "reports/ReportPrint.h"
@@ -64,16 +65,49 @@ QStringList MarkChangedRows(BoardTab& board)
             qWarning("board change marks: %s", e.what());
         }
     }
+    // The trays the menu check marks (banner or hold slip), with what it found.
+    QHash<QString, QString> special; // AN -> finding
+    QSet<QString> held;
+    if (meal && ward) {
+        try {
+            for (const SpecialTray& t :
+                 SpecialTrays(WindowStore(), *meal, board.date_select->date(), {*ward})) {
+                const bool hold = t.result.verdict == TrayVerdict::Hold;
+                if (hold)
+                    held.insert(t.an);
+                QString& all = special[t.an];
+                all += (all.isEmpty() ? QString() : QStringLiteral("; ")) +
+                       (hold ? QStringLiteral("ระงับถาด: ") : t.result.banner + u' ') +
+                       t.result.findingText();
+            }
+        } catch (const std::exception& e) {
+            qWarning("board special tray marks: %s", e.what());
+        }
+    }
     const MemoryTable* rows = &board.data()->ipt_show_cds;
     const auto anOf = [rows](int row) { return rows->text(row, QStringLiteral("an")); };
-    if (changed.isEmpty())
+    if (changed.isEmpty() && special.isEmpty())
         board.ipt_show_ds->setRowMarker({});
     else
         board.ipt_show_ds->setRowMarker(
-            [changed, anOf](int row) {
-                return changed.contains(anOf(row)) ? QColor(255, 244, 179) : QColor();
+            [changed, special, held, anOf](int row) {
+                const QString an = anOf(row);
+                // A hold slip stands out most, then a banner, then a change.
+                if (held.contains(an))
+                    return QColor(255, 196, 196);
+                if (special.contains(an))
+                    return QColor(255, 222, 173);
+                return changed.contains(an) ? QColor(255, 244, 179) : QColor();
             },
-            [changed, anOf](int row) { return changed.value(anOf(row)); });
+            [changed, special, anOf](int row) {
+                const QString an = anOf(row);
+                QStringList tip;
+                if (changed.contains(an))
+                    tip << changed.value(an);
+                if (special.contains(an))
+                    tip << special.value(an);
+                return tip.join(u'\n');
+            });
     return changed.keys();
 }
 

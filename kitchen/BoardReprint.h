@@ -18,7 +18,8 @@ class BoardTab;
 QAction* InstallBoardReprint(BoardTab& board);
 
 // Marks the board's rows that changed since the last sticker run (pale yellow, the change
-// in the tooltip); rows of the admissions it returns.
+// in the tooltip; the admissions it returns), and the menu check's special trays (a hold
+// slip pale red, a banner pale orange, the finding in the tooltip).
 QStringList MarkChangedRows(BoardTab& board);
 
 // Prints the sticker of the admission on the board's current row. Throws DbError,

@@ -232,13 +232,13 @@ public:
         m_inner.confirm(r, p, a);
     }
     void release(const QString& r) override { m_inner.release(r); }
-    void readData(const QString& w, const std::function<void(const StoreSql&)>& f) override
+    void readData(const QString& what, const std::function<void(const StoreSql&)>& work) override
     {
-        m_inner.readData(w, f);
+        m_inner.readData(what, work);
     }
-    void writeData(const QString& w, const std::function<void(const StoreSql&)>& f) override
+    void writeData(const QString& what, const std::function<void(const StoreSql&)>& work) override
     {
-        m_inner.writeData(w, f);
+        m_inner.writeData(what, work);
     }
 
 private:
