@@ -7,6 +7,7 @@
 #include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenError.h"
 #include "kitchen/core/MealChanges.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/WindowRuns.h"
 #include "kitchen/core/MealTimes.h"
@@ -46,6 +47,7 @@ namespace
 
 const QString kTick = QStringLiteral("print");
 const QString kChanges = QStringLiteral("changes");
+const QString kSpecials = QStringLiteral("specials");
 
 QVector<GridColumn> censusColumns()
 {
@@ -61,7 +63,8 @@ QVector<GridColumn> censusColumns()
                           QString::number(line.number), K::Text};
     out << GridColumn{"census_no_order", "no_order", "ยังไม่สั่ง", K::Text}
         << GridColumn{"census_total", "total", "รวม", K::Text}
-        << GridColumn{"census_changes", kChanges, "เปลี่ยน", K::Text};
+        << GridColumn{"census_changes", kChanges, "เปลี่ยน", K::Text}
+        << GridColumn{"census_specials", kSpecials, "ถาดพิเศษ", K::Text};
     return out;
 }
 
@@ -144,7 +147,7 @@ MemoryTable withTicks(const MemoryTable& census, const MemoryTable& before)
 
     MemoryTable out;
     QVector<MemoryColumn> columns = census.columns();
-    for (const QString& name : {kTick, kChanges}) {
+    for (const QString& name : {kTick, kChanges, kSpecials}) {
         MemoryColumn c;
         c.name = name;
         columns << c;
@@ -157,7 +160,7 @@ MemoryTable withTicks(const MemoryTable& census, const MemoryTable& before)
             row << census.value(r, c);
         const QString code = census.text(r, ward);
         row << (code.isEmpty() ? QVariant() : QVariant(ticks.value(code, QStringLiteral("Y"))))
-            << QVariant();
+            << QVariant() << QVariant();
         out.appendRow(row);
     }
     out.clearChanges();
@@ -272,10 +275,12 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     print_stickers = button(QStringLiteral("พิมพ์สติกเกอร์ หอที่เลือก"), "print_stickers", this);
     print_foodlists = button(QStringLiteral("พิมพ์รายการอาหาร หอที่เลือก"), "print_foodlists", this);
     print_changes = button(QStringLiteral("พิมพ์เฉพาะที่เปลี่ยนแปลง หอที่เลือก"), "print_changes", this);
+    print_specials = button(QStringLiteral("พิมพ์รายการถาดพิเศษ หอที่เลือก"), "print_specials", this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(print_stickers);
     bottom->addWidget(print_foodlists);
     bottom->addWidget(print_changes);
+    bottom->addWidget(print_specials);
     bottom->addStretch(1);
 
     auto* lay = new QVBoxLayout(this);
@@ -304,6 +309,7 @@ AllWardsTab::AllWardsTab(QWidget* parent) : QWidget(parent)
     connect(print_census, &QPushButton::clicked, this, [this] { printRun(MealRunKind::Census); });
     connect(print_noorder, &QPushButton::clicked, this, [this] { printRun(MealRunKind::NoOrder); });
     connect(print_changes, &QPushButton::clicked, this, [this] { printChanges(); });
+    connect(print_specials, &QPushButton::clicked, this, [this] { printSpecials(); });
 }
 
 AllWardsTab::~AllWardsTab() = default;
@@ -486,17 +492,46 @@ void AllWardsTab::showChangeCounts()
 {
     RunHandler([this] {
         m_changeCounts.clear();
-        if (const std::optional<QString> m = allwards_meal->value())
+        m_specialCounts.clear();
+        if (const std::optional<QString> m = allwards_meal->value()) {
             m_changeCounts = ChangeCountsByWard(
                 ChangesSinceLastRun(WindowStore(), *m, allwards_date->date()));
+            m_specialCounts = SpecialTrayCounts(WindowStore(), *m, allwards_date->date());
+        }
         const int ward = m_census.columnIndex(QStringLiteral("ward"));
         const int changes = m_census.columnIndex(kChanges);
+        const int specials = m_census.columnIndex(kSpecials);
+        int allSpecials = 0;
         for (int r = 0; ward >= 0 && changes >= 0 && r < m_census.rowCount(); ++r) {
-            const int n = m_changeCounts.value(m_census.text(r, ward));
+            const QString code = m_census.text(r, ward);
+            const int n = m_changeCounts.value(code);
             m_census.setValue(r, changes, n > 0 ? QVariant(n) : QVariant());
+            // The totals row (no ward code) sums the wards' special trays.
+            const int s = code.isEmpty() ? allSpecials : m_specialCounts.value(code);
+            allSpecials += code.isEmpty() ? 0 : s;
+            if (specials >= 0)
+                m_census.setValue(r, specials, s > 0 ? QVariant(s) : QVariant());
         }
         m_census.clearChanges();
-        m_censusModel->fieldsChanged({kChanges});
+        m_censusModel->fieldsChanged({kChanges, kSpecials});
+    });
+}
+
+void AllWardsTab::printSpecials()
+{
+    RunHandler([&] {
+        if (m_census.rowCount() == 0)
+            showCensus();
+        const QStringList wards = tickedWards();
+        if (wards.isEmpty()) {
+            ShowMessage(QStringLiteral("ไม่ได้เลือกหอผู้ป่วย"));
+            return;
+        }
+        const QString mealCode = meal();
+        const QDate day = allwards_date->date();
+        const QList<SpecialTray> trays = SpecialTrays(WindowStore(), mealCode, day, wards);
+        PreviewSink preview;
+        preview.print(BuildSpecialsList(trays, mealCode, day), SpecialsTemplate());
     });
 }
 

@@ -52,6 +52,7 @@ public:
     QPushButton* print_foodlists = nullptr;
     QPushButton* print_census = nullptr;
     QPushButton* print_changes = nullptr;
+    QPushButton* print_specials = nullptr;
     DataGrid* noorder_grid = nullptr;
     QPushButton* print_noorder = nullptr;
 
@@ -77,7 +78,12 @@ public:
     // Per ward code, the number of changes since the last run (the census column
     // "เปลี่ยน").
     const QHash<QString, int>& changeCounts() const { return m_changeCounts; }
+    // Also the special trays per ward (banner or hold; the census column "ถาดพิเศษ").
     void showChangeCounts();
+    const QHash<QString, int>& specialCounts() const { return m_specialCounts; }
+    // Previews the list of the ticked wards' special trays (ward, bed, patient, note,
+    // finding, dish).
+    void printSpecials();
 
     // The codes of the ticked wards, in census order.
     QStringList tickedWards() const;
@@ -106,6 +112,7 @@ private:
     int m_firstBlockRows = 0;
     bool m_arranging = false;
     QHash<QString, int> m_changeCounts;
+    QHash<QString, int> m_specialCounts;
 };
 
 } // namespace galloran

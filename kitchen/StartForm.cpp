@@ -9,7 +9,11 @@
 #include "data/Session.h"
 #include "data/Workstation.h"
 #include "kitchen/AllWardsTab.h"
+<<<<<<< HEAD
 #include "kitchen/AllergyDictionaryDialog.h"
+=======
+#include "kitchen/MenuTab.h"
+>>>>>>> menu
 #include "kitchen/BoardTab.h"
 #include "kitchen/ConfigSnapshot.h"
 #include "kitchen/SignIn.h"
@@ -149,6 +153,7 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     cxPageControl1->addTab(m_board, QStringLiteral("พิมพ์สติกเกอร์อาหาร"));
     cxPageControl1->addTab(m_summary, QStringLiteral("สรุปรายงาน"));
     cxPageControl1->addTab(new AllWardsTab(cxPageControl1), QStringLiteral("ทุกหอผู้ป่วย"));
+    cxPageControl1->addTab(new MenuTab(cxPageControl1), QStringLiteral("เมนูอาหาร"));
     cxPageControl1->setCurrentWidget(m_board);
     connect(m_board, &BoardTab::mealListReloaded, m_summary, &SummaryTab::mealListReloaded);
 
@@ -267,6 +272,8 @@ void Tstart_f::refreshShownTab()
         m_summary->Timer_sumTimer();
     else if (auto* allWards = qobject_cast<AllWardsTab*>(shown))
         allWards->showCensus();
+    else if (auto* menu = qobject_cast<MenuTab*>(shown))
+        menu->reload();
 }
 
 void Tstart_f::keyPressEvent(QKeyEvent* e)

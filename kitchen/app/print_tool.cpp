@@ -2,7 +2,7 @@
 // chosen wards in one job, without a window, for a scheduled job on the kitchen PC.
 //
 //   galloran-print --meal CODE|NAME --date YYYY-MM-DD|today|tomorrow --wards all|01,02
-//                  --what stickers|foodlist|census|no-order
+//                  --what stickers|foodlist|census|no-order|specials
 //                  --to pdf:FILE|printer:NAME|printer:default [--settings FILE]
 //                  [--run-record FILE]
 //   galloran-print --changes-only --meal .. --date .. --wards .. --to .. : only what
@@ -17,6 +17,14 @@
 //   galloran-print --store-sql [SCHEMA] : the administrator's SQL of the MariaDB store
 //   galloran-print --read-allergy TEXT : the allergen groups the kitchen's dictionary reads
 //                  in TEXT, one code per line (sorted), NONE, or UNMAPPED and the groups
+//   galloran-print --import-menu FILE : reads a menu file (JSON: dishes, menu days, diet
+//                  textures, confirmed restrictions) into the kitchen store
+//
+// Every sticker is checked against the day's menu (kitchen/core/menu/TrayCheck.h): a
+// tray whose patient's note names an allergen of a dish gets the allergy banner and the
+// substitute, or a hold slip "ระงับถาด ตรวจสอบอาหาร" in the sticker's place. --what
+// specials prints the list of those trays and writes them to standard output, one per
+// line: ward, bed, HN, AN, patient, BANNER|HOLD, finding, dishes, remark (tab-separated).
 //
 // A sticker run (whole or change-only) claims its trays in the kitchen store (the
 // settings file's [KITCHEN] STORE: an SQLite file, by default
@@ -51,6 +59,7 @@
 #include "kitchen/core/RunProtocol.h"
 #include "kitchen/core/store/Ledger.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/KitchenStore.h"
 #include "reports/core/functions/ReportFunctions.h"
 #include "reports/engine/ReportError.h"
@@ -118,7 +127,8 @@ MealRunKind parseWhat(const QString& text)
         return MealRunKind::NoOrder;
     throw Stop{
         Usage,
-        QStringLiteral("bad --what \"%1\" (stickers, foodlist, census or no-order)").arg(text)};
+        QStringLiteral("bad --what \"%1\" (stickers, foodlist, census, no-order or specials)")
+            .arg(text)};
 }
 
 // A meal code, or a meal name that gives one.
@@ -152,7 +162,7 @@ QList<WardEntry> resolveWards(const QString& text)
 
 struct Options {
     QCommandLineOption meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-        importRecord, readAllergy;
+        importRecord, importMenu, readAllergy;
 };
 
 QStringList codesOf(const QList<WardEntry>& wards)
@@ -251,6 +261,54 @@ int importRecord(const QCommandLineParser& p, const Options& o)
     return Ok;
 }
 
+int importMenu(const QCommandLineParser& p, const Options& o)
+{
+    const auto store = openStore(p, o);
+    const MenuImportResult r = ImportMenuFile(*store, p.value(o.importMenu));
+    say(QStringLiteral("%1: %2 dishes, %3 menu entries, %4 diet textures, %5 restrictions")
+            .arg(store->where())
+            .arg(r.dishes)
+            .arg(r.entries)
+            .arg(r.textures)
+            .arg(r.restrictions));
+    return Ok;
+}
+
+// One line per field: tabs and line breaks inside a value become spaces.
+QString cell(QString text)
+{
+    text.replace(u'\t', u' ');
+    return oneLine(text);
+}
+
+// The special trays of the meal: printed as a list and written to standard output.
+int specials(RunContext& ctx, const QCommandLineParser& p, const Options& o,
+             const MealRunRequest& request)
+{
+    const QStringList codes = p.value(o.wards) == u"all" ? QStringList() : codesOf(request.wards);
+    const QList<SpecialTray> trays = SpecialTrays(ctx.store, request.meal, request.date, codes);
+    for (const SpecialTray& t : trays) {
+        const QStringList fields{cell(t.ward),
+                                 cell(t.bed),
+                                 cell(t.hn),
+                                 cell(t.an),
+                                 cell(t.ptname),
+                                 t.result.kindText(),
+                                 cell(t.result.findingText()),
+                                 cell(t.result.dishes.join(QStringLiteral(", "))),
+                                 cell(t.remark)};
+        std::printf("%s\n", fields.join(u'\t').toUtf8().constData());
+    }
+    std::fflush(stdout);
+    const PageModel pages = BuildSpecialsList(trays, request.meal, request.date);
+    const std::optional<QString> where = ctx.sink.print(pages, SpecialsTemplate());
+    say(QStringLiteral("%1 special trays, %2 pages sent to %3")
+            .arg(trays.size())
+            .arg(pages.pages.size())
+            .arg(where.value_or(p.value(o.to))));
+    return Ok;
+}
+
 int changesOnly(RunContext& ctx, const QCommandLineParser& p, const Options& o,
                 const QString& meal, const QDate& day, const QList<WardEntry>& wards)
 {
@@ -284,6 +342,8 @@ int run(const QCommandLineParser& p, const Options& o)
         return importRecord(p, o);
     if (p.isSet(o.readAllergy))
         return readAllergy(p, o);
+    if (p.isSet(o.importMenu))
+        return importMenu(p, o);
     const QCommandLineOption& meal = o.meal;
     const QCommandLineOption& date = o.date;
     const QCommandLineOption& wards = o.wards;
@@ -305,7 +365,9 @@ int run(const QCommandLineParser& p, const Options& o)
             Usage,
             QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first())};
     const QDate day = parseDate(p.value(date));
-    const MealRunKind kind = onlyChanges ? MealRunKind::Stickers : parseWhat(p.value(what));
+    const bool specialsList = !onlyChanges && p.value(what) == u"specials";
+    const MealRunKind kind =
+        onlyChanges || specialsList ? MealRunKind::Stickers : parseWhat(p.value(what));
     const auto target = ParsePrintTarget(p.value(to));
     if (!target)
         throw Stop{Usage,
@@ -334,6 +396,8 @@ int run(const QCommandLineParser& p, const Options& o)
     RunContext ctx{*store, sink, GetLocalComputerName(), say};
     if (onlyChanges)
         return changesOnly(ctx, p, o, request.meal, day, request.wards);
+    if (specialsList)
+        return specials(ctx, p, o, request);
 
     const RunOutcome out = RunStickers(ctx, request);
     if (out.run.pages.pages.isEmpty())
@@ -375,7 +439,7 @@ int main(int argc, char** argv)
     const QCommandLineOption wards(QStringLiteral("wards"), QStringLiteral("Wards, in ward order."),
                                    QStringLiteral("all|01,02"));
     const QCommandLineOption what(QStringLiteral("what"), QStringLiteral("What to print."),
-                                  QStringLiteral("stickers|foodlist|census|no-order"));
+                                  QStringLiteral("stickers|foodlist|census|no-order|specials"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Where the job goes."),
                                 QStringLiteral("pdf:FILE|printer:NAME|printer:default"));
     const QCommandLineOption settings(
@@ -399,6 +463,11 @@ int main(int argc, char** argv)
         QStringLiteral("Move an earlier version's run record (SQLite file) into the kitchen "
                        "store; running it again adds nothing."),
         QStringLiteral("FILE"));
+    const QCommandLineOption importMenu(
+        QStringLiteral("import-menu"),
+        QStringLiteral("Read a menu file (JSON: dishes, menu days, diet textures, confirmed "
+                       "restrictions) into the kitchen store, all or nothing."),
+        QStringLiteral("FILE"));
     const QCommandLineOption storeSql(
         QStringLiteral("store-sql"),
         QStringLiteral("Print the SQL an administrator runs to create the kitchen store on MariaDB "
@@ -410,7 +479,7 @@ int main(int argc, char** argv)
                        "found."),
         QStringLiteral("TEXT"));
     p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-                  importRecord, storeSql, readAllergy});
+                  importRecord, importMenu, storeSql, readAllergy});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
         return Usage;
@@ -452,7 +521,7 @@ int main(int argc, char** argv)
     RegisterReportFunctions();
     try {
         return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr,
-                              runRecord, importRecord, readAllergy});
+                              runRecord, importRecord, importMenu, readAllergy});
     } catch (const Stop& s) {
         say(oneLine(s.message));
         return s.status;

@@ -5,6 +5,7 @@
 #include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "reports/core/ReportBuild.h"
 #include "reports/core/ReportDeclarations.h"
 #include "reports/core/functions/ContextFunctions.h"
@@ -31,9 +32,12 @@ bool samePlace(const TrayState& a, const TrayState& b)
     return a.ward == b.ward && a.bed == b.bed;
 }
 
+// The tray check's outcome counts where both sides know it: a tray printed before the
+// check existed is not changed by it.
 bool sameOrder(const TrayState& a, const TrayState& b)
 {
-    return a.diet == b.diet && a.remark == b.remark && a.npo == b.npo;
+    return a.diet == b.diet && a.remark == b.remark && a.npo == b.npo &&
+           (a.check.isNull() || b.check.isNull() || a.check == b.check);
 }
 
 QString orderText(const TrayState& t)
@@ -83,7 +87,8 @@ QString kindCode(TrayChangeKind kind)
 }
 
 MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, const QDate& date,
-                       const QList<LedgerRow>& unconfirmed = {})
+                       const QList<LedgerRow>& unconfirmed = {},
+                       const TrayChecker* checker = nullptr)
 {
     const QString mealName =
         GetSQLVariantData(QStringLiteral("select name from meal where meal=\"") + SqlText(meal) +
@@ -95,7 +100,8 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
     QVector<MemoryColumn> columns;
     for (const char* name : {"kind", "kind_text", "ward", "ward_name", "bedno", "ptname", "hn",
                              "an", "meal", "meal_name", "meal_date", "diet", "food_remark",
-                             "old_text", "moved_text", "reason", "detail", "qr", "npo"}) {
+                             "old_text", "moved_text", "reason", "detail", "qr", "npo",
+                             "nutrition_items_id"}) {
         MemoryColumn c;
         c.name = QString::fromLatin1(name);
         columns << c;
@@ -112,7 +118,7 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
              c.kind == TrayChangeKind::Moved ? QStringLiteral("ย้ายจาก ") + placeText(c.before)
                                              : QString(),
              c.reason, detailText(c), TrayQrText(s.an, meal, date, TrayFingerprint(s)),
-             s.npo ? QStringLiteral("Y") : QString()});
+             s.npo ? QStringLiteral("Y") : QString(), s.dietItem});
     }
     for (const LedgerRow& u : unconfirmed) {
         const TrayState& s = u.tray;
@@ -120,7 +126,18 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
                      s.wardName.isEmpty() ? s.ward : s.wardName, s.bed, s.ptname, s.hn, s.an, meal,
                      mealName, dateText, s.diet, s.remark, QString(), QString(), QString(),
                      ClaimedByText(u) + QStringLiteral("  ") + orderText(s), QString(),
-                     s.npo ? QStringLiteral("Y") : QString()});
+                     s.npo ? QStringLiteral("Y") : QString(), s.dietItem});
+    }
+    if (checker) {
+        ApplyTrayCheck(t, *checker, date);
+        // A pull slip and an unknown claim are no tray's paper: nothing to mark on them.
+        const int kind = t.columnIndex(QStringLiteral("kind"));
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const QString k = t.text(r, kind);
+            if (k == u"PULL" || k == u"UNKNOWN")
+                for (const QString& f : TrayCheckFields())
+                    t.setValue(r, t.columnIndex(f), QString(QLatin1String("")));
+        }
     }
     t.clearChanges();
     return t;
@@ -184,7 +201,8 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
         s.wardName = t.text(r, 4);
         s.bed = t.text(r, 5);
         s.diet = t.text(r, 6);
-        s.npo = IsNpoItem(t.text(r, 7));
+        s.dietItem = t.text(r, 7);
+        s.npo = IsNpoItem(s.dietItem);
         s.remark = t.text(r, 8);
         out << s;
     }
@@ -266,10 +284,13 @@ namespace
 // only those wards' trays are read and only their printed trays are compared; otherwise
 // every ward is read, so a move is seen in both wards.
 QList<TrayChange> changesSince(const QHash<QString, TrayState>& printed, const QString& meal,
-                               const QDate& date, const QStringList& wards, bool readWardsOnly)
+                               const QDate& date, const QStringList& wards, bool readWardsOnly,
+                               const TrayChecker* checker)
 {
-    const QList<TrayState> current =
-        CurrentTrays(meal, date, readWardsOnly ? wards : QStringList());
+    QList<TrayState> current = CurrentTrays(meal, date, readWardsOnly ? wards : QStringList());
+    if (checker)
+        for (TrayState& s : current)
+            s.check = checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo}).code();
     // Why a printed tray is not there now, asked once for all of them.
     QStringList absent;
     QSet<QString> now;
@@ -295,27 +316,33 @@ QList<TrayChange> changesSince(const QHash<QString, TrayState>& printed, const Q
 } // namespace
 
 QList<TrayChange> ChangesSince(const QHash<QString, TrayState>& printed, const QString& meal,
-                               const QDate& date, const QStringList& wards)
+                               const QDate& date, const QStringList& wards,
+                               const TrayChecker* checker)
 {
-    return changesSince(printed, meal, date, wards, /*readWardsOnly=*/false);
+    return changesSince(printed, meal, date, wards, /*readWardsOnly=*/false, checker);
 }
 
 QList<TrayChange> ChangesInWardSince(const QHash<QString, TrayState>& printed,
-                                     const QString& meal, const QDate& date, const QString& ward)
+                                     const QString& meal, const QDate& date, const QString& ward,
+                                     const TrayChecker* checker)
 {
-    return changesSince(printed, meal, date, {ward}, /*readWardsOnly=*/true);
+    return changesSince(printed, meal, date, {ward}, /*readWardsOnly=*/true, checker);
 }
 
 QList<TrayChange> ChangesSinceLastRun(KitchenStore& store, const QString& meal,
                                       const QDate& date, const QStringList& wards)
 {
-    return ChangesSince(LedgerView(store.ledger(meal, date)).printed(), meal, date, wards);
+    const auto checker = LoadTrayChecker(store);
+    return ChangesSince(LedgerView(store.ledger(meal, date)).printed(), meal, date, wards,
+                        checker.get());
 }
 
 QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& meal,
                                             const QDate& date, const QString& ward)
 {
-    return ChangesInWardSince(LedgerView(store.ledger(meal, date)).printed(), meal, date, ward);
+    const auto checker = LoadTrayChecker(store);
+    return ChangesInWardSince(LedgerView(store.ledger(meal, date)).printed(), meal, date, ward,
+                              checker.get());
 }
 
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes)
@@ -364,14 +391,19 @@ QString ChangeStickerTemplate()
     return QStringLiteral("IPD-Meal-Changes-Sticker-1-korvan");
 }
 
+PageModel BuildTemplateFromRows(const QString& name, const MemoryTable& rows)
+{
+    return buildFromRows(name, rows);
+}
+
 PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date,
-                         const QList<LedgerRow>& unconfirmed)
+                         const QList<LedgerRow>& unconfirmed, const TrayChecker* checker)
 {
     PageModel out;
     out.layoutName = ChangeStickerTemplate();
     if (changes.isEmpty())
         return out;
-    const MemoryTable rows = changeRows(changes, meal, date);
+    const MemoryTable rows = changeRows(changes, meal, date, {}, checker);
     const PageModel summary =
         buildFromRows(ChangeSummaryTemplate(), changeRows(changes, meal, date, unconfirmed));
     const PageModel stickers = buildFromRows(ChangeStickerTemplate(), rows);

@@ -24,6 +24,8 @@
 namespace galloran
 {
 
+class TrayChecker;
+
 // The trays as a sticker run would print them now: every order of an undischarged
 // admission for the meal and the weekday of `date`, of `wards` (every ward when empty), in
 // ward, bed, AN and order order (orderNo 1, 2, ... per admission). Throws DbError.
@@ -54,17 +56,22 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
 
 // The changes since the trays were last printed (`printed`, per tray key: the ledger's
 // last states of the meal and date), from the hospital database now. Throws DbError.
+// With a `checker`, each tray's check outcome counts as part of its order: a tray whose
+// banner or hold slip would read differently now (a new menu, a dictionary that maps its
+// note) is CHANGED.
 QList<TrayChange> ChangesSince(const QHash<QString, TrayState>& printed, const QString& meal,
-                               const QDate& date, const QStringList& wards = {});
+                               const QDate& date, const QStringList& wards = {},
+                               const TrayChecker* checker = nullptr);
 
 // The changes of one ward's board: as ChangesSince for that ward, but reading the trays of
 // that ward only (not the whole hospital's). A patient moved to another ward is no longer
 // on the board and counts as a pull there, not as a move.
 QList<TrayChange> ChangesInWardSince(const QHash<QString, TrayState>& printed,
-                                     const QString& meal, const QDate& date, const QString& ward);
+                                     const QString& meal, const QDate& date, const QString& ward,
+                                     const TrayChecker* checker = nullptr);
 
-// ChangesSince and ChangesInWardSince with the last states read from the store's ledger.
-// Throws DbError, StoreError.
+// ChangesSince and ChangesInWardSince with the last states read from the store's ledger,
+// checked with the store's menu and dictionary. Throws DbError, StoreError.
 QList<TrayChange> ChangesSinceLastRun(KitchenStore& store, const QString& meal,
                                       const QDate& date, const QStringList& wards = {});
 QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& meal,
@@ -91,8 +98,15 @@ QString ChangeStickerTemplate(); // "IPD-Meal-Changes-Sticker-1-korvan"
 // claiming and printing) as "พิมพ์แล้วหรือไม่ ไม่ทราบ" with the PC and time, for a person to
 // decide (the board's row menu reprints a sticker). Empty pages when there is no change.
 // Throws DbError, ReportError, ReportNotFoundError.
+// With a `checker`, the stickers carry the check's banner or become hold slips, as in a
+// whole run.
 PageModel BuildChangeRun(const QList<TrayChange>& changes, const QString& meal, const QDate& date,
-                         const QList<LedgerRow>& unconfirmed = {});
+                         const QList<LedgerRow>& unconfirmed = {},
+                         const TrayChecker* checker = nullptr);
+
+// A template's pages built from rows made by the program, not from its SQL text (the
+// change-only run's, the special trays' list). Throws ReportNotFoundError, ReportError.
+PageModel BuildTemplateFromRows(const QString& name, const MemoryTable& rows);
 
 // The versioned QR text of a tray's sticker.
 QString TrayQrText(const QString& an, const QString& meal, const QDate& date,

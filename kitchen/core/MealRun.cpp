@@ -3,6 +3,7 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/core/DietLines.h"
 #include "kitchen/core/KitchenQueries.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "reports/core/ReportBuild.h"
 #include "thai/ThaiDate.h"
 
@@ -393,8 +394,13 @@ MealRunResult BuildMealRun(const MealRunRequest& r, const MealRunProgress& progr
 
     BuildOptions options;
     options.startLabel = 2; // label layouts: the first label names the ward
-    if (r.kind == MealRunKind::Stickers)
-        options.prepareRows = FillOrderFingerprints;
+    if (r.kind == MealRunKind::Stickers) {
+        options.prepareRows = [&](MemoryTable& rows) {
+            FillOrderFingerprints(rows);
+            if (r.check)
+                ApplyTrayCheck(rows, *r.check, r.date, &result.unmapped);
+        };
+    }
     // The template is prepared once for the run (its row, declarations, working files,
     // layout and script engine); each ward builds it with its own values and rows.
     std::unique_ptr<PreparedReport> prepared;

@@ -11,9 +11,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace galloran
 {
+
+class TrayChecker;
 
 // A ward as the runs list it: code and name, in ward-code order.
 struct WardEntry {
@@ -78,6 +81,9 @@ struct MealRunRequest {
     QString weekday; // "1".."7"
     QList<WardEntry> wards;
     QDate date; // the meal's day, printed on the stickers and in their QR code (when valid)
+    // Stickers: every tray checked against the day's menu (TrayCheck.h) before its label
+    // is drawn; the run protocol sets it from the kitchen store.
+    std::shared_ptr<const TrayChecker> check;
 };
 
 struct MealRunResult {
@@ -87,6 +93,8 @@ struct MealRunResult {
     // Stickers: the trays the pages show, from the rows they were built from (each row's
     // order fingerprint filled in by the kitchen, FillOrderFingerprints).
     QList<PrintedTray> trays;
+    // Stickers with the check: the remarks that spoke of an allergy no term maps.
+    QStringList unmapped;
 };
 
 // Builds the run. Stickers and food lists: ward by ward in the given order, each ward

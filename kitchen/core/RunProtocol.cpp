@@ -4,6 +4,7 @@
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/Ledger.h"
 
 #include <QElapsedTimer>
@@ -227,6 +228,19 @@ QString changeCause(TrayChangeKind kind)
     return {};
 }
 
+// Keeps the notes that read as unclear for the list "ข้อความที่ยังไม่รู้จัก". The trays
+// were held for them already: a store that cannot take the list does not stop the print.
+void noteUnmapped(RunContext& ctx, const QStringList& notes)
+{
+    if (notes.isEmpty())
+        return;
+    try {
+        NoteUnmapped(ctx.store, notes);
+    } catch (const std::exception& e) {
+        qWarning("kitchen store: the unclear notes were not recorded: %s", e.what());
+    }
+}
+
 } // namespace
 
 RunOutcome RunStickers(RunContext& ctx, const MealRunRequest& request)
@@ -234,7 +248,11 @@ RunOutcome RunStickers(RunContext& ctx, const MealRunRequest& request)
     if (request.kind != MealRunKind::Stickers)
         return PrintMealDocuments(ctx, request);
     RunOutcome out;
-    out.run = BuildMealRun(request, ctx.progress);
+    MealRunRequest checked = request;
+    if (!checked.check)
+        checked.check = LoadTrayChecker(ctx.store);
+    out.run = BuildMealRun(checked, ctx.progress);
+    noteUnmapped(ctx, out.run.unmapped);
     if (out.run.pages.pages.isEmpty())
         return out;
     QStringList wards;
@@ -263,9 +281,10 @@ RunOutcome RunChangesOnly(RunContext& ctx, const QString& meal, const QDate& dat
 {
     RunOutcome out;
     const QString runId = newRunId();
+    const auto checker = LoadTrayChecker(ctx.store);
     const QList<LedgerRow> rows = claim(ctx, [&] {
         const LedgerView view(ctx.store.ledger(meal, date));
-        out.changes = ChangesSince(view.printed(), meal, date, wards);
+        out.changes = ChangesSince(view.printed(), meal, date, wards, checker.get());
         out.unconfirmed.clear();
         for (const LedgerRow& r : view.unconfirmed(runId))
             if (wards.isEmpty() || wards.contains(r.tray.ward))
@@ -282,7 +301,7 @@ RunOutcome RunChangesOnly(RunContext& ctx, const QString& meal, const QDate& dat
     out.trays = int(rows.size());
     PageModel pages;
     try {
-        pages = BuildChangeRun(out.changes, meal, date, out.unconfirmed);
+        pages = BuildChangeRun(out.changes, meal, date, out.unconfirmed, checker.get());
     } catch (...) {
         releaseQuietly(ctx, runId);
         throw;
@@ -296,9 +315,15 @@ RunOutcome RunTemplateStickers(RunContext& ctx, const TemplateBuild& build, cons
                                const QString& cause, const QStringList& leftOutWards)
 {
     RunOutcome out;
+    const auto checker = LoadTrayChecker(ctx.store);
+    QStringList unmapped;
     BuildOptions options;
-    options.prepareRows = FillOrderFingerprints;
+    options.prepareRows = [&](MemoryTable& rows) {
+        FillOrderFingerprints(rows);
+        ApplyTrayCheck(rows, *checker, date, &unmapped);
+    };
     const std::optional<BuiltReport> built = build(name, values, options);
+    noteUnmapped(ctx, unmapped);
     if (!built || built->rows == 0 || built->pages.pages.isEmpty())
         return out;
     recordAndPrint(ctx, TraysOfRows(built->data, date), date, cause, leftOutWards, built->pages,

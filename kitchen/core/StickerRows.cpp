@@ -63,6 +63,7 @@ QList<PrintedTray> TraysOfRows(const MemoryTable& rows, const QDate& date)
     const int remark = rows.columnIndex(QStringLiteral("food_remark"));
     const int meal = rows.columnIndex(QStringLiteral("meal"));
     const int item = rows.columnIndex(QStringLiteral("nutrition_items_id"));
+    const int check = rows.columnIndex(QStringLiteral("check_code"));
     QList<PrintedTray> out;
     if (an < 0)
         return out;
@@ -79,7 +80,14 @@ QList<PrintedTray> TraysOfRows(const MemoryTable& rows, const QDate& date)
         t.diet = textOf(rows, r, diet);
         t.remark = textOf(rows, r, remark);
         // Nothing by mouth as the diet lines define it (the item's code).
-        t.npo = item >= 0 && IsNpoItem(rows.text(r, item));
+        t.dietItem = textOf(rows, r, item);
+        t.npo = item >= 0 && IsNpoItem(t.dietItem);
+        // What the tray check put on the paper (rows built without it: unknown).
+        if (check >= 0) {
+            t.check = rows.text(r, check);
+            if (t.check.isNull())
+                t.check = QLatin1String("");
+        }
         out << p;
     }
     // Rows of one admission and meal, in row order: numbered 1, 2, ... first.

@@ -19,9 +19,9 @@ const char* const kTimeFormat = "yyyy-MM-dd HH:mm:ss.zzz";
 
 constexpr const char* kColumns =
     "meal_date, meal, an, order_no, seq, status, kind, cause, fingerprint, hn, ptname, ward, "
-    "ward_name, bed, diet, remark, npo, served, run_id, pc, printer, claimed_at, confirmed_at";
-constexpr int kColumnCount = 23;
-// Rows per insert statement: 23 values each stays under SQLite's oldest limit of 999
+    "ward_name, bed, diet, remark, npo, served, run_id, pc, printer, claimed_at, confirmed_at, tray_check";
+constexpr int kColumnCount = 24;
+// Rows per insert statement: 24 values each stays under SQLite's oldest limit of 999
 // bound values, and a whole-hospital run goes in a few statements.
 constexpr int kRowsPerInsert = 40;
 // Rows per text statement (a server's engine): a few hundred kB, well under any
@@ -91,6 +91,12 @@ LedgerRow rowOf(const QSqlQuery& q)
     r.claimedAt = timeOf(q.value(21));
     r.confirmedAt = timeOf(q.value(22));
     r.tray.printedAt = r.confirmedAt.isValid() ? r.confirmedAt : r.claimedAt;
+    // NULL: printed before the tray check existed (unknown), kept apart from "" (clear).
+    if (!q.value(23).isNull()) {
+        r.tray.check = q.value(23).toString();
+        if (r.tray.check.isNull())
+            r.tray.check = QLatin1String("");
+    }
     return r;
 }
 
@@ -118,7 +124,8 @@ QVariantList valuesOf(const LedgerRow& r)
             text(r.pc),
             text(r.printer),
             timeText(r.claimedAt.isValid() ? r.claimedAt : QDateTime::currentDateTime()),
-            r.confirmedAt.isValid() ? QVariant(timeText(r.confirmedAt)) : QVariant()};
+            r.confirmedAt.isValid() ? QVariant(timeText(r.confirmedAt)) : QVariant(),
+            r.tray.check.isNull() ? QVariant() : QVariant(text(r.tray.check))};
 }
 
 // The version table: one row per migration applied.

@@ -18,11 +18,15 @@ struct TrayState {
     QString wardName;
     QString bed;
     QString diet;   // the diet item's name ("" none)
+    QString dietItem; // the diet item's code (read from the hospital; not in the ledger)
     QString remark; // the order's remark ("" none)
     bool npo = false;
     // False: no tray goes (a pull slip was printed, or a whole-ward run left it out).
     bool served = true;
     QDateTime printedAt; // set when read from the ledger
+    // What the tray check put on the paper (TrayCheckResult::code()): "" clear, else its
+    // kind and a fingerprint of its words. Null: not known (printed before the check).
+    QString check;
 };
 
 // The key of a tray within one meal and date: the AN and the order's number.

@@ -54,6 +54,8 @@ TEMPLATES = [
     # columns and returns none.
     ("IPD-Meal-Changes-Summary-1-korvan", "changes-summary.layout.json", "changes.sql", []),
     ("IPD-Meal-Changes-Sticker-1-korvan", "changes-sticker.layout.json", "changes.sql", []),
+    # The trays the check marked for a meal (banner or hold): filled by the program too.
+    ("IPD-Meal-Specials-1-korvan", "specials.layout.json", "specials.sql", []),
 ]
 
 MARK = re.compile(r"\{\{P(\d+)\}\}")

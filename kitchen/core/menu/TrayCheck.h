@@ -1,0 +1,117 @@
+#pragma once
+// The tray check: every tray (patient, meal, date, diet item) against the day's menu
+// before its paper prints.
+//
+// Forbidden groups come from reading the order's remark (AllergyReader) and from the
+// restriction a dietitian confirmed for the patient; the texture limit from the diet
+// item (and the restriction). Nothing by mouth always wins: no tray, nothing to check.
+//   clear   the normal sticker;
+//   banner  a dish clashes and the menu names a substitute without the clash: the
+//           sticker prints "แพ้: กุ้ง" inverse and "งด ต้มยำกุ้ง → แทน แกงจืดเต้าหู้"; also
+//           an allergy found where the menu names no dish for the diet (the banner
+//           without a substitute line, so the tray is never a plain one);
+//   hold    a clash without a substitute, a dish above the diet's texture (a drink
+//           thinner than it), a dish the menu names but does not describe, or a note
+//           that speaks of an allergy the dictionary cannot map: a HOLD slip
+//           "ระงับถาด ตรวจสอบอาหาร" prints in the sticker's place.
+#include "data/MemoryTable.h"
+#include "reports/engine/PageModel.h"
+#include "kitchen/core/allergy/AllergyReader.h"
+#include "kitchen/core/menu/KitchenMenu.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace galloran
+{
+
+enum class TrayVerdict { Clear, Banner, Hold, NoTray };
+
+struct TrayInput {
+    QString hn;
+    QString meal;
+    QDate date;
+    QString dietItem; // nutrition_items code
+    QString remark;
+    bool npo = false;
+};
+
+struct TrayCheckResult {
+    TrayVerdict verdict = TrayVerdict::Clear;
+    QStringList groups;  // the forbidden group codes, sorted
+    QString banner;      // "แพ้: กุ้ง" (banner and hold)
+    QStringList swaps;   // "งด ต้มยำกุ้ง → แทน แกงจืดเต้าหู้"
+    QStringList findings; // hold: what a person must look at, one per line
+    QStringList dishes;  // the dishes concerned (clashing, too coarse)
+    bool unmapped = false; // the note spoke of an allergy the dictionary cannot map
+
+    bool special() const { return verdict == TrayVerdict::Banner || verdict == TrayVerdict::Hold; }
+    // "" for a plain sticker, else "BANNER" or "HOLD".
+    QString kindText() const;
+    // What the paper said, short: "" plain, else the kind and 8 hex digits of its words.
+    // Kept in the ledger: a tray whose outcome differs now is CHANGED.
+    QString code() const;
+    // The finding in one line (the specials list, the slip).
+    QString findingText() const;
+};
+
+class TrayChecker
+{
+public:
+    TrayChecker(KitchenMenu menu, AllergyDictionary dictionary);
+    TrayCheckResult check(const TrayInput& tray) const;
+    const KitchenMenu& menu() const { return m_menu; }
+    const AllergyReader& reader() const { return m_reader; }
+
+private:
+    QString groupName(const QString& code) const;
+    KitchenMenu m_menu;
+    AllergyReader m_reader;
+};
+
+// The checker of the store's menu and dictionary now. Throws StoreError.
+std::shared_ptr<const TrayChecker> LoadTrayChecker(KitchenStore& store);
+
+// Adds the check's columns to a sticker template's rows (hn, meal, nutrition_items_id,
+// food_remark): check_kind ("", "BANNER", "HOLD"), check_banner, check_swap (lines),
+// check_finding, check_code. `unmapped` receives the remarks that read as unclear.
+void ApplyTrayCheck(MemoryTable& rows, const TrayChecker& checker, const QDate& date,
+                    QStringList* unmapped = nullptr);
+QStringList TrayCheckFields();
+
+// One special tray of a meal: its place, patient, note and what the check found.
+struct SpecialTray {
+    QString ward;
+    QString wardName;
+    QString bed;
+    QString an;
+    QString hn;
+    QString ptname;
+    QString diet;
+    QString remark;
+    TrayCheckResult result;
+};
+
+// The special trays (banner or hold) of a meal and date for `wards` (every ward when
+// empty), in ward, bed and AN order, from the hospital's orders now and the store's
+// menu and dictionary. Throws DbError, StoreError.
+QList<SpecialTray> SpecialTrays(KitchenStore& store, const QString& meal, const QDate& date,
+                                const QStringList& wards = {});
+// Per ward code: the number of special trays (no entry: none). The census, the all-wards
+// tab and the wall page show it.
+QHash<QString, int> SpecialTrayCounts(KitchenStore& store, const QString& meal,
+                                      const QDate& date, const QStringList& wards = {});
+
+// The specials list's template; its rows are made here (ward, ward_name, bedno, ptname,
+// hn, an, diet, food_remark, kind, kind_text, finding, dishes, meal_name, meal_date).
+QString SpecialsTemplate(); // "IPD-Meal-Specials-1-korvan"
+MemoryTable SpecialTrayRows(const QList<SpecialTray>& trays, const QString& meal,
+                            const QDate& date);
+// The printed list of the special trays (a page saying there are none when empty).
+// Throws ReportNotFoundError, ReportError, DbError.
+PageModel BuildSpecialsList(const QList<SpecialTray>& trays, const QString& meal,
+                            const QDate& date);
+
+} // namespace galloran
