@@ -9,11 +9,8 @@
 #include "data/Session.h"
 #include "data/Workstation.h"
 #include "kitchen/AllWardsTab.h"
-<<<<<<< HEAD
 #include "kitchen/AllergyDictionaryDialog.h"
-=======
 #include "kitchen/MenuTab.h"
->>>>>>> menu
 #include "kitchen/BoardTab.h"
 #include "kitchen/ConfigSnapshot.h"
 #include "kitchen/SignIn.h"
