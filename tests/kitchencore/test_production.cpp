@@ -149,9 +149,10 @@ TEST_F(ProductionOnScale, ThePullListSumsTheRecipesTimesThePortionsToMake)
     ASSERT_EQ(got.keys().size(), expected.keys().size());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_NEAR(got.value(it.key(), -1), it.value(), 1e-6) << it.key().toStdString();
-    for (const DishProduction& d : sheet.dishes)
+    for (const DishProduction& d : sheet.dishes) {
         if (d.dish == u"ไข่ตุ๋น")
             EXPECT_EQ(d.spare, 2);
+    }
 }
 
 class ProductionOnDemo : public ::testing::Test
@@ -178,14 +179,14 @@ TEST_F(ProductionOnDemo, EveryTraysDishesAreCountedOnceAndMovesShowAfterAChange)
     for (auto it = orders.cbegin(); it != orders.cend(); ++it)
         if (!noTray(menu, it.key()))
             expectedSlots += it.value() * int(menu.dishesFor(kDay, kLunch, it.key()).size());
-    int slots = 0, substitutes = 0, allergic = 0;
+    int dishSlots = 0, substitutes = 0, allergic = 0;
     for (const DishProduction& d : before.dishes) {
-        slots += d.portions() + d.held;
+        dishSlots += d.portions() + d.held;
         substitutes += d.asSubstitute;
         allergic += d.allergenFree;
         EXPECT_LE(d.allergenFree, d.portions());
     }
-    EXPECT_EQ(slots, expectedSlots);
+    EXPECT_EQ(dishSlots, expectedSlots);
     EXPECT_GT(substitutes, 0) << "the demo's notes should replace at least one dish";
     EXPECT_GT(allergic, 0);
     EXPECT_GT(before.held, 0) << "the demo's unclear notes hold trays";

@@ -232,6 +232,14 @@ public:
         m_inner.confirm(r, p, a);
     }
     void release(const QString& r) override { m_inner.release(r); }
+    void readData(const QString& w, const std::function<void(const StoreSql&)>& f) override
+    {
+        m_inner.readData(w, f);
+    }
+    void writeData(const QString& w, const std::function<void(const StoreSql&)>& f) override
+    {
+        m_inner.writeData(w, f);
+    }
 
 private:
     KitchenStore& m_inner;
