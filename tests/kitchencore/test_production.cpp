@@ -25,7 +25,8 @@ using namespace galloran;
 namespace
 {
 
-const QDate kDay(2024, 6, 12); // a Wednesday: weekday "3"
+const QDate kDay(2024, 6, 12);   // a Wednesday: weekday "3"
+const QDate kMonday(2024, 6, 10); // weekday "1"
 const QString kLunch = QStringLiteral("2");
 
 std::unique_ptr<KitchenStore> demoStore(const QTemporaryDir& temp)
@@ -170,15 +171,30 @@ TEST_F(ProductionOnDemo, EveryTraysDishesAreCountedOnceAndMovesShowAfterAChange)
     const auto store = demoStore(temp);
     const auto checker = LoadTrayChecker(*store);
     const KitchenMenu& menu = checker->menu();
-    const ProductionSheet before = BuildProductionSheet(*store, *checker, {kDay, {kLunch}, {}});
+    // Two regular lunches get notes: a prawn allergy (the tom yum is replaced by the tofu
+    // soup) and an allergy nobody can map (the tray is held).
+    const QString db = testsupport::TestDb::defaultName() + QStringLiteral("_demo");
+    const QStringList regularAns =
+        testsupport::TestDb::rootSql(db, QStringLiteral(
+            "select m.an from ipt_food_menu m join ipt i on i.an = m.an where i.dchstts is null "
+            "and m.meal = '2' and m.date_id = '1' and m.nutrition_items_id = '1' "
+            "and coalesce(m.food_remark, '') = '' order by m.an limit 2"))
+            .split(u'\n', Qt::SkipEmptyParts)
+            .mid(1);
+    ASSERT_EQ(regularAns.size(), 2);
+    testsupport::TestDb::rootSql(db, QStringLiteral(
+        "update ipt_food_menu set food_remark = 'แพ้กุ้ง' where an = '%1' and meal = '2' and date_id = '1';"
+        "update ipt_food_menu set food_remark = 'แพ้อาหาร' where an = '%2' and meal = '2' and date_id = '1';")
+        .arg(regularAns.at(0), regularAns.at(1)));
+    const ProductionSheet before = BuildProductionSheet(*store, *checker, {kMonday, {kLunch}, {}});
 
     // Every dish of every tray with food is on the sheet once: kept, replaced by its
     // substitute (banner trays) or held; the allergic patients' portions counted apart.
-    const QHash<QString, int> orders = ordersByDiet(kLunch, QStringLiteral("3"));
+    const QHash<QString, int> orders = ordersByDiet(kLunch, QStringLiteral("1"));
     int expectedSlots = 0;
     for (auto it = orders.cbegin(); it != orders.cend(); ++it)
         if (!noTray(menu, it.key()))
-            expectedSlots += it.value() * int(menu.dishesFor(kDay, kLunch, it.key()).size());
+            expectedSlots += it.value() * int(menu.dishesFor(kMonday, kLunch, it.key()).size());
     int dishSlots = 0, substitutes = 0, allergic = 0;
     for (const DishProduction& d : before.dishes) {
         dishSlots += d.portions() + d.held;
@@ -187,31 +203,35 @@ TEST_F(ProductionOnDemo, EveryTraysDishesAreCountedOnceAndMovesShowAfterAChange)
         EXPECT_LE(d.allergenFree, d.portions());
     }
     EXPECT_EQ(dishSlots, expectedSlots);
-    EXPECT_GT(substitutes, 0) << "the demo's notes should replace at least one dish";
-    EXPECT_GT(allergic, 0);
-    EXPECT_GT(before.held, 0) << "the demo's unclear notes hold trays";
+    const int regularDishes = int(menu.dishesFor(kMonday, kLunch, QStringLiteral("1")).size());
+    EXPECT_GE(substitutes, 1);
+    EXPECT_GE(allergic, regularDishes);
+    EXPECT_GE(before.held, 1);
+    for (const DishProduction& d : before.dishes) {
+        if (d.dish == u"แกงจืดเต้าหู้หมูสับ")
+            EXPECT_GE(d.asSubstitute, 1);
+    }
 
     // Printed; then one regular order becomes a soft diet: the regular dishes lose one,
     // the soft diet's dishes gain one, the rest did not move.
     RecordProductionPrinted(*store, before);
-    const ProductionSheet same = BuildProductionSheet(*store, *checker, {kDay, {kLunch}, {}});
+    const ProductionSheet same = BuildProductionSheet(*store, *checker, {kMonday, {kLunch}, {}});
     for (const DishProduction& d : same.dishes)
         EXPECT_EQ(d.movedText(), QString()) << d.dish.toStdString();
 
     const QString an =
         GetSQLVariantData(QStringLiteral("select m.an from ipt_food_menu m join ipt i on i.an = m.an "
-                                         "where i.dchstts is null and m.meal = '2' and m.date_id = '3' "
+                                         "where i.dchstts is null and m.meal = '2' and m.date_id = '1' "
                                          "and m.nutrition_items_id = '1' and coalesce(m.food_remark, '') = '' "
                                          "order by m.an limit 1"))
             .toString();
     ASSERT_FALSE(an.isEmpty());
-    testsupport::TestDb::rootSql(testsupport::TestDb::defaultName() + QStringLiteral("_demo"),
-                                 QStringLiteral("update ipt_food_menu set nutrition_items_id = '2' "
-                                                "where an = '%1' and meal = '2' and date_id = '3'")
+    testsupport::TestDb::rootSql(db, QStringLiteral("update ipt_food_menu set nutrition_items_id = '2' "
+                                                "where an = '%1' and meal = '2' and date_id = '1'")
                                      .arg(an));
-    const ProductionSheet after = BuildProductionSheet(*store, *checker, {kDay, {kLunch}, {}});
-    const QStringList regular = menu.dishesFor(kDay, kLunch, QStringLiteral("1"));
-    const QStringList soft = menu.dishesFor(kDay, kLunch, QStringLiteral("2"));
+    const ProductionSheet after = BuildProductionSheet(*store, *checker, {kMonday, {kLunch}, {}});
+    const QStringList regular = menu.dishesFor(kMonday, kLunch, QStringLiteral("1"));
+    const QStringList soft = menu.dishesFor(kMonday, kLunch, QStringLiteral("2"));
     for (const DishProduction& d : after.dishes) {
         const int delta = (soft.contains(d.dish) ? 1 : 0) - (regular.contains(d.dish) ? 1 : 0);
         const QString moved = delta == 0 ? QString()
@@ -224,14 +244,14 @@ TEST_F(ProductionOnDemo, EveryTraysDishesAreCountedOnceAndMovesShowAfterAChange)
     ASSERT_FALSE(after.dishes.isEmpty());
     const DishProduction& first = after.dishes.first();
     SaveProductionActuals(*store, *checker,
-                          {{kDay, kLunch, first.dish, first.toMake(), 4, QStringLiteral("65")}},
+                          {{kMonday, kLunch, first.dish, first.toMake(), 4, QStringLiteral("65")}},
                           QStringLiteral("cook"));
     const ProductionSheet nextWeek =
-        BuildProductionSheet(*store, *checker, {kDay.addDays(7), {kLunch}, {}});
+        BuildProductionSheet(*store, *checker, {kMonday.addDays(7), {kLunch}, {}});
     bool shown = false;
     for (const DishProduction& d : nextWeek.dishes)
         if (d.dish == first.dish && d.meal == kLunch) {
-            EXPECT_EQ(d.lastDate, kDay);
+            EXPECT_EQ(d.lastDate, kMonday);
             EXPECT_EQ(d.lastMade, first.toMake());
             EXPECT_EQ(d.lastLeft, 4);
             shown = true;
@@ -286,7 +306,7 @@ TEST(RecipeFile, BadLinesAreListedAndNothingIsImported)
             EXPECT_TRUE(e.lineErrors().first().contains(QString::fromUtf8(b.says)))
                 << e.lineErrors().first().toStdString();
         }
-        if (QByteArray(b.line).contains("not closed"))
+        if (QByteArray(b.says).contains("not closed"))
             continue;
         all += b.line;
         all += '\n';
