@@ -101,6 +101,14 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
     };
 
     for (const QString& meal : request.meals) {
+        // The menu's dishes per diet item, looked up once per meal.
+        QHash<QString, QStringList> menuOf;
+        const auto dishesOf = [&](const QString& item) -> const QStringList& {
+            auto it = menuOf.find(item);
+            if (it == menuOf.end())
+                it = menuOf.insert(item, menu.dishesFor(request.date, meal, item));
+            return *it;
+        };
         for (const TrayState& tray : CurrentTrays(meal, request.date, request.wards)) {
             const TrayCheckResult res = checker.check(
                 {tray.hn, meal, request.date, tray.dietItem, tray.remark, tray.npo});
@@ -108,7 +116,7 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
                 ++sheet.noTray;
                 continue;
             }
-            const QStringList dishes = menu.dishesFor(request.date, meal, tray.dietItem);
+            const QStringList& dishes = dishesOf(tray.dietItem);
             if (res.verdict == TrayVerdict::Hold) {
                 ++sheet.held;
                 for (const QString& d : dishes)
@@ -153,30 +161,49 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
             p.spare = p.portions() > 0 ? m->spareFor(p.portions()) : 0;
     }
     const QString day = dateKey(request.date);
+    // Two reads for the whole sheet: the printed counts of the date, and the actuals of
+    // the same cycle day before it (the newest per meal and dish).
+    QHash<QString, int> printed;
+    struct Actual {
+        QDate date;
+        std::optional<int> made, left;
+    };
+    QHash<QString, Actual> lastActual;
     store.readData(QStringLiteral("reading the production sheet's history"), [&](const StoreSql& sql) {
-        for (DishProduction& p : sheet.dishes) {
-            p.printed.reset();
-            p.lastMade.reset();
-            p.lastLeft.reset();
-            QSqlQuery q = sql.exec(QStringLiteral("select portions from production_printed "
-                                                  "where meal_date = ? and meal = ? and dish = ?"),
-                                   {day, p.meal, p.dish});
-            if (q.next())
-                p.printed = q.value(0).toInt();
-            QSqlQuery a = sql.exec(
-                QStringLiteral("select meal_date, made, left_over from production_actual "
-                               "where cycle_day = ? and meal = ? and dish = ? and meal_date < ? "
-                               "order by meal_date desc"),
-                {menu.cycleDay(request.date), p.meal, p.dish, day});
-            if (a.next()) {
-                p.lastDate = QDate::fromString(a.value(0).toString(), Qt::ISODate);
-                if (!a.value(1).isNull())
-                    p.lastMade = a.value(1).toInt();
-                if (!a.value(2).isNull())
-                    p.lastLeft = a.value(2).toInt();
-            }
+        printed.clear();
+        lastActual.clear();
+        QSqlQuery q = sql.exec(
+            QStringLiteral("select meal, dish, portions from production_printed where meal_date = ?"),
+            {day});
+        while (q.next())
+            printed.insert(q.value(0).toString() + u'\x1f' + q.value(1).toString(), q.value(2).toInt());
+        QSqlQuery a = sql.exec(
+            QStringLiteral("select meal, dish, meal_date, made, left_over from production_actual "
+                           "where cycle_day = ? and meal_date < ? order by meal_date desc"),
+            {menu.cycleDay(request.date), day});
+        while (a.next()) {
+            const QString key = a.value(0).toString() + u'\x1f' + a.value(1).toString();
+            if (lastActual.contains(key))
+                continue;
+            Actual x;
+            x.date = QDate::fromString(a.value(2).toString(), Qt::ISODate);
+            if (!a.value(3).isNull())
+                x.made = a.value(3).toInt();
+            if (!a.value(4).isNull())
+                x.left = a.value(4).toInt();
+            lastActual.insert(key, x);
         }
     });
+    for (DishProduction& p : sheet.dishes) {
+        const QString key = p.meal + u'\x1f' + p.dish;
+        if (const auto it = printed.constFind(key); it != printed.cend())
+            p.printed = *it;
+        if (const auto it = lastActual.constFind(key); it != lastActual.cend()) {
+            p.lastDate = it->date;
+            p.lastMade = it->made;
+            p.lastLeft = it->left;
+        }
+    }
 
     // Order: meals as asked, then area (dishes without a recipe last), then dish.
     std::stable_sort(sheet.dishes.begin(), sheet.dishes.end(),
