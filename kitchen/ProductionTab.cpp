@@ -46,23 +46,24 @@ struct Column {
     const char* caption;
 };
 
+// The figures first, next to the dish; the long texts (by diet, by texture) last.
 const Column kColumns[] = {
     {"meal", "มื้อ"},
     {"area", "หมวด"},
     {"dish", "รายการอาหาร"},
-    {"by_diet", "ตามชนิดอาหาร"},
-    {"by_level", "ระดับเนื้อ (IDDSI)"},
+    {"to_make", "ต้องทำ"},
+    {"moved", "เปลี่ยน"},
     {"planned", "ตามเมนู"},
     {"as_substitute", "ทดแทน"},
     {"allergen_free", "ผู้แพ้อาหาร"},
     {"held", "ระงับ"},
     {"spare", "สำรอง"},
-    {"to_make", "ต้องทำ"},
-    {"moved", "เปลี่ยน"},
-    {"last_time", "ครั้งก่อน"},
     {"made", "ทำจริง"},
     {"left", "เหลือ"},
     {"temperature", "อุณหภูมิ"},
+    {"last_time", "ครั้งก่อน"},
+    {"by_level", "ระดับเนื้อ (IDDSI)"},
+    {"by_diet", "ตามชนิดอาหาร"},
 };
 
 QTableWidgetItem* cell(const QVariant& value, bool editable = false)
