@@ -1,4 +1,4 @@
--- Galloran's kitchen store on the hospital's MariaDB server, schema version 1.
+-- Galloran's kitchen store on the hospital's MariaDB server, schema version 4.
 -- Run as the database administrator where the kitchen user may not create tables;
 -- then grant the kitchen user the rights of the README ("Several kitchen PCs").
 -- Running it again changes nothing.
@@ -41,3 +41,25 @@ create table if not exists kitchen_ledger (
 create index if not exists kitchen_ledger_run on kitchen_ledger (run_id);
 create index if not exists kitchen_ledger_an on kitchen_ledger (an, meal, meal_date);
 INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (1, 'ledger', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));
+
+-- 0004 web
+create table if not exists web_token (
+    token_hash  char(64)     not null primary key,
+    id          varchar(16)  not null,
+    ward        varchar(32)  not null,
+    note        varchar(200) not null,
+    created_at  char(23)     not null,
+    expires_at  char(23)     not null,
+    revoked_at  char(23)     null
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create unique index if not exists web_token_id on web_token (id);
+create table if not exists web_pull_ack (
+    meal_date  char(10)     not null,
+    meal       varchar(32)  not null,
+    an         varchar(32)  not null,
+    order_no   integer      not null,
+    acked_at   char(23)     not null,
+    pc         varchar(100) not null,
+    primary key (meal_date, meal, an, order_no)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (4, 'web', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));

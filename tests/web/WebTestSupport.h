@@ -1,0 +1,64 @@
+#pragma once
+// Shared by the web service's tests: a GET (or any method) against a running service,
+// waited for in the event loop, and the settings file of a test service.
+#include "TestSupport.h"
+
+#include "data/IniFile.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+#include <utility>
+
+namespace webtest
+{
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const auto& h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+inline Reply Fetch(QNetworkAccessManager& net, const QUrl& url, const QByteArray& token = {},
+                   const QByteArray& method = "GET")
+{
+    QNetworkRequest request(url);
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token);
+    QNetworkReply* reply = net.sendCustomRequest(request, method);
+    testsupport::waitUntil([reply] { return reply->isFinished(); }, 60000);
+    Reply r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.body = reply->readAll();
+    r.headers = reply->rawHeaderPairs();
+    reply->deleteLater();
+    return r;
+}
+
+// The program's settings file for the test database `db`, with lunch served at 12:00 and
+// its orders closing at 10:00, the kitchen store in the SQLite file `storeFile`.
+inline void WriteServiceSettings(const QString& path, const QString& db, const QString& storeFile)
+{
+    testsupport::TestDb::writeSettingsFile(path, testsupport::TestDb::settings(db));
+    galloran::IniFile ini(path);
+    ini.writeString("MEAL-TIME", "1", QStringLiteral("07:00"));
+    ini.writeString("MEAL-TIME", "2", QStringLiteral("12:00"));
+    ini.writeString("MEAL-TIME", "3", QStringLiteral("17:00"));
+    ini.writeString("MEAL-CUTOFF", "2", QStringLiteral("10:00"));
+    ini.writeString("KITCHEN", "STORE_FILE", storeFile);
+}
+
+} // namespace webtest
