@@ -45,7 +45,7 @@ QString kindCode(TrayChangeKind kind)
 QString orderText(const TrayState& s)
 {
     QString text = s.diet.isEmpty() ? QStringLiteral("-") : s.diet;
-    if (s.npo)
+    if (s.npo && !text.contains(QStringLiteral("NPO")))
         text += QStringLiteral(" (NPO)");
     if (!s.remark.isEmpty())
         text += QStringLiteral(" / ") + s.remark;

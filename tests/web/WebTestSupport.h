@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "data/IniFile.h"
+#include "kitchen/core/store/KitchenStore.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -59,6 +60,29 @@ inline void WriteServiceSettings(const QString& path, const QString& db, const Q
     ini.writeString("MEAL-TIME", "3", QStringLiteral("17:00"));
     ini.writeString("MEAL-CUTOFF", "2", QStringLiteral("10:00"));
     ini.writeString("KITCHEN", "STORE_FILE", storeFile);
+}
+
+// The ledger rows of a sticker run that printed `trays` for a meal and date at `at`.
+inline QList<galloran::LedgerRow> PrintedRows(const QList<galloran::TrayState>& trays,
+                                              const QString& meal, const QDate& date,
+                                              const QDateTime& at)
+{
+    QList<galloran::LedgerRow> rows;
+    for (const galloran::TrayState& t : trays) {
+        galloran::LedgerRow row;
+        row.date = date;
+        row.meal = meal;
+        row.tray = t;
+        row.status = galloran::LedgerStatus::Printed;
+        row.cause = QStringLiteral("run");
+        row.fingerprint = galloran::TrayFingerprint(t);
+        row.runId = QStringLiteral("00000000-0000-0000-0000-000000000001");
+        row.pc = QStringLiteral("PC1");
+        row.printer = QStringLiteral("test");
+        row.claimedAt = row.confirmedAt = at;
+        rows << row;
+    }
+    return rows;
 }
 
 } // namespace webtest

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -152,23 +153,45 @@ TEST_F(BrowserTest, WallShowsTheCensusAndADietChangeWithin15Seconds)
         << stamp.toStdString();
     EXPECT_TRUE(s_browser->screenshot(artefacts() + QStringLiteral("/kitchen.png")));
 
-    // A ward cancels one patient's orders for the meal: the wall shows the new count by
-    // itself within 15 seconds.
+    // Ward 01's stickers are printed (by another PC, into the store the service reads);
+    // then the ward cancels one patient's orders for the meal and changes another's
+    // diet: the wall shows the new count, the pull and the change by itself within 15 s.
     const std::optional<WallMeal> m = meal();
     const QList<TrayState> trays = CurrentTrays(m->code, m->date, {QStringLiteral("01")});
-    ASSERT_FALSE(trays.isEmpty());
+    ASSERT_GE(trays.size(), 2);
+    OpenKitchenStore(ReadStoreSettings(s_ini))
+        ->insert(webtest::PrintedRows(trays, m->code, m->date, QDateTime::currentDateTime()));
+    const QString weekday = WeekdayNumber(m->date);
     testsupport::TestDb::rootSql(
         testsupport::TestDb::defaultName(),
-        QStringLiteral("delete from ipt_food_menu where an = '%1' and meal = '%2' and date_id = '%3'")
-            .arg(trays.first().an, m->code, WeekdayNumber(m->date)));
+        QStringLiteral("delete from ipt_food_menu where an = '%1' and meal = '%2' and date_id = '%3';"
+                       "update ipt_food_menu set nutrition_items_id = (select min(nutrition_items_id) "
+                       "from nutrition_items where name <> '%5') where an = '%4' and meal = '%2' "
+                       "and date_id = '%3';")
+            .arg(trays.at(0).an, m->code, weekday, trays.at(1).an, trays.at(1).diet));
     const QHash<QString, QString> changed = censusTotals();
     ASSERT_NE(changed.value(QStringLiteral("01")), census.value(QStringLiteral("01")));
+    const auto cardText = [] {
+        return s_browser
+            ->run(QStringLiteral("const c = document.querySelector('.ward-card[data-ward=\"01\"]');"
+                                 "return [c.querySelector('.total').textContent,"
+                                 " Array.from(c.querySelectorAll('.pull')).map(e => e.textContent).join('|'),"
+                                 " Array.from(c.querySelectorAll('.change')).map(e => e.textContent).join('|')];"))
+            .toArray();
+    };
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(until([&] { return shownTotals().value(QStringLiteral("01")) == changed.value(QStringLiteral("01")); },
-                      15000))
-        << "ward 01 still shows " << shownTotals().value(QStringLiteral("01")).toStdString();
+    EXPECT_TRUE(until(
+        [&] {
+            const QJsonArray card = cardText();
+            return card.at(0).toString() == changed.value(QStringLiteral("01")) &&
+                   card.at(1).toString().contains(QStringLiteral("เตียง ") + trays.at(0).bed) &&
+                   card.at(2).toString().contains(QStringLiteral("เตียง ") + trays.at(1).bed);
+        },
+        15000))
+        << QJsonDocument(cardText()).toJson().toStdString();
     EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(s_browser->screenshot(artefacts() + QStringLiteral("/kitchen-changes.png")));
 }
 
 TEST_F(BrowserTest, HostileWardNameIsShownAsText)

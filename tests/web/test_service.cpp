@@ -117,21 +117,7 @@ TEST_F(WebServiceTest, ChangesSinceThePrintAndPinnedPulls)
     // Ward 01's lunch printed; then one diet changes and one patient is discharged.
     const QList<TrayState> trays = CurrentTrays(kMeal, kDay, {QStringLiteral("01")});
     ASSERT_GE(trays.size(), 3);
-    QList<LedgerRow> rows;
-    for (const TrayState& t : trays) {
-        LedgerRow row;
-        row.date = kDay;
-        row.meal = kMeal;
-        row.tray = t;
-        row.status = LedgerStatus::Printed;
-        row.cause = QStringLiteral("run");
-        row.fingerprint = TrayFingerprint(t);
-        row.runId = QStringLiteral("00000000-0000-0000-0000-000000000001");
-        row.pc = QStringLiteral("PC1");
-        row.printer = QStringLiteral("test");
-        row.claimedAt = row.confirmedAt = kNow.addSecs(-3600);
-        rows << row;
-    }
+    QList<LedgerRow> rows = webtest::PrintedRows(trays, kMeal, kDay, kNow.addSecs(-3600));
     // The third tray's pull slip was printed already (its patient no longer eats lunch).
     LedgerRow slip = rows.at(2);
     slip.seq = 2;
