@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUuid>
 #include <stdexcept>
 
@@ -68,7 +69,10 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
     store->insert(morning);
     store->confirm(run, QStringLiteral("bench"), QDateTime::currentDateTime());
 
-    {
+    const auto wanted = [&](const char* name) {
+        return opt.only.isEmpty() || opt.only.contains(QLatin1String(name));
+    };
+    if (wanted("wall-refresh")) {
         std::fprintf(stderr, "bench: wall refresh\n");
         galloran::ChangeAges ages;
         QJsonObject wall;
@@ -120,7 +124,7 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
         out.push_back(f);
     }
 
-    {
+    if (wanted("wall-pages")) {
         std::fprintf(stderr, "bench: wall pages\n");
         // Fifty pages, each asking every ten seconds, spread over the interval, for three
         // intervals; the service reads at most once per interval (REFRESH=10).
@@ -138,6 +142,8 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
         const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(), [&] {
             QElapsedTimer clock;
             clock.start();
+            QTimer tick; // wakes the loop to send the next page's request on time
+            tick.start(5);
             int sent = 0;
             while (sent < pages * intervals || answered < sent) {
                 // Page p asks at p * 200 ms into each interval.
@@ -152,7 +158,7 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
                     });
                     ++sent;
                 }
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
         });
         int census = 0;

@@ -174,7 +174,18 @@ QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDate
     MemoryTable noOrder;
     LoadNoOrder(meal.code, weekday, {}, noOrder);
     const LedgerView ledger(store.ledger(meal.code, meal.date));
-    const QList<TrayChange> changes = ChangesSince(ledger.printed(), meal.code, meal.date);
+    // A new tray counts as a change only in a ward whose stickers were printed: before the
+    // first print every tray is "new", and the wall would list the whole ward. The diff
+    // is taken for those wards only (a move out of one or into one still counts); none
+    // printed, no change.
+    QSet<QString> printedWards;
+    for (const LedgerRow& row : ledger.last())
+        printedWards.insert(row.tray.ward);
+    QStringList diffWards(printedWards.begin(), printedWards.end());
+    diffWards.sort();
+    const QList<TrayChange> changes =
+        diffWards.isEmpty() ? QList<TrayChange>()
+                            : ChangesSince(ledger.printed(), meal.code, meal.date, diffWards);
     const QSet<QString> acked = AcknowledgedPulls(store, meal.date, meal.code);
 
     QJsonArray lines;
@@ -205,11 +216,6 @@ QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDate
                            {QStringLiteral("ageSec"), age},
                            {QStringLiteral("age"), ageClass(age)}};
     };
-    // A new tray counts as a change only in a ward whose stickers were printed: before the
-    // first print every tray is "new", and the wall would list the whole ward.
-    QSet<QString> printedWards;
-    for (const LedgerRow& row : ledger.last())
-        printedWards.insert(row.tray.ward);
     qint64 shownChanges = 0;
     for (const TrayChange& c : changes) {
         if (c.kind == TrayChangeKind::New && !printedWards.contains(c.now.ward))
