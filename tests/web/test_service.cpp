@@ -12,7 +12,14 @@
 #include "web/WebService.h"
 #include "web/WebTokens.h"
 
+#include "data/IniFile.h"
+
 #include <QJsonArray>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -179,6 +186,76 @@ TEST_F(WebServiceTest, ManyPagesShareOneDatabaseRead)
     }
     EXPECT_GE(served, 1);
     EXPECT_EQ(m_service->wallReads(), 1);
+}
+
+TEST_F(WebServiceTest, ADatabaseFailureKeepsTheLastDataWithItsAgeAndSaysSo)
+{
+    const webtest::Reply first = get(QStringLiteral("/api/kitchen"));
+    ASSERT_EQ(first.status, 200);
+    EXPECT_TRUE(first.json().value(QStringLiteral("ok")).toBool());
+    const int wards = first.json().value(QStringLiteral("wards")).toArray().size();
+    ASSERT_GT(wards, 0);
+
+    // The census can no longer be read; 70 s later a page asks again.
+    testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(),
+                                 QStringLiteral("rename table ward to ward_gone"));
+    SetClockOverride(kNow.addSecs(70));
+    QTest::qWait(5100);
+    const webtest::Reply r = get(QStringLiteral("/api/kitchen"));
+    testsupport::TestDb::rootSql(testsupport::TestDb::defaultName(),
+                                 QStringLiteral("rename table ward_gone to ward"));
+    ASSERT_EQ(r.status, 200);
+    const QJsonObject o = r.json();
+    EXPECT_FALSE(o.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(o.value(QStringLiteral("ageMs")).toInteger(), 70000);
+    EXPECT_EQ(o.value(QStringLiteral("atText")).toString(), QStringLiteral("10:30:00"));
+    EXPECT_EQ(o.value(QStringLiteral("wards")).toArray().size(), wards);
+    // The page learns that reading failed, not the server's message.
+    EXPECT_EQ(o.value(QStringLiteral("error")).toString(), QStringLiteral("อ่านข้อมูลจากฐานข้อมูลไม่ได้"));
+    EXPECT_FALSE(r.body.contains("ward_gone"));
+}
+
+TEST_F(WebServiceTest, ServesTlsWithTheSettingsCertificate)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty() ||
+        !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no openssl or no TLS in this Qt";
+    const QString cert = m_temp.path() + QStringLiteral("/web.crt");
+    const QString key = m_temp.path() + QStringLiteral("/web.key");
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().constData();
+    {
+        IniFile ini(m_ini);
+        ini.writeString(QStringLiteral("WEB"), QStringLiteral("CERT"), cert);
+        ini.writeString(QStringLiteral("WEB"), QStringLiteral("KEY"), key);
+    }
+    WebSettings settings = ReadWebSettings(m_ini);
+    settings.port = 0;
+    WebService tls(*m_store, settings);
+    const quint16 port = tls.listen();
+
+    QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/kitchen").arg(port)));
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(QSslCertificate::fromPath(cert));
+    request.setSslConfiguration(ssl);
+    QNetworkReply* reply = m_net.get(request);
+    ASSERT_TRUE(testsupport::waitUntil([reply] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+
+    // Only one of the two is refused.
+    {
+        IniFile ini(m_ini);
+        ini.writeString(QStringLiteral("WEB"), QStringLiteral("KEY"), QString());
+    }
+    EXPECT_THROW(ReadWebSettings(m_ini), WebError);
 }
 
 TEST_F(WebServiceTest, GetOnlyWithAContentSecurityPolicy)
