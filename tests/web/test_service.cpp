@@ -366,6 +366,51 @@ TEST_F(WebServiceTest, StickerCheckAnswersAsTheToolForTheWardsOwnTraysOnly)
     EXPECT_FALSE(QString::fromUtf8(other.body).contains(tray.bed + u','));
 }
 
+TEST_F(WebServiceTest, TheProgramMakesListsAndRevokesTokensAndAcknowledgesPulls)
+{
+    const auto tool = [&](QStringList args) {
+        QProcess p;
+        p.start(QStringLiteral(GALLORAN_BINARY_DIR "/galloran-web"),
+                QStringList{QStringLiteral("--settings"), m_ini} + args);
+        p.waitForFinished(60000);
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() +
+                                                              p.readAllStandardError()));
+    };
+    const auto [made, text] = tool({QStringLiteral("--new-token"), QStringLiteral("01"),
+                                    QStringLiteral("--days"), QStringLiteral("3")});
+    ASSERT_EQ(made, 0) << text.toStdString();
+    const QString id = text.section(u' ', 1, 1);
+    const QString token = text.section(QStringLiteral("#t="), 1).trimmed();
+    EXPECT_TRUE(WardTokenValid(*m_store, QStringLiteral("01"), token, QDateTime::currentDateTime()));
+
+    auto [listed, list] = tool({QStringLiteral("--list-tokens")});
+    EXPECT_EQ(listed, 0);
+    EXPECT_TRUE(list.contains(id + QStringLiteral("\tward 01\tvalid"))) << list.toStdString();
+    EXPECT_FALSE(list.contains(token));
+
+    EXPECT_EQ(tool({QStringLiteral("--revoke-token"), id}).first, 0);
+    EXPECT_FALSE(WardTokenValid(*m_store, QStringLiteral("01"), token, QDateTime::currentDateTime()));
+    EXPECT_TRUE(tool({QStringLiteral("--list-tokens")}).second.contains(id + QStringLiteral("\tward 01\trevoked")));
+    EXPECT_EQ(tool({QStringLiteral("--revoke-token"), id}).first, 2); // revoked already
+
+    const struct {
+        QStringList args;
+        int status;
+    } cases[] = {
+        {{QStringLiteral("--new-token"), QStringLiteral("no-such-ward")}, 2},
+        {{QStringLiteral("--new-token"), QStringLiteral("01"), QStringLiteral("--days"), QStringLiteral("0")}, 2},
+        {{QStringLiteral("--ack-pull"), QStringLiteral("670001001")}, 2}, // no meal, no date
+        {{QStringLiteral("--ack-pull"), QStringLiteral("670001001#x"), QStringLiteral("--meal"),
+          QStringLiteral("2"), QStringLiteral("--date"), QStringLiteral("2024-06-12")}, 2},
+        {{QStringLiteral("--ack-pull"), QStringLiteral("670001001#2"), QStringLiteral("--meal"),
+          QStringLiteral("2"), QStringLiteral("--date"), QStringLiteral("2024-06-12")}, 0},
+        {{QStringLiteral("--listen"), QStringLiteral("kitchen:80")}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tool(c.args).first, c.status) << c.args.join(u' ').toStdString();
+    EXPECT_EQ(AcknowledgedPulls(*m_store, kDay, kMeal), QSet<QString>{TrayKey(QStringLiteral("670001001"), 2)});
+}
+
 TEST(WebParts, NameInitials)
 {
     const struct {
