@@ -294,15 +294,25 @@ QHttpServerResponse WebService::wardData(const QString& ward, const QHttpServerR
     if (!plausibleWard(ward) || !tokenOpens(ward, request))
         return refused(Status::Unauthorized,
                        QStringLiteral("ต้องใช้ลิงก์ของหอผู้ป่วยที่ยังไม่หมดอายุ"));
-    if (m_wards.size() > 500 && !m_wards.contains(ward))
-        m_wards.clear();
-    return serveKept(m_wards[ward], [this, ward] {
+    const std::shared_ptr<Kept> kept = keptOf(ward);
+    return serveKept(*kept, [this, ward] {
         const QDateTime now = Now();
         const std::optional<WallMeal> meal = CurrentWallMeal(m_settings.settingsFile, now);
         if (!meal)
             throw WebError(QStringLiteral("no meal has a serving time ([MEAL-TIME])"));
         return BuildWardData(m_store, *meal, ward, now);
     });
+}
+
+std::shared_ptr<WebService::Kept> WebService::keptOf(const QString& ward)
+{
+    // Only wards whose token was accepted get an entry; forget them all now and then.
+    if (m_wards.size() > 500 && !m_wards.contains(ward))
+        m_wards.clear();
+    std::shared_ptr<Kept>& kept = m_wards[ward];
+    if (!kept)
+        kept = std::make_shared<Kept>();
+    return kept;
 }
 
 QHttpServerResponse WebService::wardQr(const QString& ward, const QHttpServerRequest& request)

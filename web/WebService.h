@@ -91,6 +91,9 @@ private:
     // The wall's or a ward's data, read again when the kept data is older than the
     // refresh interval and no read is running.
     QHttpServerResponse serveKept(Kept& kept, const std::function<QJsonObject()>& read);
+    // The kept data of a ward's page. Held by pointer: a request that arrives during a
+    // read may add another ward's entry, and the one being read must stay where it is.
+    std::shared_ptr<Kept> keptOf(const QString& ward);
     bool tokenOpens(const QString& ward, const QHttpServerRequest& request);
     bool due(const Kept& kept) const;
 
@@ -99,7 +102,7 @@ private:
     std::unique_ptr<QHttpServer> m_server;
     ChangeAges m_ages;
     Kept m_wall;
-    QHash<QString, Kept> m_wards;
+    QHash<QString, std::shared_ptr<Kept>> m_wards;
     bool m_reading = false;
     int m_wallReads = 0;
 };
