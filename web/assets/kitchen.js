@@ -65,7 +65,24 @@
     const cards = d.wards.map((w) => wardCard(w, d.lines));
     main.replaceChildren(...cards);
     document.body.classList.toggle('read-failed', d.ok === false);
+
+    // Every pinned pull of the hospital at the top, whatever part of the wall shows.
+    const alerts = document.getElementById('alerts');
+    const pulls = [];
+    for (const w of d.wards)
+      for (const p of w.pulls) pulls.push((w.name || w.ward) + ' ' + person(p));
+    alerts.hidden = pulls.length === 0;
+    alerts.textContent = pulls.length ? 'งดส่งถาด ' + pulls.length + ': ' + pulls.join(' · ') : '';
   }
+
+  // More wards than the screen holds: show the next part every 15 seconds, then the top
+  // again (the header stays).
+  setInterval(() => {
+    const max = document.documentElement.scrollHeight - window.innerHeight;
+    if (max <= 0) return;
+    const step = window.innerHeight - document.querySelector('.top').offsetHeight - 20;
+    window.scrollTo(0, window.scrollY >= max - 1 ? 0 : Math.min(max, window.scrollY + step));
+  }, 15000);
 
   Galloran.poll('/api/kitchen', {}, render);
 })();
