@@ -47,3 +47,13 @@ std::vector<MealRunFigure> ProductionFigures(const Options& opt, RawConnection& 
                                              RawConnection& raw, int reps);
 
 } // namespace bench
+
+namespace bench
+{
+
+// The web service's figures: a wall refresh of the forty wards against the raw statements
+// it sends, and the census queries of fifty wall pages polling every ten seconds.
+std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin,
+                                      RawConnection& raw, int reps);
+
+} // namespace bench

@@ -1088,6 +1088,23 @@ int RunAll(const Options& opt, const QString& selfPath)
         figures << TrayCheckFigure(opt.reps);
     }
 
+    if (wanted(opt, "wall-refresh") || wanted(opt, "wall-pages")) {
+        for (const MealRunFigure& m : WebFigures(opt, admin, raw, opt.reps)) {
+            if (!wanted(opt, qPrintable(m.name)))
+                continue;
+            Figure f;
+            f.name = m.name;
+            f.path = m.path;
+            f.baseline = m.baseline;
+            f.program = Median(m.program);
+            f.raw = Median(m.raw);
+            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
+            f.goal = m.goal;
+            f.note = m.note;
+            figures << f;
+        }
+    }
+
     if (wanted(opt, "memory")) {
         std::fprintf(stderr, "bench: memory\n");
         QProcess child;

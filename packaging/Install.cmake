@@ -22,7 +22,7 @@ set(GALLORAN_PACKAGING_OUTPUTS)
 # Every program the project builds: each reports GALLORAN_VERSION_STRING and goes to
 # /usr/bin with a manual page (packaging/man/<program>.1, or one made by help2man from
 # the program's --help and --version when the folder has none).
-set(GALLORAN_PROGRAMS galloran galloran-connection galloran-print)
+set(GALLORAN_PROGRAMS galloran galloran-connection galloran-print galloran-web)
 find_program(HELP2MAN help2man)
 foreach(prog IN LISTS GALLORAN_PROGRAMS)
   if(NOT TARGET ${prog})
@@ -101,6 +101,8 @@ install(FILES ${GALLORAN_SOURCE_PACKAGING}/${GALLORAN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GALLORAN_SOURCE_PACKAGING}/${GALLORAN_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The web service's unit (not enabled on install: see the unit's comments and the README).
+install(FILES ${GALLORAN_SOURCE_PACKAGING}/galloran-web.service DESTINATION lib/systemd/system)
 install(FILES db/schema.sql db/demo.sql db/templates.sql db/kitchen-store.sql
         DESTINATION ${CMAKE_INSTALL_DATADIR}/galloran)
 install(FILES ${GALLORAN_SOURCE_PACKAGING}/copyright ${GALLORAN_GENERATED_DIR}/changelog.gz
@@ -125,8 +127,9 @@ lists through report templates kept in the database, and export diet
 summaries to a spreadsheet. The user interface is in Thai.
 
 The package holds the program galloran, galloran-print (a meal's prints
-for chosen wards without a window, for scheduled jobs), the settings tool
-galloran-connection, the demo database and the kitchen's report templates.")
+for chosen wards without a window, for scheduled jobs), galloran-web (the
+kitchen's wall page and the wards' pages, a system service), the settings
+tool galloran-connection, the demo database and the kitchen's report templates.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

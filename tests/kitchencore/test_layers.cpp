@@ -1,14 +1,15 @@
 // The libraries below the windows reach no widget code: the data and Thai text
 // libraries, the report engine, the printing without windows (galloran_reportcore), the
-// kitchen layer (galloran_kitchencore) and galloran-print. Checked two ways, so that the
+// kitchen layer (galloran_kitchencore), the web service (galloran_web), galloran-print
+// and galloran-web. Checked two ways, so that the
 // picture in docs/architecture.md cannot drift:
 //  * what their sources include: each of their translation units is preprocessed with its
 //    own compile command (compile_commands.json), and no header of Qt Widgets or of a
 //    window library (ui/, search/, reports/ outside engine/ and core/, kitchen/ outside
 //    core/) may be among its headers;
 //  * what their code calls: no undefined symbol of their static libraries is one that Qt
-//    Widgets exports or a window library defines, and galloran-print neither imports a
-//    symbol of Qt Widgets nor names the library itself.
+//    Widgets exports or a window library defines, and neither program imports a symbol
+//    of Qt Widgets nor names the library itself.
 // Qt's print support (QPrinter, which galloran-print paints on) links Qt Widgets itself
 // and includes Qt Widgets' configuration header (qtwidgetsglobal.h); these two are the
 // only contact allowed, so `ldd galloran-print` still lists libQt6Widgets, loaded for
@@ -37,10 +38,11 @@ const QString kSource = QDir(QStringLiteral(GALLORAN_SOURCE_DIR)).canonicalPath(
 const QStringList kLowerTargets = {
     QStringLiteral("galloran_data"),         QStringLiteral("galloran_thai"),
     QStringLiteral("galloran_reportengine"), QStringLiteral("galloran_reportcore"),
-    QStringLiteral("galloran_kitchencore"),  QStringLiteral("galloran-print")};
+    QStringLiteral("galloran_kitchencore"),  QStringLiteral("galloran-print"),
+    QStringLiteral("galloran_web"),          QStringLiteral("galloran-web")};
 const QStringList kLowerFolders = {
     QStringLiteral("data/"), QStringLiteral("thai/"), QStringLiteral("reports/engine/"),
-    QStringLiteral("reports/core/"), QStringLiteral("kitchen/core/")};
+    QStringLiteral("reports/core/"), QStringLiteral("kitchen/core/"), QStringLiteral("web/")};
 // Qt Widgets' configuration headers, which Qt's print support headers include.
 const QStringList kWidgetsConfiguration = {QStringLiteral("qtwidgetsglobal.h"),
                                            QStringLiteral("qtwidgets-config.h"),
@@ -171,7 +173,7 @@ TEST(Layers, NoCodeBelowTheWindowsCallsWidgetOrWindowCode)
         GTEST_SKIP() << "binutils are not installed";
     const QMultiHash<QString, QString> files = buildFiles();
     ASSERT_EQ(files.values(QStringLiteral("widgets")).size(), 1);
-    ASSERT_EQ(files.values(QStringLiteral("program")).size(), 1);
+    ASSERT_EQ(files.values(QStringLiteral("program")).size(), 2);
 
     const auto symbols = [](const QStringList& args) {
         QSet<QString> out;
@@ -197,7 +199,7 @@ TEST(Layers, NoCodeBelowTheWindowsCallsWidgetOrWindowCode)
         }
 
     const QStringList lower = files.values(QStringLiteral("lower"));
-    ASSERT_EQ(lower.size(), 5);
+    ASSERT_EQ(lower.size(), 6);
     for (const QString& lib : lower) {
         const QSet<QString> calls = symbols({QStringLiteral("--undefined-only"), lib});
         EXPECT_FALSE(calls.isEmpty()) << lib.toStdString();
@@ -207,18 +209,22 @@ TEST(Layers, NoCodeBelowTheWindowsCallsWidgetOrWindowCode)
                           << run(QStringLiteral("c++filt"), {s}).trimmed().toStdString();
     }
 
-    const QString program = files.value(QStringLiteral("program"));
-    const QSet<QString> imports =
-        symbols({QStringLiteral("-D"), QStringLiteral("--undefined-only"), program});
-    EXPECT_GT(imports.size(), 100);
-    QSet<QString> widgetImports = imports;
-    for (const QString& s : widgetImports.intersect(widgetCode))
-        ADD_FAILURE() << "galloran-print imports "
-                      << run(QStringLiteral("c++filt"), {s}).trimmed().toStdString();
+    for (const QString& program : files.values(QStringLiteral("program"))) {
+        const QString name = QFileInfo(program).fileName();
+        const QSet<QString> imports =
+            symbols({QStringLiteral("-D"), QStringLiteral("--undefined-only"), program});
+        EXPECT_GT(imports.size(), 100) << name.toStdString();
+        QSet<QString> widgetImports = imports;
+        for (const QString& s : widgetImports.intersect(widgetCode))
+            ADD_FAILURE() << name.toStdString() << " imports "
+                          << run(QStringLiteral("c++filt"), {s}).trimmed().toStdString();
 #ifdef GALLORAN_LINKER_AS_NEEDED
-    // Linked with --as-needed: a library it uses nothing of is not named.
-    const QString dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
-    EXPECT_TRUE(dynamic.contains(QStringLiteral("libQt6Gui"))) << dynamic.toStdString();
-    EXPECT_FALSE(dynamic.contains(QStringLiteral("libQt6Widgets"))) << dynamic.toStdString();
+        // Linked with --as-needed: a library it uses nothing of is not named.
+        const QString dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+        EXPECT_FALSE(dynamic.contains(QStringLiteral("libQt6Widgets")))
+            << name.toStdString() << dynamic.toStdString();
+        if (name == u"galloran-print")
+            EXPECT_TRUE(dynamic.contains(QStringLiteral("libQt6Gui"))) << dynamic.toStdString();
 #endif
+    }
 }
