@@ -9,6 +9,7 @@
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/MealTimes.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/Ledger.h"
 #include "thai/ThaiDate.h"
 #include "web/WebTokens.h"
@@ -174,6 +175,8 @@ QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDate
     MemoryTable noOrder;
     LoadNoOrder(meal.code, weekday, {}, noOrder);
     const LedgerView ledger(store.ledger(meal.code, meal.date));
+    // The menu check's special trays (an allergy banner or a hold slip) per ward.
+    const QHash<QString, int> specials = SpecialTrayCounts(store, meal.code, meal.date);
     // A new tray counts as a change only in a ward whose stickers were printed: before the
     // first print every tray is "new", and the wall would list the whole ward. The diff
     // is taken for those wards only (a move out of one or into one still counts); none
@@ -292,8 +295,8 @@ QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDate
             {QStringLiteral("noOrderBeds"), noOrderBeds.value(ward)},
             {QStringLiteral("changes"), changesOf.value(ward)},
             {QStringLiteral("pulls"), pullsOf.value(ward)},
-            // The special trays of the menu check: not known yet.
-            {QStringLiteral("specials"), QJsonValue::Null}});
+            // The trays the menu check marked (banner or hold slip).
+            {QStringLiteral("specials"), qint64(specials.value(ward))}});
     }
     for (qint64 n : lineTotals)
         totals.append(n);

@@ -59,8 +59,8 @@ private:
 
 // The wall's data of a meal: per ward its census lines, NPO, the "no order yet" beds, the
 // changes since the last print with their age, the pulls still pinned (pull slips not
-// acknowledged) and a place for the special trays ("specials": null until the menu check
-// exists). Beds and initials only: no full name, no HN. Throws DbError, StoreError.
+// acknowledged) and the number of special trays the menu check marked ("specials": an
+// allergy banner or a hold slip). Beds and initials only: no full name, no HN. Throws DbError, StoreError.
 QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDateTime& now,
                           ChangeAges& ages);
 

@@ -7,6 +7,8 @@
 #include "data/Seams.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
+#include "kitchen/core/menu/KitchenMenu.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/Tray.h"
 #include "web/WallData.h"
 #include "web/WebService.h"
@@ -79,6 +81,24 @@ protected:
 
 TEST_F(WebServiceTest, WallCountsEqualTheCensusWithBedsAndInitialsOnly)
 {
+    // The kitchen's menu, and one lunch whose note nobody can map: a held tray, which the
+    // wall counts among its ward's special trays.
+    ImportMenuFile(*m_store, QStringLiteral(GALLORAN_SOURCE_DIR "/db/demo-menu.json"));
+    const QString heldWard = testsupport::TestDb::rootSql(
+        testsupport::TestDb::defaultName(),
+        QStringLiteral("select i.ward from ipt_food_menu m join ipt i on i.an = m.an "
+                       "where i.dchstts is null and m.meal = '2' and m.date_id = '3' "
+                       "order by m.an limit 1;"
+                       "update ipt_food_menu set food_remark = 'แพ้อาหาร' where meal = '2' and "
+                       "date_id = '3' and an = (select an from (select m.an from ipt_food_menu m "
+                       "join ipt i on i.an = m.an where i.dchstts is null and m.meal = '2' and "
+                       "m.date_id = '3' order by m.an limit 1) x)"))
+                                 .split(u'\n', Qt::SkipEmptyParts)
+                                 .value(1);
+    ASSERT_FALSE(heldWard.isEmpty());
+    const QHash<QString, int> specials = SpecialTrayCounts(*m_store, kMeal, kDay);
+    EXPECT_GE(specials.value(heldWard), 1);
+
     const webtest::Reply r = get(QStringLiteral("/api/kitchen"));
     ASSERT_EQ(r.status, 200) << r.body.constData();
     const QJsonObject wall = r.json();
@@ -103,8 +123,9 @@ TEST_F(WebServiceTest, WallCountsEqualTheCensusWithBedsAndInitialsOnly)
         for (int line = 1; line <= 6; ++line)
             EXPECT_EQ(w.value(QStringLiteral("counts")).toArray().at(line - 1).toInteger(),
                       census.value(row, QStringLiteral("diet_%1").arg(line)).toLongLong());
-        // The place the menu check fills in later.
-        EXPECT_TRUE(w.contains(QStringLiteral("specials")));
+        // The menu check's special trays of the ward.
+        EXPECT_EQ(w.value(QStringLiteral("specials")).toInteger(),
+                  specials.value(census.text(row, QStringLiteral("ward"))));
         total += census.value(row, QStringLiteral("total")).toLongLong();
     }
     EXPECT_EQ(wall.value(QStringLiteral("totals")).toObject().value(QStringLiteral("total")).toInteger(),

@@ -34,8 +34,8 @@
       row.append(el('span', 'beds', w.noOrderBeds.map(person).join(', ')));
       card.append(row);
     }
-    if (w.specials !== null && w.specials !== undefined) {
-      card.append(el('div', 'specials', 'ถาดพิเศษ ' + (Array.isArray(w.specials) ? w.specials.length : w.specials)));
+    if (typeof w.specials === 'number' && w.specials > 0) {
+      card.append(el('div', 'specials', 'ถาดพิเศษ (แพ้อาหาร/ระงับ) ' + w.specials));
     }
     for (const p of w.pulls) {
       const row = el('div', 'pull', p.kindText + ' ' + person(p) + ' ' + (p.order || ''));
