@@ -10,6 +10,7 @@
 #include "HostileSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 
 namespace
@@ -17,18 +18,35 @@ namespace
 
 const QString kTemplates = QStringLiteral(GALLORAN_SOURCE_DIR "/db/templates.sql");
 
-const char* const kKitchenNames =
-    "('IPD-WARD-FOOD-STICKER-1-korvan', 'IPD-WARD-FOOD-STICKER-1-korvan-รายคน', "
-    "'IPD-Nutrition-List-Summary-1-korvan', 'IPD-Meal-Census-1-korvan', "
-    "'IPD-Meal-No-Order-1-korvan', 'IPD-Meal-Changes-Summary-1-korvan', "
-    "'IPD-Meal-Changes-Sticker-1-korvan')";
-
 QByteArray fileText()
 {
     QFile f(kTemplates);
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read db/templates.sql");
     return f.readAll();
+}
+
+// The kitchen's template names, as the file loads them (its staged names).
+QStringList kitchenNames()
+{
+    static const QStringList names = [] {
+        QStringList out;
+        static const QRegularExpression staged(QStringLiteral("'galloran-load:([^']+)'"));
+        for (const auto& m : staged.globalMatch(QString::fromUtf8(fileText())))
+            if (!out.contains(m.captured(1)))
+                out << m.captured(1);
+        return out;
+    }();
+    return names;
+}
+
+// The names as an SQL list: ('a', 'b', ...).
+QString kitchenNameList()
+{
+    QStringList quoted;
+    for (const QString& n : kitchenNames())
+        quoted << u'\'' + n + u'\'';
+    return u'(' + quoted.join(QStringLiteral(", ")) + u')';
 }
 
 } // namespace
@@ -100,7 +118,7 @@ protected:
     {
         root(QStringLiteral("UPDATE reporttemplate SET sqltext = concat('old ', name) "
                             "WHERE name IN ") +
-             QString::fromUtf8(kKitchenNames));
+             kitchenNameList());
     }
 
     static hostile::PrivateServer* s_server;
@@ -112,7 +130,11 @@ QString* TemplatesLoad::s_reference = nullptr;
 
 TEST_F(TemplatesLoad, AnyServerModeGivesTheSameRows)
 {
-    ASSERT_EQ(s_reference->count(QStringLiteral("korvan")), 7 + 1) << s_reference->toStdString();
+    // Every kitchen template (at least the seven of the first version) and the
+    // hospital's per-computer variant.
+    ASSERT_GE(kitchenNames().size(), 7);
+    ASSERT_EQ(s_reference->count(QStringLiteral("korvan")), kitchenNames().size() + 1)
+        << s_reference->toStdString();
     for (const char* mode :
          {"NO_BACKSLASH_ESCAPES,ANSI_QUOTES,PIPES_AS_CONCAT,ONLY_FULL_GROUP_BY,STRICT_ALL_TABLES",
           "NO_BACKSLASH_ESCAPES", "ANSI", "TRADITIONAL"}) {
@@ -129,7 +151,7 @@ TEST_F(TemplatesLoad, AnyServerModeGivesTheSameRows)
 TEST_F(TemplatesLoad, ALoadThatStopsMidwayLeavesTheOldRows)
 {
     const QByteArray file = fileText();
-    // Where the fourth of the seven rows goes in.
+    // Where the fourth of the rows goes in.
     qsizetype at = -1;
     for (int i = 0; i < 4; ++i)
         at = file.indexOf("\nINSERT INTO reporttemplate (", at + 1);
@@ -150,7 +172,7 @@ TEST_F(TemplatesLoad, ALoadThatStopsMidwayLeavesTheOldRows)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(engine) + ": " + c.label);
             makeOld();
-            ASSERT_EQ(rows().count(QStringLiteral("korvan")), 7 + 1);
+            ASSERT_EQ(rows().count(QStringLiteral("korvan")), kitchenNames().size() + 1);
 
             const auto [status, output] = load(c.text, c.force);
             if (!c.force) // with --force the client's status is the last statement's
@@ -159,13 +181,13 @@ TEST_F(TemplatesLoad, ALoadThatStopsMidwayLeavesTheOldRows)
                 << output.toStdString();
             // What a print finds: the old rows, each once.
             const QString kitchen = QStringLiteral(" FROM reporttemplate WHERE name IN ") +
-                                    QString::fromUtf8(kKitchenNames) +
+                                    kitchenNameList() +
                                     QStringLiteral(" ORDER BY name");
             EXPECT_EQ(root(QStringLiteral("SELECT name, sqltext") + kitchen).toStdString(),
                       root(QStringLiteral("SELECT name, concat('old ', name) AS sqltext") + kitchen)
                           .toStdString());
             EXPECT_EQ(root(QStringLiteral("SELECT count(*)") + kitchen).toStdString(),
-                      "count(*)\n7\n");
+                      QStringLiteral("count(*)\n%1\n").arg(kitchenNames().size()).toStdString());
 
             // The next complete load replaces them and leaves nothing of the stopped one.
             const auto [again, text] = load(file);
