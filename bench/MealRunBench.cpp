@@ -6,6 +6,9 @@
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/Weekday.h"
+#include "kitchen/core/menu/KitchenMenu.h"
+#include "kitchen/core/menu/TrayCheck.h"
+#include "kitchen/core/production/Production.h"
 #include "kitchen/core/store/KitchenStore.h"
 
 #include <QDir>
@@ -260,6 +263,60 @@ std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin
         out.push_back(f);
     }
     admin.run("drop database if exists `" + mariadb.schema.toUtf8() + "`");
+    return out;
+}
+
+std::vector<MealRunFigure> ProductionFigures(const Options& opt, RawConnection& admin,
+                                             RawConnection& raw, int reps)
+{
+    std::vector<MealRunFigure> out;
+    std::fprintf(stderr, "bench: production\n");
+    const QDate day(2024, 6, 12);
+    const QStringList wards = hospitalWards();
+    // The demo menu and recipes in a fresh SQLite store.
+    galloran::StoreSettings settings;
+    settings.file = galloran::GetTempDir() + QStringLiteral("bench-production.sqlite");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(settings.file + QLatin1String(suffix));
+    const auto store = galloran::OpenKitchenStore(settings);
+    galloran::ImportMenuFile(*store, QStringLiteral(GALLORAN_SOURCE_DIR "/db/demo-menu.json"));
+    galloran::ImportRecipesCsv(*store, QStringLiteral(GALLORAN_SOURCE_DIR "/db/demo-recipes.csv"));
+    const auto checker = galloran::LoadTrayChecker(*store);
+    QStringList meals;
+    galloran::MemoryTable all;
+    galloran::GetSQLData(QStringLiteral("select meal from meal order by meal"), all);
+    for (int r = 0; r < all.rowCount(); ++r)
+        meals << all.value(r, 0).toString();
+    const galloran::ProductionRequest request{day, meals, wards};
+
+    const quint64 thread =
+        galloran::GetSQLVariantData(QStringLiteral("select connection_id()")).toULongLong();
+    galloran::ProductionSheet sheet;
+    const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(), [&] {
+        sheet = galloran::BuildProductionSheet(*store, *checker, request);
+    });
+    Replay replay(log, thread, opt.db);
+    MealRunFigure f;
+    sideBySide(
+        f, reps, 2, [&] { sheet = galloran::BuildProductionSheet(*store, *checker, request); },
+        [&] { replay.run(&raw); });
+    int portions = 0;
+    for (const galloran::DishProduction& d : sheet.dishes)
+        portions += d.portions();
+    f.name = QStringLiteral("production");
+    f.path = QStringLiteral("Production sheet of a whole day, %1 wards (%2 meals, %3 trays, %4 "
+                            "portions of %5 dish lines)")
+                 .arg(wards.size())
+                 .arg(meals.size())
+                 .arg(sheet.trays + sheet.held)
+                 .arg(portions)
+                 .arg(sheet.dishes.size());
+    f.baseline = QStringLiteral("raw client, the same %1 statements").arg(replay.statementCount());
+    f.goal = 1.2;
+    f.note = QStringLiteral("BuildProductionSheet: the trays of each meal, every tray checked "
+                            "against the menu, the portions, margins, printed counts and "
+                            "actuals from the SQLite store, the pull list");
+    out.push_back(f);
     return out;
 }
 

@@ -41,4 +41,9 @@ namespace bench
 std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin,
                                         RawConnection& raw, int reps);
 
+// The production sheet of a whole day for the forty wards against the raw statements it
+// sends to the hospital's database.
+std::vector<MealRunFigure> ProductionFigures(const Options& opt, RawConnection& admin,
+                                             RawConnection& raw, int reps);
+
 } // namespace bench

@@ -1043,6 +1043,21 @@ int RunAll(const Options& opt, const QString& selfPath)
         }
     }
 
+    if (wanted(opt, "production")) {
+        for (const MealRunFigure& m : ProductionFigures(opt, admin, raw, opt.reps)) {
+            Figure f;
+            f.name = m.name;
+            f.path = m.path;
+            f.baseline = m.baseline;
+            f.program = Median(m.program);
+            f.raw = Median(m.raw);
+            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
+            f.goal = m.goal;
+            f.note = m.note;
+            figures << f;
+        }
+    }
+
     if (wanted(opt, "census") || wanted(opt, "meal-run")) {
         const QString tool =
             QFileInfo(selfPath).absoluteDir().filePath(QStringLiteral("../galloran-print"));

@@ -11,6 +11,7 @@
 #include "kitchen/AllWardsTab.h"
 #include "kitchen/AllergyDictionaryDialog.h"
 #include "kitchen/MenuTab.h"
+#include "kitchen/ProductionTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/ConfigSnapshot.h"
 #include "kitchen/SignIn.h"
@@ -151,6 +152,7 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     cxPageControl1->addTab(m_summary, QStringLiteral("สรุปรายงาน"));
     cxPageControl1->addTab(new AllWardsTab(cxPageControl1), QStringLiteral("ทุกหอผู้ป่วย"));
     cxPageControl1->addTab(new MenuTab(cxPageControl1), QStringLiteral("เมนูอาหาร"));
+    cxPageControl1->addTab(new ProductionTab(cxPageControl1), QStringLiteral("ผลิตอาหาร"));
     cxPageControl1->setCurrentWidget(m_board);
     connect(m_board, &BoardTab::mealListReloaded, m_summary, &SummaryTab::mealListReloaded);
 

@@ -2,7 +2,7 @@
 // chosen wards in one job, without a window, for a scheduled job on the kitchen PC.
 //
 //   galloran-print --meal CODE|NAME --date YYYY-MM-DD|today|tomorrow --wards all|01,02
-//                  --what stickers|foodlist|census|no-order|specials
+//                  --what stickers|foodlist|census|no-order|specials|production|pull-list
 //                  --to pdf:FILE|printer:NAME|printer:default [--settings FILE]
 //                  [--run-record FILE]
 //   galloran-print --changes-only --meal .. --date .. --wards .. --to .. : only what
@@ -17,6 +17,8 @@
 //   galloran-print --store-sql [SCHEMA] : the administrator's SQL of the MariaDB store
 //   galloran-print --read-allergy TEXT : the allergen groups the kitchen's dictionary reads
 //                  in TEXT, one code per line (sorted), NONE, or UNMAPPED and the groups
+//   galloran-print --import-recipes FILE : reads recipes from a CSV file into the kitchen
+//                  store (every bad line listed, nothing imported then)
 //   galloran-print --import-menu FILE : reads a menu file (JSON: dishes, menu days, diet
 //                  textures, confirmed restrictions) into the kitchen store
 //
@@ -25,6 +27,10 @@
 // substitute, or a hold slip "ระงับถาด ตรวจสอบอาหาร" in the sticker's place. --what
 // specials prints the list of those trays and writes them to standard output, one per
 // line: ward, bed, HN, AN, patient, BANNER|HOLD, finding, dishes, remark (tab-separated).
+// --what production prints the production sheet of the meal (--meal all: every meal of
+// the day) and writes one line per dish: meal, area, dish, planned, as substitute,
+// allergen-free, held, spare, to make, moved since the last printed sheet; --what
+// pull-list the storeroom's ingredients: ingredient, quantity, unit, dishes.
 //
 // A sticker run (whole or change-only) claims its trays in the kitchen store (the
 // settings file's [KITCHEN] STORE: an SQLite file, by default
@@ -53,6 +59,7 @@
 #include "data/Workstation.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/allergy/AllergyReader.h"
+#include "kitchen/core/production/Production.h"
 #include "kitchen/core/MealChanges.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/PrintTarget.h"
@@ -127,7 +134,8 @@ MealRunKind parseWhat(const QString& text)
         return MealRunKind::NoOrder;
     throw Stop{
         Usage,
-        QStringLiteral("bad --what \"%1\" (stickers, foodlist, census, no-order or specials)")
+        QStringLiteral("bad --what \"%1\" (stickers, foodlist, census, no-order, specials, "
+                       "production or pull-list)")
             .arg(text)};
 }
 
@@ -162,7 +170,7 @@ QList<WardEntry> resolveWards(const QString& text)
 
 struct Options {
     QCommandLineOption meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-        importRecord, importMenu, readAllergy;
+        importRecord, importMenu, readAllergy, importRecipes;
 };
 
 QStringList codesOf(const QList<WardEntry>& wards)
@@ -261,6 +269,28 @@ int importRecord(const QCommandLineParser& p, const Options& o)
     return Ok;
 }
 
+// Recipes from a CSV file (README "Production"): every bad line listed, nothing imported
+// then.
+int importRecipes(const QCommandLineParser& p, const Options& o)
+{
+    const auto store = openStore(p, o);
+    try {
+        const RecipeImportResult r = ImportRecipesCsv(*store, p.value(o.importRecipes));
+        say(QStringLiteral("%1: %2 recipes with %3 ingredients imported")
+                .arg(store->where())
+                .arg(r.dishes)
+                .arg(r.ingredients));
+        if (!r.unknownDishes.isEmpty())
+            say(QStringLiteral("not on the menu (imported all the same): %1")
+                    .arg(r.unknownDishes.join(QStringLiteral(", "))));
+    } catch (const RecipeImportError& e) {
+        for (const QString& line : e.lineErrors())
+            say(line);
+        throw Stop{Failed, e.message()};
+    }
+    return Ok;
+}
+
 int importMenu(const QCommandLineParser& p, const Options& o)
 {
     const auto store = openStore(p, o);
@@ -309,6 +339,53 @@ int specials(RunContext& ctx, const QCommandLineParser& p, const Options& o,
     return Ok;
 }
 
+// The production sheet (or the storeroom's pull list) of a meal or of the whole day
+// (--meal all): printed, its lines written to standard output, and the sheet's portions
+// recorded as printed so that a later sheet shows what moved.
+int production(RunContext& ctx, const QCommandLineParser& p, const Options& o,
+               const QStringList& meals, const QDate& day, const QList<WardEntry>& wards,
+               bool pullList)
+{
+    const QStringList codes = p.value(o.wards) == u"all" ? QStringList() : codesOf(wards);
+    const auto checker = LoadTrayChecker(ctx.store);
+    const ProductionSheet sheet = BuildProductionSheet(ctx.store, *checker, {day, meals, codes});
+    if (pullList) {
+        for (const PullLine& l : sheet.pull)
+            std::printf("%s\n", QStringList{cell(l.ingredient), QString::number(l.quantity, 'g', 12),
+                                            cell(l.unit), cell(l.dishes.join(QStringLiteral(", ")))}
+                                    .join(u'\t')
+                                    .toUtf8()
+                                    .constData());
+    } else {
+        for (const DishProduction& d : sheet.dishes)
+            std::printf("%s\n",
+                        QStringList{d.meal, cell(d.area), cell(d.dish), QString::number(d.planned),
+                                    QString::number(d.asSubstitute), QString::number(d.allergenFree),
+                                    QString::number(d.held), QString::number(d.spare),
+                                    QString::number(d.toMake()), d.movedText()}
+                            .join(u'\t')
+                            .toUtf8()
+                            .constData());
+    }
+    std::fflush(stdout);
+    const PageModel pages = pullList ? BuildPullListPages(sheet) : BuildProductionPages(sheet);
+    const std::optional<QString> where =
+        ctx.sink.print(pages, pullList ? PullListTemplate() : ProductionTemplate());
+    if (!pullList)
+        RecordProductionPrinted(ctx.store, sheet);
+    say(QStringLiteral("%1: %2 dishes, %3 trays (%4 held, %5 no tray), %6 pages sent to %7")
+            .arg(pullList ? QStringLiteral("pull list") : QStringLiteral("production sheet"))
+            .arg(pullList ? sheet.pull.size() : sheet.dishes.size())
+            .arg(sheet.trays)
+            .arg(sheet.held)
+            .arg(sheet.noTray)
+            .arg(pages.pages.size())
+            .arg(where.value_or(p.value(o.to))));
+    if (!sheet.dishesWithoutRecipe.isEmpty())
+        say(QStringLiteral("dishes without a recipe: %1").arg(sheet.dishesWithoutRecipe.join(QStringLiteral(", "))));
+    return Ok;
+}
+
 int changesOnly(RunContext& ctx, const QCommandLineParser& p, const Options& o,
                 const QString& meal, const QDate& day, const QList<WardEntry>& wards)
 {
@@ -340,10 +417,12 @@ int run(const QCommandLineParser& p, const Options& o)
         return checkQr(p, o);
     if (p.isSet(o.importRecord))
         return importRecord(p, o);
-    if (p.isSet(o.importMenu))
-        return importMenu(p, o);
     if (p.isSet(o.readAllergy))
         return readAllergy(p, o);
+    if (p.isSet(o.importMenu))
+        return importMenu(p, o);
+    if (p.isSet(o.importRecipes))
+        return importRecipes(p, o);
     const QCommandLineOption& meal = o.meal;
     const QCommandLineOption& date = o.date;
     const QCommandLineOption& wards = o.wards;
@@ -366,8 +445,11 @@ int run(const QCommandLineParser& p, const Options& o)
             QStringLiteral("unexpected argument \"%1\"").arg(p.positionalArguments().first())};
     const QDate day = parseDate(p.value(date));
     const bool specialsList = !onlyChanges && p.value(what) == u"specials";
-    const MealRunKind kind =
-        onlyChanges || specialsList ? MealRunKind::Stickers : parseWhat(p.value(what));
+    const bool productionSheet = !onlyChanges && p.value(what) == u"production";
+    const bool pullList = !onlyChanges && p.value(what) == u"pull-list";
+    const bool sheetOfDay = productionSheet || pullList;
+    const MealRunKind kind = onlyChanges || specialsList || sheetOfDay ? MealRunKind::Stickers
+                                                                       : parseWhat(p.value(what));
     const auto target = ParsePrintTarget(p.value(to));
     if (!target)
         throw Stop{Usage,
@@ -384,7 +466,8 @@ int run(const QCommandLineParser& p, const Options& o)
 
     MealRunRequest request;
     request.kind = kind;
-    request.meal = resolveMeal(p.value(meal));
+    const bool wholeDay = sheetOfDay && p.value(meal) == u"all";
+    request.meal = wholeDay ? QStringLiteral("all") : resolveMeal(p.value(meal));
     request.weekday = WeekdayNumber(day);
     request.date = day;
     request.wards = resolveWards(p.value(wards));
@@ -398,6 +481,17 @@ int run(const QCommandLineParser& p, const Options& o)
         return changesOnly(ctx, p, o, request.meal, day, request.wards);
     if (specialsList)
         return specials(ctx, p, o, request);
+    if (sheetOfDay) {
+        QStringList meals{request.meal};
+        if (wholeDay) {
+            meals.clear();
+            MemoryTable all;
+            GetSQLData(QStringLiteral("select meal from meal order by meal"), all);
+            for (int r = 0; r < all.rowCount(); ++r)
+                meals << all.value(r, 0).toString();
+        }
+        return production(ctx, p, o, meals, day, request.wards, pullList);
+    }
 
     const RunOutcome out = RunStickers(ctx, request);
     if (out.run.pages.pages.isEmpty())
@@ -439,7 +533,7 @@ int main(int argc, char** argv)
     const QCommandLineOption wards(QStringLiteral("wards"), QStringLiteral("Wards, in ward order."),
                                    QStringLiteral("all|01,02"));
     const QCommandLineOption what(QStringLiteral("what"), QStringLiteral("What to print."),
-                                  QStringLiteral("stickers|foodlist|census|no-order|specials"));
+                                  QStringLiteral("stickers|foodlist|census|no-order|specials|production|pull-list"));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Where the job goes."),
                                 QStringLiteral("pdf:FILE|printer:NAME|printer:default"));
     const QCommandLineOption settings(
@@ -472,6 +566,11 @@ int main(int argc, char** argv)
         QStringLiteral("store-sql"),
         QStringLiteral("Print the SQL an administrator runs to create the kitchen store on MariaDB "
                        "(schema name as argument, default galloran_kitchen)."));
+    const QCommandLineOption importRecipes(
+        QStringLiteral("import-recipes"),
+        QStringLiteral("Read recipes from a CSV file (dish,area,portion_size,portion_unit,utensil,"
+                       "ingredient,quantity,unit) into the kitchen store: all or nothing."),
+        QStringLiteral("FILE"));
     const QCommandLineOption readAllergy(
         QStringLiteral("read-allergy"),
         QStringLiteral("What the kitchen's allergen dictionary reads in TEXT (an order's "
@@ -479,7 +578,7 @@ int main(int argc, char** argv)
                        "found."),
         QStringLiteral("TEXT"));
     p.addOptions({meal, date, wards, what, to, settings, changesOnly, checkQr, runRecord,
-                  importRecord, importMenu, storeSql, readAllergy});
+                  importRecord, importMenu, storeSql, readAllergy, importRecipes});
     if (!p.parse(QCoreApplication::arguments())) {
         say(oneLine(p.errorText()));
         return Usage;
@@ -521,7 +620,7 @@ int main(int argc, char** argv)
     RegisterReportFunctions();
     try {
         return run(p, Options{meal, date, wards, what, to, settings, changesOnly, checkQr,
-                              runRecord, importRecord, importMenu, readAllergy});
+                              runRecord, importRecord, importMenu, readAllergy, importRecipes});
     } catch (const Stop& s) {
         say(oneLine(s.message));
         return s.status;

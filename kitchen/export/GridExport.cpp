@@ -104,6 +104,11 @@ FileOpener SetFileOpener(FileOpener f)
 
 bool ExportGridToExcel(const DataGrid& grid)
 {
+    return ExportSheetToExcel(GridSheet(grid));
+}
+
+bool ExportSheetToExcel(const SheetData& sheet)
+{
     QString path;
     try {
         path = ExportFilePath();
@@ -111,7 +116,7 @@ bool ExportGridToExcel(const DataGrid& grid)
         ShowMessage(QStringLiteral("ส่งออก Excel ไม่สำเร็จ: ") + e.message(), MessageKind::Error);
         return false;
     }
-    const QString error = WriteExcelWorkbook(path, GridSheet(grid));
+    const QString error = WriteExcelWorkbook(path, sheet);
     if (!error.isEmpty()) {
         ShowMessage(QStringLiteral("ส่งออก Excel ไม่สำเร็จ: บันทึกไฟล์ ") + path +
                         QStringLiteral(" ไม่ได้ (") + error + QStringLiteral(")"),

@@ -28,6 +28,9 @@ QString ExportFilePath();
 // or opened is reported with ShowMessage(); returns true when the file was written.
 bool ExportGridToExcel(const DataGrid& grid);
 
+// Writes a sheet to ExportFilePath() and opens the file, as ExportGridToExcel does.
+bool ExportSheetToExcel(const SheetData& sheet);
+
 // Names the grid's pop-up menu `menuName` and adds the entry "ส่งออก Excel" (object
 // name `actionName`, owned by `owner`) that runs ExportGridToExcel on the grid.
 QAction* InstallExportMenu(DataGrid* grid, const QString& menuName, const QString& actionName,

@@ -179,6 +179,7 @@ TrayCheckResult TrayChecker::check(const TrayInput& t) const
         }
         if (!substitute.isEmpty()) {
             r.swaps << QStringLiteral("งด %1 → แทน %2").arg(name, substitute);
+            r.replaced.append({name, substitute});
             continue;
         }
         QStringList names;

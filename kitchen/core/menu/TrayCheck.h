@@ -43,6 +43,8 @@ struct TrayCheckResult {
     QStringList groups;  // the forbidden group codes, sorted
     QString banner;      // "แพ้: กุ้ง" (banner and hold)
     QStringList swaps;   // "งด ต้มยำกุ้ง → แทน แกงจืดเต้าหู้"
+    // The same swaps as (dish, substitute) pairs: what production makes instead.
+    QList<std::pair<QString, QString>> replaced;
     QStringList findings; // hold: what a person must look at, one per line
     QStringList dishes;  // the dishes concerned (clashing, too coarse)
     bool unmapped = false; // the note spoke of an allergy the dictionary cannot map

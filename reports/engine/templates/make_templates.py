@@ -56,6 +56,9 @@ TEMPLATES = [
     ("IPD-Meal-Changes-Sticker-1-korvan", "changes-sticker.layout.json", "changes.sql", []),
     # The trays the check marked for a meal (banner or hold): filled by the program too.
     ("IPD-Meal-Specials-1-korvan", "specials.layout.json", "specials.sql", []),
+    # The production sheet and the storeroom's pull list: filled by the program too.
+    ("IPD-Meal-Production-1-korvan", "production.layout.json", "production.sql", []),
+    ("IPD-Meal-PullList-1-korvan", "pulllist.layout.json", "pulllist.sql", []),
 ]
 
 MARK = re.compile(r"\{\{P(\d+)\}\}")
