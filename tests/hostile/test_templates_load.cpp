@@ -112,7 +112,7 @@ QString* TemplatesLoad::s_reference = nullptr;
 
 TEST_F(TemplatesLoad, AnyServerModeGivesTheSameRows)
 {
-    ASSERT_EQ(s_reference->count(QStringLiteral("korvan")), 8 + 1) << s_reference->toStdString();
+    ASSERT_EQ(s_reference->count(QStringLiteral("korvan")), 10 + 1) << s_reference->toStdString();
     for (const char* mode :
          {"NO_BACKSLASH_ESCAPES,ANSI_QUOTES,PIPES_AS_CONCAT,ONLY_FULL_GROUP_BY,STRICT_ALL_TABLES",
           "NO_BACKSLASH_ESCAPES", "ANSI", "TRADITIONAL"}) {
@@ -129,7 +129,7 @@ TEST_F(TemplatesLoad, AnyServerModeGivesTheSameRows)
 TEST_F(TemplatesLoad, ALoadThatStopsMidwayLeavesTheOldRows)
 {
     const QByteArray file = fileText();
-    // Where the fourth of the eight rows goes in.
+    // Where the fourth of the ten rows goes in.
     qsizetype at = -1;
     for (int i = 0; i < 4; ++i)
         at = file.indexOf("\nINSERT INTO reporttemplate (", at + 1);
@@ -150,7 +150,7 @@ TEST_F(TemplatesLoad, ALoadThatStopsMidwayLeavesTheOldRows)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(engine) + ": " + c.label);
             makeOld();
-            ASSERT_EQ(rows().count(QStringLiteral("korvan")), 8 + 1);
+            ASSERT_EQ(rows().count(QStringLiteral("korvan")), 10 + 1);
 
             const auto [status, output] = load(c.text, c.force);
             if (!c.force) // with --force the client's status is the last statement's
