@@ -1,4 +1,4 @@
--- Galloran's kitchen store on the hospital's MariaDB server, schema version 3.
+-- Galloran's kitchen store on the hospital's MariaDB server, schema version 5.
 -- Run as the database administrator where the kitchen user may not create tables;
 -- then grant the kitchen user the rights of the README ("Several kitchen PCs").
 -- Running it again changes nothing.
@@ -126,3 +126,49 @@ insert /*M! ignore */ into menu_diet_texture (diet_item, food_level, drink_level
     ('30', 7, null, 0), ('31', 7, null, 0);
 alter table kitchen_ledger add column /*M! if not exists */ tray_check varchar(64) null;
 INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (3, 'menu', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));
+
+-- 0005 production
+create table if not exists production_recipe (
+    dish         varchar(190) not null primary key,
+    area         varchar(100) not null,
+    portion_size double precision null,
+    portion_unit varchar(32)  not null,
+    utensil      varchar(100) not null
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create table if not exists production_ingredient (
+    dish       varchar(190) not null,
+    position   integer      not null,
+    ingredient varchar(190) not null,
+    quantity   double precision not null,
+    unit       varchar(32)  not null,
+    primary key (dish, ingredient, unit)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create table if not exists production_margin (
+    scope   varchar(8)   not null,
+    name    varchar(190) not null,
+    percent smallint     not null,
+    value   double precision not null,
+    primary key (scope, name)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create table if not exists production_printed (
+    meal_date  char(10)     not null,
+    meal       varchar(32)  not null,
+    dish       varchar(190) not null,
+    portions   integer      not null,
+    printed_at char(19)     not null,
+    primary key (meal_date, meal, dish)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create table if not exists production_actual (
+    meal_date   char(10)     not null,
+    meal        varchar(32)  not null,
+    dish        varchar(190) not null,
+    cycle_day   varchar(10)  not null,
+    made        integer      null,
+    left_over   integer      null,
+    temperature varchar(32)  not null,
+    entered_by  varchar(100) not null,
+    entered_at  char(19)     not null,
+    primary key (meal_date, meal, dish)
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+create index if not exists production_actual_day on production_actual (cycle_day, meal, dish);
+INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (5, 'production', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));
