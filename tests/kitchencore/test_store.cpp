@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -266,6 +267,40 @@ TEST_P(LedgerCases, ASchemaNewerThanTheProgramIsRefusedAndNothingWritten)
                 .arg(StoreSchemaVersion())))
             << e.message().toStdString();
     }
+}
+
+TEST_P(LedgerCases, AVersionTheStoreMissedIsAppliedThoughALaterOneIs)
+{
+    // A store made by a build that had a later migration but not this one: the store's
+    // highest version is the program's, one below it is missing.
+    StoreSchemaVersion();
+    ASSERT_GE(StoreMigrations().size(), 2);
+    StoreOnEngine engine(GetParam(), QStringLiteral("gap"));
+    engine.open();
+    const StoreMigration& missed = StoreMigrations().at(StoreMigrations().size() - 2);
+    engine.sql(QStringLiteral("delete from kitchen_schema where version = %1").arg(missed.version));
+    QString table;
+    for (const QString& s : missed.statements) {
+        static const QRegularExpression create(QStringLiteral("create table if not exists (\\w+)"));
+        const auto m = create.match(s);
+        if (m.hasMatch()) {
+            table = m.captured(1);
+            break;
+        }
+    }
+    ASSERT_FALSE(table.isEmpty());
+    engine.sql(QStringLiteral("drop table %1").arg(table));
+
+    const auto store = engine.open();
+    EXPECT_EQ(store->schemaVersion(), StoreSchemaVersion());
+    // The missed migration ran: its table is back and its version recorded.
+    store->readData(QStringLiteral("test"), [&](const StoreSql& sql) {
+        sql.exec(QStringLiteral("select count(*) from %1").arg(table));
+        QSqlQuery q = sql.exec(QStringLiteral("select count(*) from kitchen_schema where version = ?"),
+                               {missed.version});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LedgerCases,

@@ -3,6 +3,7 @@
 #include "data/Notify.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QThread>
@@ -467,10 +468,21 @@ void SqlKitchenStore::migrate()
                 .arg(where())
                 .arg(have)
                 .arg(known));
-    if (have == known)
-        return;
+    // Every known version the store has not applied, in order: also one numbered below the
+    // store's highest (a store made by a build that had a later migration but not this one).
+    QSet<int> applied;
+    run(QStringLiteral("reading the schema versions"), Work::Read, [&] {
+        applied.clear();
+        if (!hasTable(QStringLiteral("kitchen_schema")))
+            return;
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("select version from kitchen_schema")))
+            throw SqlFailure{q.lastError()};
+        while (q.next())
+            applied.insert(q.value(0).toInt());
+    });
     for (const StoreMigration& m : StoreMigrations()) {
-        if (m.version <= have)
+        if (applied.contains(m.version))
             continue;
         const QString what =
             QStringLiteral("creating schema version %1 (%2)").arg(m.version).arg(m.name);
