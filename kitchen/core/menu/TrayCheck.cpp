@@ -73,6 +73,28 @@ QString TrayCheckResult::findingText() const
 TrayChecker::TrayChecker(KitchenMenu menu, AllergyDictionary dictionary)
     : m_menu(std::move(menu)), m_reader(std::move(dictionary))
 {
+    for (const MenuEntry& e : m_menu.entries)
+        m_entries[e.meal + u'\x1f' + e.dietItem].append(&e);
+}
+
+QStringList TrayChecker::dishesFor(const QDate& date, const QString& meal,
+                                   const QString& dietItem) const
+{
+    // As KitchenMenu::dishesFor: the dated day's dishes when it has them, else the cycle
+    // day's.
+    const auto it = m_entries.constFind(meal + u'\x1f' + dietItem);
+    if (it == m_entries.cend())
+        return {};
+    const QString dated = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString cycle = m_menu.cycleDay(date);
+    const MenuEntry* fromCycle = nullptr;
+    for (const MenuEntry* e : *it) {
+        if (e->day == dated)
+            return e->dishes;
+        if (e->day == cycle)
+            fromCycle = e;
+    }
+    return fromCycle ? fromCycle->dishes : QStringList();
 }
 
 QString TrayChecker::groupName(const QString& code) const
@@ -148,7 +170,7 @@ TrayCheckResult TrayChecker::check(const TrayInput& t) const
         return d.suits.isEmpty() || d.suits.contains(t.dietItem);
     };
 
-    const QStringList dishes = m_menu.dishesFor(t.date, t.meal, t.dietItem);
+    const QStringList dishes = dishesFor(t.date, t.meal, t.dietItem);
     for (const QString& name : dishes) {
         const auto dish = m_menu.dishes.constFind(name);
         if (dish == m_menu.dishes.cend()) {

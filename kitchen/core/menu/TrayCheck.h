@@ -20,6 +20,7 @@
 #include "kitchen/core/menu/KitchenMenu.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -66,11 +67,16 @@ public:
     TrayCheckResult check(const TrayInput& tray) const;
     const KitchenMenu& menu() const { return m_menu; }
     const AllergyReader& reader() const { return m_reader; }
+    // The menu's dishes of a meal and diet item on a date (KitchenMenu::dishesFor), from
+    // an index of the menu made once: a whole hospital's trays look them up.
+    QStringList dishesFor(const QDate& date, const QString& meal, const QString& dietItem) const;
 
 private:
     QString groupName(const QString& code) const;
     KitchenMenu m_menu;
     AllergyReader m_reader;
+    // Per meal and diet item: its menu days (cycle days and dated days) and their dishes.
+    QHash<QString, QList<const MenuEntry*>> m_entries;
 };
 
 // The checker of the store's menu and dictionary now. Throws StoreError.

@@ -106,7 +106,7 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
         const auto dishesOf = [&](const QString& item) -> const QStringList& {
             auto it = menuOf.find(item);
             if (it == menuOf.end())
-                it = menuOf.insert(item, menu.dishesFor(request.date, meal, item));
+                it = menuOf.insert(item, checker.dishesFor(request.date, meal, item));
             return *it;
         };
         for (const TrayState& tray : CurrentTrays(meal, request.date, request.wards)) {
