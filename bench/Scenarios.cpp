@@ -24,6 +24,7 @@
 #include "ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -772,13 +773,15 @@ int RunAll(const Options& opt, const QString& selfPath)
         } watch;
         watch.label = board->value_all;
         board->value_all->installEventFilter(&watch);
-        int programTurn = 0, rawTurn = 0;
+        int rawTurn = 0;
         std::vector<double> prog, base;
         auto programOnce = [&] {
             PaintPending();
             watch.at = 0;
+            // The other of the first two meals: a change every time.
+            const int meal = board->meal_select->currentIndex() == 1 ? 0 : 1;
             const qint64 t0 = MonotonicNs();
-            board->meal_select->selectRow(programTurn++ % 2);
+            board->meal_select->selectRow(meal);
             if (!watch.at)
                 PaintPending();
             if (!watch.at)

@@ -97,14 +97,16 @@ int main(int argc, char** argv)
         }
     }
 
-    // The program's files: a private settings folder and temporary folder, set before
+    // The program's files: private settings, data and temporary folders, set before
     // anything reads them.
-    QTemporaryDir config, temp;
-    if (!config.isValid() || !temp.isValid()) {
+    QTemporaryDir config, temp, data;
+    if (!config.isValid() || !temp.isValid() || !data.isValid()) {
         std::fprintf(stderr, "bench: cannot create temporary folders\n");
         return 1;
     }
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    // The kitchen store (its SQLite file) of the bench's own, not the user's.
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     qputenv("TMPDIR", temp.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
