@@ -119,6 +119,9 @@ void WriteBarePdf(const QList<BarePage>& pages, const QString& path)
                             symbol.setPixel(c, r, 1);
                 painter.save();
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                // Qt's PDF writer stores a drawn image as 8-bit RGB; without this hint it
+                // encodes it as JPEG (slower, bigger, and lossy for a symbol).
+                painter.setRenderHint(QPainter::LosslessImageRendering, true);
                 painter.setPen(Qt::black);
                 painter.drawImage(px(p.rect), symbol);
                 painter.restore();

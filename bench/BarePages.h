@@ -41,8 +41,8 @@ bool SaveBarePages(const QString& path, const QList<BarePage>& pages);
 QList<BarePage> LoadBarePages(const QString& path);
 
 // The loop: each text in its box with a plain font, lines, boxes, images, and each symbol
-// as one 1-bit image across its box, drawn unsmoothed (the least a plain program writes
-// into a PDF for it).
+// as one 1-bit image across its box, drawn unsmoothed and lossless: the least a plain
+// program spends on it (Qt's PDF writer stores it as a small deflated RGB image).
 void WriteBarePdf(const QList<BarePage>& pages, const QString& path);
 
 } // namespace bench

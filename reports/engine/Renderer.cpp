@@ -4,7 +4,6 @@
 #include "reports/engine/TextMetrics.h"
 
 #include <QFile>
-#include <QImage>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPainter>
@@ -92,25 +91,25 @@ void paintBarcode(QPainter& painter, const Primitive& p, double f)
         top = std::round(box.top() + (box.height() - symbolH) / 2);
         barH = module;
     }
-    // The symbol as one 1-bit image, a pixel per module, stretched over whole device
-    // pixels per module without smoothing: a PDF holds one small stencil per code
-    // instead of a filled path per run of modules (smaller and quicker to write), and a
-    // printer or the screen gets the same sharp modules.
-    QImage symbol(m.columns, m.rows, QImage::Format_Mono);
-    symbol.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    symbol.fill(0);
-    for (int r = 0; r < m.rows; ++r) {
-        uchar* line = symbol.scanLine(r);
-        for (int c = 0; c < m.columns; ++c)
-            if (m.isSet(r, c))
-                line[c >> 3] |= uchar(0x80 >> (c & 7));
-    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setPen(Qt::black);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    painter.drawImage(QRectF(left, top, symbolW, m.rows * barH), symbol);
+    for (int r = 0; r < m.rows; ++r) {
+        // One rectangle per run of dark modules.
+        int c = 0;
+        while (c < m.columns) {
+            if (!m.isSet(r, c)) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < m.columns && m.isSet(r, end))
+                ++end;
+            painter.drawRect(QRectF(left + c * module, top + r * barH, (end - c) * module, barH));
+            c = end;
+        }
+    }
     painter.restore();
 }
 
