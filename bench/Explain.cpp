@@ -1,6 +1,7 @@
 #include "bench/Explain.h"
 
 #include "bench/StatementLog.h"
+#include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/StartForm.h"
 #include "kitchen/SummaryTab.h"
@@ -33,8 +34,16 @@ QString labelOf(const QByteArray& s, int& countLine)
         return QStringLiteral("Counts: line %1").arg(++countLine);
     if (s.startsWith("select count(*)as cc"))
         return QStringLiteral("Counts: total");
+    if (s.startsWith("select (select count("))
+        return QStringLiteral("Counts: the seven counts in one statement");
     if (s.startsWith("select s.name,count("))
         return QStringLiteral("Summary");
+    if (s.startsWith("select w.ward, w.name as ward_name"))
+        return QStringLiteral("Census refresh: the census");
+    if (s.startsWith("select i.ward, w.name as ward_name"))
+        return QStringLiteral("Census refresh: the \"no order yet\" list");
+    if (s.startsWith("select i.an, i.hn, concat("))
+        return QStringLiteral("Census refresh: the trays of every ward (change counts)");
     return QString();
 }
 
@@ -116,6 +125,9 @@ int WriteExplain(const Options& opt)
         sum->meal_check->selectRow(-1);
         sum->Timer_sum.stop();
         sum->Timer_sumTimer();
+        // The census refresh of the all-wards tab (its first one comes with the tab).
+        if (auto* allWards = window->findChild<galloran::AllWardsTab*>())
+            window->cxPageControl1->setCurrentWidget(allWards);
     });
     const QStringList summaryNames = {
         QStringLiteral("Summary: current patients, one weekday, one meal"),

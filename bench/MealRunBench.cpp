@@ -53,10 +53,56 @@ void sideBySide(MealRunFigure& f, int reps, int warm, P program, R raw)
 
 } // namespace
 
-std::vector<MealRunFigure>
-MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
-               const QString& galloranPrint, int reps,
-               const std::function<void(const galloran::PageModel&, const QString&)>& barePdf)
+QList<BarePage> ToBarePages(const galloran::PageModel& model)
+{
+    QList<BarePage> out;
+    for (const galloran::Page& page : model.pages) {
+        BarePage b;
+        b.size = page.size;
+        for (const galloran::Primitive& p : page.items) {
+            BareItem i;
+            i.rect = p.rect;
+            switch (p.kind) {
+            case galloran::Primitive::Kind::Text:
+                i.kind = BareItem::Text;
+                break;
+            case galloran::Primitive::Kind::Line:
+                i.kind = BareItem::Line;
+                break;
+            case galloran::Primitive::Kind::Rect:
+                i.kind = BareItem::Rect;
+                break;
+            case galloran::Primitive::Kind::Image:
+                i.kind = BareItem::Image;
+                break;
+            case galloran::Primitive::Kind::Barcode:
+                i.kind = BareItem::Symbol;
+                break;
+            }
+            i.text = p.text;
+            i.family = p.font.family;
+            i.pointSize = p.font.size;
+            i.bold = p.font.bold;
+            i.color = p.font.color;
+            i.align = int(p.align);
+            i.wordWrap = p.wordWrap;
+            i.background = p.background;
+            i.lineColor = p.lineColor;
+            i.lineWidth = p.lineWidth;
+            i.image = p.image;
+            i.columns = p.barcode.columns;
+            i.rows = p.barcode.rows;
+            i.modules = p.barcode.modules;
+            b.items << i;
+        }
+        out << b;
+    }
+    return out;
+}
+
+std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& admin,
+                                          RawConnection& raw, const QString& galloranPrint,
+                                          int reps)
 {
     std::vector<MealRunFigure> out;
     const QString meal =
@@ -79,12 +125,12 @@ MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
                 galloran::AppendCensusTotals(census);
             },
             [&] { raw.run(sent); });
-        f.name = QStringLiteral("census");
-        f.path = QStringLiteral("Census of %1 wards, one meal (%2 rows with the totals)")
+        f.name = QStringLiteral("census-statement");
+        f.path = QStringLiteral("… the census statement alone, %1 wards (%2 rows with the totals)")
                      .arg(wards.size())
                      .arg(census.rowCount());
         f.baseline = QStringLiteral("raw client, same statement");
-        f.goal = 1.2;
+        f.goal = 0; // the goal is the whole refresh's (the row above)
         f.note = QStringLiteral("LoadCensus into an in-memory table and its totals row");
         out.push_back(f);
     }
@@ -119,11 +165,27 @@ MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
         request.wards = galloran::WardsByCode(wards);
         const galloran::MealRunResult run = galloran::BuildMealRun(request);
 
+        // The baseline in a fresh process too: a bare program (Qt Gui and the raw client)
+        // that replays the statements and draws the same pages with the bare loop.
+        const QString statements = temp + QStringLiteral("mealrun.statements");
+        const QString pagesFile = temp + QStringLiteral("mealrun.pages");
+        if (!SaveStatements(statements, log) || !SaveBarePages(pagesFile, ToBarePages(run.pages)))
+            throw std::runtime_error("cannot write the meal run's statements and pages");
+        const QString bare =
+            QFileInfo(galloranPrint).absoluteDir().filePath(QStringLiteral("bench/galloran-bench-bare-pages"));
+        const QStringList bareArgs{pagesFile, rawPdf, statements,
+                                   opt.db.host, QString::number(opt.db.port), opt.db.user,
+                                   opt.db.password, opt.db.database};
+        auto bareCommand = [&] {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedChannels);
+            p.start(bare, bareArgs);
+            if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit ||
+                p.exitCode() != 0)
+                throw std::runtime_error("the bare meal-run baseline failed");
+        };
         MealRunFigure f;
-        sideBySide(f, qMax(3, reps / 5), 1, command, [&] {
-            replay.run(nullptr);
-            barePdf(run.pages, rawPdf);
-        });
+        sideBySide(f, qMax(3, reps / 5), 1, command, bareCommand);
         int stickers = 0;
         for (const galloran::Page& page : run.pages.pages)
             stickers += int(page.itemsNamed(QStringLiteral("ids")).size());
@@ -132,13 +194,15 @@ MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
                      .arg(wards.size())
                      .arg(stickers)
                      .arg(run.pages.pages.size());
-        f.baseline = QStringLiteral("raw client (%1 connects + %2 statements) + bare QPdfWriter")
+        f.baseline = QStringLiteral("fresh bare process: raw client (%1 connects + %2 "
+                                    "statements) + bare QPdfWriter")
                          .arg(replay.connectionCount())
                          .arg(replay.statementCount());
         f.goal = 1.5;
         f.note = QStringLiteral("the whole command: process start, connect, the template prepared "
-                                "once, each ward's query and pagination, and a PDF of %1 kB "
-                                "(baseline PDF %2 kB)")
+                                "once, each ward's query and pagination, and a PDF of %1 kB; "
+                                "the baseline: process start, the same statements, the same "
+                                "pages drawn (PDF %2 kB)")
                      .arg(QFileInfo(programPdf).size() / 1024)
                      .arg(QFileInfo(rawPdf).size() / 1024);
         out.push_back(f);

@@ -1,6 +1,7 @@
 #pragma once
 // The meal run's figures: the whole-hospital sticker run from the command to the PDF, and
 // the census of every ward.
+#include "bench/BarePages.h"
 #include "bench/RawClient.h"
 #include "bench/Scenarios.h"
 
@@ -23,12 +24,15 @@ struct MealRunFigure {
     double goal = 0;
 };
 
-// `galloranPrint` is the program to run; `barePdf` the bare QPdfWriter loop of the
-// baseline. Wards "01".."40" of the bench database make the run.
-std::vector<MealRunFigure>
-MealRunFigures(const Options& opt, RawConnection& admin, RawConnection& raw,
-               const QString& galloranPrint, int reps,
-               const std::function<void(const galloran::PageModel&, const QString&)>& barePdf);
+// `galloranPrint` is the program to run. Wards "01".."40" of the bench database make the
+// run; its baseline is a fresh bare process (galloran-bench-bare next to the bench) that
+// replays the run's statements and draws its pages with the bare QPdfWriter loop.
+std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& admin,
+                                          RawConnection& raw, const QString& galloranPrint,
+                                          int reps);
+
+// The pages as the bare loop draws them (bench/BarePages.h).
+QList<BarePage> ToBarePages(const galloran::PageModel& model);
 
 } // namespace bench
 

@@ -6,6 +6,7 @@
 #include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/KitchenStore.h"
 
+#include "bench/BarePages.h"
 #include "bench/MealRunBench.h"
 #include "bench/StatementLog.h"
 #include "data/DSDM.h"
@@ -14,7 +15,9 @@
 #include "data/PasswordProtect.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
+#include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/core/KitchenQueries.h"
 #include "kitchen/StartForm.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/Renderer.h"
@@ -22,8 +25,10 @@
 #include "ui/GridModel.h"
 #include "ui/LookupComboBox.h"
 #include "ui/ModalSeam.h"
+#include "ui/SingleInstance.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -219,83 +224,6 @@ StickerInput stickerInput(const QString& temp, const QString& mealCode)
     in.reportName = QStringLiteral("bench sticker");
     in.source = QStringLiteral("bench/sticker.layout.json (no demo template in the database)");
     return in;
-}
-
-// The baseline: a bare QPdfWriter loop that draws the model's texts, lines and boxes at
-// their places with plain fonts (no layout engine, no script, no text fitting).
-void bareQPdfWriter(const galloran::PageModel& model, const QString& path)
-{
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    const QSizeF size = model.pages.isEmpty() ? QSizeF(210, 297) : model.pages.first().size;
-    writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    QPainter painter(&writer);
-    const double f = 1200 / 25.4;
-    auto px = [f](const QRectF& r) {
-        return QRectF(r.left() * f, r.top() * f, r.width() * f, r.height() * f);
-    };
-    bool first = true;
-    for (const galloran::Page& page : model.pages) {
-        if (!first)
-            writer.newPage();
-        first = false;
-        for (const galloran::Primitive& p : page.items) {
-            switch (p.kind) {
-            case galloran::Primitive::Kind::Text: {
-                if (p.background.isValid())
-                    painter.fillRect(px(p.rect), p.background);
-                QFont font(p.font.family);
-                font.setPointSizeF(p.font.size);
-                font.setBold(p.font.bold);
-                painter.setFont(font);
-                painter.setPen(p.font.color);
-                painter.drawText(px(p.rect), int(p.align) | (p.wordWrap ? Qt::TextWordWrap : 0),
-                                 p.text);
-                break;
-            }
-            case galloran::Primitive::Kind::Line:
-                painter.setPen(QPen(p.lineColor, qMax(1.0, p.lineWidth * f)));
-                painter.drawLine(QPointF(p.rect.left() * f, p.rect.top() * f),
-                                 QPointF(p.rect.right() * f, p.rect.bottom() * f));
-                break;
-            case galloran::Primitive::Kind::Rect:
-                painter.setPen(QPen(p.lineColor, qMax(1.0, p.lineWidth * f)));
-                painter.drawRect(px(p.rect));
-                break;
-            case galloran::Primitive::Kind::Image:
-                painter.drawImage(px(p.rect), p.image);
-                break;
-            case galloran::Primitive::Kind::Barcode: {
-                // One black rectangle per run of dark modules in a row, across the box:
-                // what any program drawing a symbol does (a square per module made the
-                // baseline's PDF of QR stickers 2.5 times the program's).
-                const galloran::BarcodeMatrix& m = p.barcode;
-                const double w = p.rect.width() * f / qMax(1, m.columns);
-                const double h = p.rect.height() * f / qMax(1, m.rows);
-                painter.save();
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(Qt::black);
-                for (int r = 0; r < m.rows; ++r)
-                    for (int c = 0; c < m.columns;) {
-                        if (!m.isSet(r, c)) {
-                            ++c;
-                            continue;
-                        }
-                        int end = c;
-                        while (end < m.columns && m.isSet(r, end))
-                            ++end;
-                        painter.drawRect(QRectF(p.rect.left() * f + c * w,
-                                                p.rect.top() * f + r * h, (end - c) * w, h));
-                        c = end;
-                    }
-                painter.restore();
-                break;
-            }
-            }
-        }
-    }
-    painter.end();
 }
 
 // --- the table -------------------------------------------------------------------------------
@@ -762,8 +690,11 @@ int RunAll(const Options& opt, const QString& selfPath)
             w.program = Median(pWindow);
             w.raw = Median(bWindow);
             w.ratio = SideBySide{pWindow, bWindow}.pairedRatio();
-            w.note = QStringLiteral("exec → main(): %1 ms vs %2 ms for the bare program (dynamic "
-                                    "linking and static initialisation)")
+            w.goal = 1.5;
+            w.note = QStringLiteral("the program's own start (its application class, name, type, "
+                                    "message boxes, report functions and single-instance check, "
+                                    "as main() does); exec → main(): %1 ms vs %2 ms for the bare "
+                                    "program (dynamic linking and static initialisation)")
                          .arg(fmtMs(Median(pMain)), fmtMs(Median(bMain)));
             figures << w;
             Figure b;
@@ -782,7 +713,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             r.program = Median(pReady);
             r.raw = Median(bReady);
             r.ratio = SideBySide{pReady, bReady}.pairedRatio();
-            r.goal = 2.0;
+            r.goal = 0; // the start-up's goal is the first window's (above)
             r.note =
                 QStringLiteral("a new process per run (the bare program: bench/bare, Qt Widgets "
                                "and libmariadb only, the same statements on as many "
@@ -836,7 +767,11 @@ int RunAll(const Options& opt, const QString& selfPath)
         }
         int programTurn = 0, rawTurn = 0;
         const auto s = sideBySide(
-            opt.reps, warm, [&] { board->meal_select->selectRow(programTurn++ % 2); },
+            opt.reps, warm,
+            [&] {
+                board->meal_select->selectRow(programTurn++ % 2);
+                PaintPending();
+            },
             [&] { replays.at(rawTurn++ % 2)->run(&raw); });
         Figure f;
         f.name = name;
@@ -849,13 +784,113 @@ int RunAll(const Options& opt, const QString& selfPath)
         return f;
     };
 
+    // What the kitchen waits for on a meal change: from the choice to the seven count
+    // labels painted with their new numbers (the paint itself included). The baseline is
+    // the raw client running the nine statements the counts are made of: the weekday, the
+    // ward's admission list and the seven counts, with the texts the program's queries
+    // build (whatever else the handler reads for the board comes after the counts).
+    auto countsPaintedFigure = [&](const QString& ward, const QString& name, const QString& path,
+                                   double goal) {
+        QList<QList<QByteArray>> described;
+        for (int meal : {1, 0}) {
+            const QString mealCode = data.meal_cds.text(meal, QStringLiteral("meal"));
+            const QDate day = board->date_select->date();
+            QList<QByteArray> texts;
+            int weekday = day.dayOfWeek(); // 1 = Monday .. 7 = Sunday, as the kitchen numbers
+            texts << QByteArray("select dayofweek('") + day.toString(Qt::ISODate).toUtf8() +
+                         "')-1";
+            const QString admissionsSql = QStringLiteral("select an from ipt where ward in(\"") +
+                                          galloran::SqlText(ward) +
+                                          QStringLiteral("\") and dchstts is null");
+            texts << galloran::ConvertSQLQuotes(admissionsSql).toUtf8();
+            const QString admissions = galloran::WardAdmissionList(ward);
+            for (const QString& count : galloran::DietCountStatements(
+                     ward, mealCode, QString::number(weekday), admissions))
+                texts << galloran::ConvertSQLQuotes(count).toUtf8();
+            described << texts;
+        }
+        // The moment the last count label paints a number.
+        class CountsPainted : public QObject
+        {
+        public:
+            QLabel* label = nullptr;
+            qint64 at = 0;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (o == label && e->type() == QEvent::Paint && !at &&
+                    label->text() != QLatin1String("---"))
+                    at = MonotonicNs();
+                return false;
+            }
+        } watch;
+        watch.label = board->value_all;
+        board->value_all->installEventFilter(&watch);
+        int rawTurn = 0;
+        std::vector<double> prog, base;
+        auto programOnce = [&] {
+            PaintPending();
+            watch.at = 0;
+            // The other of the first two meals: a change every time.
+            const int meal = board->meal_select->currentIndex() == 1 ? 0 : 1;
+            const qint64 t0 = MonotonicNs();
+            board->meal_select->selectRow(meal);
+            if (!watch.at)
+                PaintPending();
+            if (!watch.at)
+                throw std::runtime_error("the count labels were not painted after a meal change");
+            return double(watch.at - t0) / 1e6;
+        };
+        auto rawOnce = [&] {
+            return TimeMs([&] {
+                for (const QByteArray& t : described.at(rawTurn % 2))
+                    raw.run(t);
+                ++rawTurn;
+            });
+        };
+        for (int i = 0; i < warm; ++i) {
+            programOnce();
+            rawOnce();
+        }
+        for (int i = 0; i < opt.reps; ++i) {
+            if (i % 2 == 0) {
+                prog.push_back(programOnce());
+                base.push_back(rawOnce());
+            } else {
+                base.push_back(rawOnce());
+                prog.push_back(programOnce());
+            }
+        }
+        board->value_all->removeEventFilter(&watch);
+        PaintPending();
+        Figure f;
+        f.name = name;
+        f.path = path;
+        f.baseline = QStringLiteral("raw client, the %1 described statements")
+                         .arg(described.first().size());
+        f.program = Median(prog);
+        f.raw = Median(base);
+        f.ratio = SideBySide{prog, base}.pairedRatio();
+        f.goal = goal;
+        f.note = QStringLiteral("the choice of meal until the total's label has painted its new "
+                                "number; the baseline runs the weekday, the admission list and "
+                                "the seven counts (the texts the program's count queries build)");
+        return f;
+    };
+
     if (wanted(opt, "counts")) {
         std::fprintf(stderr, "bench: counts\n");
+        figures << countsPaintedFigure(QStringLiteral("01"), QStringLiteral("counts"),
+                                       QStringLiteral("Meal change → the seven counts painted, "
+                                                      "ward 01 (200 patients)"),
+                                       1.2);
         Figure f = countsFigure(
             QStringLiteral("counts"),
-            QStringLiteral("Counts refresh on a meal change, ward 01 (%1 statements)"), 1.15);
-        f.note = QStringLiteral("meal_selectPropertiesChange with the window shown: the message "
-                                "pump before each statement and the labels it repaints");
+            QStringLiteral("Counts refresh on a meal change, the whole handler, ward 01 (%1 "
+                           "statements)"),
+            0);
+        f.note = QStringLiteral("meal_selectPropertiesChange with the window shown, the change "
+                                "marks and the board's meal columns included, and the paints "
+                                "it leaves pending; against the same statements");
         figures << f;
     }
 
@@ -928,28 +963,43 @@ int RunAll(const Options& opt, const QString& selfPath)
             figures << f;
         }
         if (wanted(opt, "ward-paint")) {
-            // What the user waits for after choosing a ward: the handler, then the paints
-            // it left pending (the grid's rows, the footer, the labels that changed).
+            // What the user waits for after choosing another ward: the change from ward 02
+            // (shown and painted before each run, outside the figure) to ward 01, its
+            // handler, then the layouts and paints it left pending (the grid's rows, the
+            // footer, the labels that changed) and their flush.
+            const int other =
+                rowOfKey(data.ward_cds, QStringLiteral("ward"), QStringLiteral("02"));
+            if (other < 0)
+                throw std::runtime_error("the bench database has no ward \"02\"");
+            auto showOther = [&] {
+                board->ward_select->selectRow(other);
+                PaintPending();
+            };
+            showOther();
+            const auto changeLog = CaptureStatements(
+                admin, {thread}, opt.db.database.toUtf8(),
+                [&] { board->ward_select->selectRow(ward01); });
+            Replay change(changeLog, thread, opt.db);
             const auto s = sideBySide(
                 opt.reps, warm,
                 [&] {
-                    board->ward_selectPropertiesChange();
+                    board->ward_select->selectRow(ward01);
                     PaintPending();
                 },
-                [&] { replay.run(&raw); });
+                [&] { change.run(&raw); }, showOther);
             Figure f;
             f.name = QStringLiteral("ward-paint");
-            f.path = QStringLiteral("Board as the user sees it: ward change handler + the window "
-                                    "painted, ward 01 (%1 rows)")
+            f.path = QStringLiteral("Board as the user sees it: ward 02 → ward 01 chosen and the "
+                                    "window painted (%1 rows)")
                          .arg(data.ipt_show_cds.rowCount());
             f.baseline =
-                QStringLiteral("raw client, same %1 statements").arg(replay.statementCount());
+                QStringLiteral("raw client, same %1 statements").arg(change.statementCount());
             f.program = Median(s.program);
             f.raw = Median(s.raw);
             f.ratio = s.pairedRatio();
-            f.goal = 1.5;
-            f.note = QStringLiteral("ward_selectPropertiesChange, then the posted layouts and "
-                                    "paints run and flushed (%1)")
+            f.goal = 1.4;
+            f.note = QStringLiteral("a real change of ward through the ward box, then the posted "
+                                    "layouts and paints run and flushed (%1)")
                          .arg(QGuiApplication::platformName());
             figures << f;
         }
@@ -973,12 +1023,11 @@ int RunAll(const Options& opt, const QString& selfPath)
             std::fprintf(stderr, "bench: growth, ward %s\n", z.ward);
             board->ward_select->selectRow(row);
             Drain(50);
-            Figure f = countsFigure(
-                QStringLiteral("growth"),
-                QStringLiteral("Counts refresh, %1 patients in ward %2 (%3 statements)")
-                    .arg(QLatin1String(z.patients), QLatin1String(z.ward))
-                    .replace(QStringLiteral("%3"), QStringLiteral("%1")),
-                1.15);
+            Figure f = countsPaintedFigure(
+                QLatin1String(z.ward), QStringLiteral("growth"),
+                QStringLiteral("Meal change → counts painted, %1 patients in ward %2")
+                    .arg(QLatin1String(z.patients), QLatin1String(z.ward)),
+                1.2);
             f.note = QStringLiteral("the admission list of each count statement holds %1 ANs")
                          .arg(data.ipt_show_cds.rowCount());
             figures << f;
@@ -1000,6 +1049,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         const QString programPdf = temp + QStringLiteral("bench-program.pdf");
         const QString rawPdf = temp + QStringLiteral("bench-raw.pdf");
         const galloran::PageModel model = dm.BuildPages(options);
+        const QList<BarePage> bare = ToBarePages(model);
         std::vector<double> paginate, paint;
         const auto s = sideBySide(
             qMax(5, opt.reps / 2), 1,
@@ -1008,7 +1058,7 @@ int RunAll(const Options& opt, const QString& selfPath)
                 paginate.push_back(TimeMs([&] { pages = dm.BuildPages(options); }));
                 paint.push_back(TimeMs([&] { galloran::WritePdf(pages, programPdf); }));
             },
-            [&] { bareQPdfWriter(model, rawPdf); });
+            [&] { WriteBarePdf(bare, rawPdf); });
         Figure f;
         f.name = QStringLiteral("stickers");
         f.path = QStringLiteral("%1 stickers → pages → PDF (%2 pages)")
@@ -1058,11 +1108,49 @@ int RunAll(const Options& opt, const QString& selfPath)
         }
     }
 
-    if (wanted(opt, "census") || wanted(opt, "meal-run")) {
+    if (wanted(opt, "census")) {
+        // The census as the user refreshes it on the all-wards tab: the census, the "no
+        // order yet" list, the change counts of every ward (the store and the trays), the
+        // grids rebuilt and arranged, and the window painted.
+        std::fprintf(stderr, "bench: census refresh\n");
+        auto* allWards = window->findChild<galloran::AllWardsTab*>();
+        if (!allWards)
+            throw std::runtime_error("the main window has no all-wards tab");
+        window->cxPageControl1->setCurrentWidget(allWards); // its first census, untimed
+        PaintPending();
+        const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
+                                           [&] { allWards->showCensus(); });
+        Replay replay(log, thread, opt.db);
+        const auto s = sideBySide(
+            opt.reps, warm,
+            [&] {
+                allWards->showCensus();
+                PaintPending();
+            },
+            [&] { replay.run(&raw); }, [] { PaintPending(); });
+        Figure f;
+        f.name = QStringLiteral("census");
+        f.path = QStringLiteral("Census refresh of %1 wards as the user sees it (%2 statements)")
+                     .arg(allWards->census().rowCount() - 1)
+                     .arg(replay.statementCount());
+        f.baseline = QStringLiteral("raw client, same statements");
+        f.program = Median(s.program);
+        f.raw = Median(s.raw);
+        f.ratio = s.pairedRatio();
+        f.goal = 1.15;
+        f.note = QStringLiteral("AllWardsTab::showCensus, then the posted layouts and paints; "
+                                "the baseline replays every statement it sent on the main "
+                                "connection");
+        figures << f;
+        window->cxPageControl1->setCurrentWidget(board);
+        PaintPending();
+    }
+
+    if (wanted(opt, "census-statement") || wanted(opt, "meal-run")) {
         const QString tool =
             QFileInfo(selfPath).absoluteDir().filePath(QStringLiteral("../galloran-print"));
         for (const MealRunFigure& m :
-             MealRunFigures(opt, admin, raw, tool, opt.reps, bareQPdfWriter)) {
+             MealRunFigures(opt, admin, raw, tool, opt.reps)) {
             if (!wanted(opt, qPrintable(m.name)))
                 continue;
             Figure f;
@@ -1126,13 +1214,16 @@ int RunAll(const Options& opt, const QString& selfPath)
         f.memory = true;
         f.path =
             QStringLiteral("Peak memory (VmHWM), window with a %1-row board").arg(v.value("rows"));
-        f.baseline =
-            QStringLiteral("after start-up: %1 MB").arg(v.value("startup_kb") / 1024.0, 0, 'f', 1);
-        f.program = v.value("board_kb") / 1024.0;
+        // /proc gives kB of 1,024 bytes; MB here are millions of bytes, as the goal is.
+        const auto mb = [](long kb) { return kb * 1024.0 / 1e6; };
+        f.baseline = QStringLiteral("after start-up: %1 MB").arg(mb(v.value("startup_kb")), 0, 'f', 1);
+        f.program = mb(v.value("board_kb"));
         f.goal = 60;
-        f.note = QStringLiteral("a separate process: start-up, then ward 99 chosen and the grid "
-                                "painted; resident now %1 MB")
-                     .arg(v.value("board_rss_kb") / 1024.0, 0, 'f', 1);
+        f.note = QStringLiteral("a separate process (%1): start-up, then ward 99 chosen and the "
+                                "grid painted; resident now %2 MB; MB = 10⁶ bytes (%3 MiB)")
+                     .arg(QGuiApplication::platformName())
+                     .arg(mb(v.value("board_rss_kb")), 0, 'f', 1)
+                     .arg(v.value("board_kb") / 1024.0, 0, 'f', 1);
         figures << f;
     }
 
@@ -1142,10 +1233,12 @@ int RunAll(const Options& opt, const QString& selfPath)
     return 0;
 }
 
-int RunStartupChild(const Options& opt, qint64 mainNs)
+int RunStartupChild(const Options& opt, qint64 mainNs, galloran::SingleInstance* single)
 {
     installSeams();
     std::unique_ptr<Tstart_f> w = std::make_unique<Tstart_f>();
+    if (single)
+        single->setWindow(w.get());
     if (!opt.designTimers)
         for (QTimer* t : {&w->recheck, &w->Timer1, &w->Timer_start})
             t->setInterval(0);

@@ -11,6 +11,7 @@
 
 namespace galloran
 {
+class SingleInstance;
 class Tstart_f;
 }
 
@@ -35,7 +36,8 @@ qint64 MonotonicNs();
 // main() ("main_ns"), when the window's first paint was done ("window_ns"), when the
 // grid had painted the board's rows ("board_ns") and when the start-up was ready
 // ("ready_ns").
-int RunStartupChild(const Options& opt, qint64 mainNs);
+// `single` is the program's single-instance claim (the window is given to it).
+int RunStartupChild(const Options& opt, qint64 mainNs, galloran::SingleInstance* single);
 
 // Writes the connection settings file for the bench database and the application-login
 // file (user "admin") into the private folders.

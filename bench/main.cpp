@@ -13,6 +13,9 @@
 #include "bench/Explain.h"
 #include "bench/RawClient.h"
 #include "bench/Scenarios.h"
+#include "kitchen/Application.h"
+#include "ui/GuardedApplication.h"
+#include "ui/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,24 +79,34 @@ int main(int argc, char** argv)
     if (opt.startupChild) {
         // A fresh start-up: the parent prepared the settings and temporary folders (in the
         // environment this process inherited).
-        QApplication app(argc, argv);
+        // The program's own start: its application class, then what its main() does
+        // before the window (name, type, message boxes, report functions, the
+        // single-instance check).
+        galloran::GuardedApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         try {
-            return bench::RunStartupChild(opt, mainNs);
+            std::unique_ptr<galloran::SingleInstance> single;
+            if (!galloran::PrepareApplication(single)) {
+                std::fprintf(stderr, "bench: another instance holds the start-up's folder\n");
+                return 1;
+            }
+            return bench::RunStartupChild(opt, mainNs, single.get());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "bench: %s\n", e.what());
             return 1;
         }
     }
 
-    // The program's files: a private settings folder and temporary folder, set before
+    // The program's files: private settings, data and temporary folders, set before
     // anything reads them.
-    QTemporaryDir config, temp;
-    if (!config.isValid() || !temp.isValid()) {
+    QTemporaryDir config, temp, data;
+    if (!config.isValid() || !temp.isValid() || !data.isValid()) {
         std::fprintf(stderr, "bench: cannot create temporary folders\n");
         return 1;
     }
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    // The kitchen store (its SQLite file) of the bench's own, not the user's.
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     qputenv("TMPDIR", temp.path().toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -21,9 +21,8 @@ QFont ProgramFont()
     return f;
 }
 
-int RunApplication(int argc, char** argv)
+bool PrepareApplication(std::unique_ptr<SingleInstance>& single)
 {
-    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Galloran ระบบบริหารโรงครัว รพ.กอร์วาน"));
     QApplication::setFont(ProgramFont());
     InstallMessageBoxHandler();
@@ -33,12 +32,18 @@ int RunApplication(int argc, char** argv)
     RegisterDialogReportFunctions();
     // One window per user: the site files have fixed names. When the temporary folder
     // cannot be used the window reports that itself.
-    std::unique_ptr<SingleInstance> single;
     try {
         single = std::make_unique<SingleInstance>(GetTempDir());
     } catch (const WorkstationError&) {
     }
-    if (single && !StartAsOnlyInstance(*single))
+    return !single || StartAsOnlyInstance(*single);
+}
+
+int RunApplication(int argc, char** argv)
+{
+    GuardedApplication app(argc, argv);
+    std::unique_ptr<SingleInstance> single;
+    if (!PrepareApplication(single))
         return 0;
     Tstart_f w;
     if (single)

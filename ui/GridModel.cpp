@@ -106,7 +106,18 @@ int GridModel::fieldIndex(int column) const
     if (m_allColumns)
         return column < m_table->columnCount() ? column : -1;
     const auto& c = m_columns.at(column);
-    return c.field.isEmpty() ? -1 : m_table->columnIndex(c.field);
+    if (c.field.isEmpty())
+        return -1;
+    // Every cell of every paint asks this: the name search over the table's columns
+    // runs when the table's columns changed, not on each call.
+    if (m_fieldCache.size() != m_columns.size())
+        m_fieldCache.fill(-1, m_columns.size());
+    int& cached = m_fieldCache[column];
+    if (cached >= 0 && cached < m_table->columnCount() &&
+        m_table->columns().at(cached).name.compare(c.field, Qt::CaseInsensitive) == 0)
+        return cached;
+    cached = m_table->columnIndex(c.field);
+    return cached;
 }
 
 QVariant GridModel::exportValue(int row, int column) const

@@ -76,6 +76,9 @@ private:
     QHash<QString, QString> m_captions; // field -> caption, kept across reset()
     std::function<QColor(int)> m_marker;
     std::function<QString(int)> m_markerTip;
+    // Per grid column, the table column of its field as last found: checked by name on
+    // each use (one comparison) and looked up again when the table's columns changed.
+    mutable QVector<int> m_fieldCache;
 };
 
 // "1,234.50" style amount used for currency columns.

@@ -8,11 +8,11 @@
 // to bring its window forward, says so and ends.
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <memory>
 
 class QLocalServer;
 class QLockFile;
-class QWidget;
 
 namespace galloran
 {

@@ -64,6 +64,19 @@ QString WardAdmissionList(const QString& ward)
                              QStringLiteral("\") and dchstts is null"));
 }
 
+QString AdmittedIn(const QString& alias, const QStringList& wards)
+{
+    if (!wards.isEmpty())
+        return QStringLiteral("ipt ") + alias;
+    // Each ward's undischarged admissions through the (ward, dchstts) index: the wards
+    // come from the index alone (one entry per ward), and every admission matches exactly
+    // one of them (null-safe, in the column's own collation), the ward-less ones included.
+    return QStringLiteral("(select distinct ward from ipt) ") + alias +
+           QStringLiteral("_ward join ipt ") + alias + QStringLiteral(" on ") + alias +
+           QStringLiteral(".ward <=> ") + alias + QStringLiteral("_ward.ward and ") + alias +
+           QStringLiteral(".dchstts is null");
+}
+
 QStringList DietCountStatements(const QString& ward, const QString& meal, const QString& weekday,
                                 const QString& admissions)
 {
@@ -100,9 +113,18 @@ DietCounts CountDiets(const QString& ward, const QString& meal, const QString& w
 {
     const QStringList statements =
         DietCountStatements(ward, meal, weekday, WardAdmissionList(ward));
-    DietCounts counts;
+    // The seven counts in one round trip: each count, unchanged, as a column of its own.
+    QString all = QStringLiteral("select ");
     for (int i = 0; i < DietCounts::Lines; ++i)
-        counts.values[i] = GetSQLVariantData(statements.at(i)).toString();
+        all += (i ? QStringLiteral(", (") : QStringLiteral("(")) + statements.at(i) +
+               QStringLiteral(") as c") + QString::number(i + 1);
+    MemoryTable row;
+    GetSQLData(all, row);
+    DietCounts counts;
+    for (int i = 0; i < DietCounts::Lines && row.rowCount() > 0; ++i) {
+        const QVariant v = row.value(0, i);
+        counts.values[i] = IsNullValue(v) ? QString() : v.toString();
+    }
     return counts;
 }
 

@@ -27,6 +27,11 @@ struct DietCounts {
     const QString& line(int n) const { return values.at(n - 1); } // n = 1..6
     const QString& total() const { return values.at(6); }
 };
+// The "from" of the undischarged admissions `alias` of the given wards: "ipt i" when
+// wards are named (the statement limits i.ward to them), or, for every ward, a join that
+// reaches them through the (ward, dchstts) index rather than reading every admission the
+// hospital ever had. Rows are the same either way.
+QString AdmittedIn(const QString& alias, const QStringList& wards);
 // The quoted admission list of a ward's undischarged patients, for the counts' "in(".
 QString WardAdmissionList(const QString& ward);
 // The seven count statements (lines 1..6, total) for an admission list.

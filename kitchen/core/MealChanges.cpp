@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace galloran
 {
@@ -168,7 +170,7 @@ PageModel buildFromRows(const QString& name, const MemoryTable& rows)
 
 } // namespace
 
-QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
+QString CurrentTraysStatement(const QString& meal, const QDate& date, const QStringList& wards)
 {
     // The remark and the order of entry where the database keeps them.
     const OrderColumns optional = OptionalOrderColumns();
@@ -179,7 +181,8 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
             "coalesce(p.lname, \"\")) as ptname, "
             "i.ward, w.name as ward_name, ia.bedno, n.name as diet, f.nutrition_items_id, ") +
         optional.remarkOf(QStringLiteral("f")) +
-        QStringLiteral(" from ipt i join ipt_food_menu f on f.an = i.an and f.meal = \"") +
+        QStringLiteral(" from ") + AdmittedIn(QStringLiteral("i"), wards) +
+        QStringLiteral(" join ipt_food_menu f on f.an = i.an and f.meal = \"") +
         SqlText(meal) + QStringLiteral("\" and f.date_id = \"") + WeekdayNumber(date) +
         QStringLiteral("\" left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
                        "left join ward w on w.ward = i.ward "
@@ -189,8 +192,13 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
         sql += QStringLiteral(" and i.ward in (") + SqlLiteralList(wards) + u')';
     sql += QStringLiteral(" order by i.ward, lpad(ia.bedno, 5, \"0\"), i.an, ") +
            optional.entryOrderOf(QStringLiteral("f"));
+    return sql;
+}
+
+QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
+{
     MemoryTable t;
-    GetSQLData(sql, t);
+    GetSQLData(CurrentTraysStatement(meal, date, wards), t);
     QList<TrayState> out;
     for (int r = 0; r < t.rowCount(); ++r) {
         TrayState s;
@@ -270,11 +278,21 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
         c.reason = reasonOfAbsence ? reasonOfAbsence(it->an) : QString();
         out << c;
     }
-    std::sort(out.begin(), out.end(), [](const TrayChange& a, const TrayChange& b) {
-        return std::make_tuple(a.now.ward, bedKey(a.now.bed), a.now.an, a.now.orderNo) <
-               std::make_tuple(b.now.ward, bedKey(b.now.bed), b.now.an, b.now.orderNo);
-    });
-    return out;
+    // Ward, bed, AN, order: each bed key built once, not on every comparison.
+    using Key = std::tuple<QString, QString, QString, int>;
+    std::vector<std::pair<Key, int>> keyed;
+    keyed.reserve(size_t(out.size()));
+    for (int i = 0; i < out.size(); ++i) {
+        const TrayState& s = out.at(i).now;
+        keyed.emplace_back(Key(s.ward, bedKey(s.bed), s.an, s.orderNo), i);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<TrayChange> sorted;
+    sorted.reserve(out.size());
+    for (const auto& k : keyed)
+        sorted << std::move(out[k.second]);
+    return sorted;
 }
 
 namespace

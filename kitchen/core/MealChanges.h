@@ -31,6 +31,9 @@ class TrayChecker;
 // ward, bed, AN and order order (orderNo 1, 2, ... per admission). Throws DbError.
 QList<TrayState> CurrentTrays(const QString& meal, const QDate& date,
                               const QStringList& wards = {});
+// The statement CurrentTrays runs.
+QString CurrentTraysStatement(const QString& meal, const QDate& date,
+                              const QStringList& wards = {});
 
 enum class TrayChangeKind { New, Changed, Moved, Pull };
 

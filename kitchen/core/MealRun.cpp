@@ -322,8 +322,10 @@ QString NoOrderStatement(const QString& meal, const QString& weekday, const QStr
                "select i.ward, w.name as ward_name, ia.bedno, "
                "concat(coalesce(p.pname, \"\"), coalesce(p.fname, \"\"), \" \", coalesce(p.lname, "
                "\"\")) as ptname, "
-               "i.hn, i.an "
-               "from ipt i left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
+               "i.hn, i.an from ") +
+           AdmittedIn(QStringLiteral("i"), wards) +
+           QStringLiteral(
+               " left join iptadm ia on ia.an = i.an left join patient p on p.hn = i.hn "
                "left join ward w on w.ward = i.ward "
                "where i.dchstts is null and ") +
            noOrderCondition(QStringLiteral("i.an"), meal, weekday) +

@@ -1,20 +1,16 @@
 #include "kitchen/core/Weekday.h"
 
-#include "data/DateTimeFormat.h"
-#include "data/QueryHelpers.h"
-
 namespace galloran
 {
 
 QString WeekdayNumber(const QDate& date)
 {
-    const QString day = FormatDateTimeEx(QStringLiteral("yyyy-mm-dd"), date);
-    QString wd =
-        GetSQLVariantData(QStringLiteral("select dayofweek(\"") + day + QStringLiteral("\")-1"))
-            .toString();
-    if (wd == QStringLiteral("0"))
-        wd = QStringLiteral("7");
-    return wd;
+    // The proleptic Gregorian calendar on both sides: the server's dayofweek()-1 with 0
+    // turned into 7 is ISO's Monday = 1 .. Sunday = 7. No date, no weekday (as the
+    // server's NULL for an empty date was).
+    if (!date.isValid())
+        return {};
+    return QString::number(date.dayOfWeek());
 }
 
 } // namespace galloran

@@ -5,8 +5,9 @@
 namespace galloran
 {
 
-// The weekday number under which wards store diet orders: "1" Monday .. "7" Sunday,
-// computed by the database ("select dayofweek(...)-1", 0 turned into "7").
+// The weekday number under which wards store diet orders: "1" Monday .. "7" Sunday (the
+// database's "dayofweek(...)-1" with 0 turned into "7"), computed here without a round
+// trip; empty for no date.
 QString WeekdayNumber(const QDate& date);
 
 } // namespace galloran

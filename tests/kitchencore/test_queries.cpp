@@ -97,6 +97,39 @@ TEST_F(KitchenQueries, WeekdayNumbers)
     EXPECT_EQ(WeekdayNumber(QDate(2024, 6, 10)), u"1"); // Monday
     EXPECT_EQ(WeekdayNumber(QDate(2024, 6, 15)), u"6"); // Saturday
     EXPECT_EQ(WeekdayNumber(QDate(2024, 6, 16)), u"7"); // Sunday
+    EXPECT_EQ(WeekdayNumber(QDate()), u"");
+    // The server's numbering ("dayofweek(...)-1", 0 as 7) on leap days, century and
+    // millennium turns and far dates.
+    const QList<QDate> days{QDate(2024, 2, 29), QDate(2000, 2, 29), QDate(1999, 12, 31),
+                            QDate(2000, 1, 1),  QDate(1900, 3, 1),  QDate(2100, 12, 31),
+                            QDate(1601, 1, 1),  QDate(9999, 12, 31), QDate(1970, 1, 1)};
+    for (const QDate& d : days) {
+        QString server = GetSQLVariantData(QStringLiteral("select dayofweek(\"") +
+                                           d.toString(Qt::ISODate) + QStringLiteral("\")-1"))
+                             .toString();
+        if (server == u"0")
+            server = QStringLiteral("7");
+        EXPECT_EQ(WeekdayNumber(d), server) << d.toString(Qt::ISODate).toStdString();
+    }
+}
+
+// What a meal's counts cost the server: the ward's admission list and one statement with
+// the seven counts; the weekday is not asked of it.
+TEST_F(KitchenQueries, CountsOfAMealTakeTwoStatements)
+{
+    const auto questions = [] {
+        return GetSQLVariantData(QStringLiteral("select variable_value from "
+                                                "information_schema.session_status where "
+                                                "variable_name = 'QUESTIONS'"))
+            .toLongLong();
+    };
+    const qlonglong before = questions();
+    const DietCounts counts =
+        CountDiets(QStringLiteral("01"), QStringLiteral("1"), WeekdayNumber(QDate(2024, 6, 12)));
+    const qlonglong after = questions();
+    EXPECT_EQ(after - before - 1, 2); // the second read counts itself
+    EXPECT_EQ(counts.total(), u"30");
+    EXPECT_EQ(counts.line(1), u"11");
 }
 
 TEST_F(KitchenQueries, SummaryOfAWard)
