@@ -228,6 +228,21 @@ StickerInput stickerInput(const QString& temp, const QString& mealCode)
 
 // --- the table -------------------------------------------------------------------------------
 
+// A row of the table from a figure measured side by side with its baseline.
+Figure figureOf(const MealRunFigure& m)
+{
+    Figure f;
+    f.name = m.name;
+    f.path = m.path;
+    f.baseline = m.baseline;
+    f.program = Median(m.program);
+    f.raw = Median(m.raw);
+    f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
+    f.goal = m.goal;
+    f.note = m.note;
+    return f;
+}
+
 // The reader of allergy notes: a 250-character note of the kind the wards write, read
 // with a dictionary of 1,000 terms (the seed and words of a kitchen's own), per note.
 Figure AllergyReaderFigure(int reps)
@@ -1080,31 +1095,13 @@ int RunAll(const Options& opt, const QString& selfPath)
         for (const MealRunFigure& m : StoreFigures(opt, admin, raw, opt.reps)) {
             if (!wanted(opt, qPrintable(m.name)))
                 continue;
-            Figure f;
-            f.name = m.name;
-            f.path = m.path;
-            f.baseline = m.baseline;
-            f.program = Median(m.program);
-            f.raw = Median(m.raw);
-            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
-            f.goal = m.goal;
-            f.note = m.note;
-            figures << f;
+            figures << figureOf(m);
         }
     }
 
     if (wanted(opt, "production")) {
         for (const MealRunFigure& m : ProductionFigures(opt, admin, raw, opt.reps)) {
-            Figure f;
-            f.name = m.name;
-            f.path = m.path;
-            f.baseline = m.baseline;
-            f.program = Median(m.program);
-            f.raw = Median(m.raw);
-            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
-            f.goal = m.goal;
-            f.note = m.note;
-            figures << f;
+            figures << figureOf(m);
         }
     }
 
@@ -1153,16 +1150,7 @@ int RunAll(const Options& opt, const QString& selfPath)
              MealRunFigures(opt, admin, raw, tool, opt.reps)) {
             if (!wanted(opt, qPrintable(m.name)))
                 continue;
-            Figure f;
-            f.name = m.name;
-            f.path = m.path;
-            f.baseline = m.baseline;
-            f.program = Median(m.program);
-            f.raw = Median(m.raw);
-            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
-            f.goal = m.goal;
-            f.note = m.note;
-            figures << f;
+            figures << figureOf(m);
         }
     }
 
@@ -1180,16 +1168,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         for (const MealRunFigure& m : WebFigures(opt, admin, raw, opt.reps)) {
             if (!wanted(opt, qPrintable(m.name)))
                 continue;
-            Figure f;
-            f.name = m.name;
-            f.path = m.path;
-            f.baseline = m.baseline;
-            f.program = Median(m.program);
-            f.raw = Median(m.raw);
-            f.ratio = SideBySide{m.program, m.raw}.pairedRatio();
-            f.goal = m.goal;
-            f.note = m.note;
-            figures << f;
+            figures << figureOf(m);
         }
     }
 

@@ -28,21 +28,6 @@ qint64 epochMs(const QDateTime& t)
     return t.toMSecsSinceEpoch();
 }
 
-QString kindCode(TrayChangeKind kind)
-{
-    switch (kind) {
-    case TrayChangeKind::New:
-        return QStringLiteral("new");
-    case TrayChangeKind::Changed:
-        return QStringLiteral("changed");
-    case TrayChangeKind::Moved:
-        return QStringLiteral("moved");
-    case TrayChangeKind::Pull:
-        return QStringLiteral("pull");
-    }
-    return {};
-}
-
 QString orderText(const TrayState& s)
 {
     QString text = s.diet.isEmpty() ? QStringLiteral("-") : s.diet;
@@ -205,9 +190,9 @@ QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDate
                          NameInitials(noOrder.text(r, QStringLiteral("ptname")))}});
 
     const auto changeJson = [&](const TrayChange& c, const TrayState& place, const QString& note) {
-        const QString key = kindCode(c.kind) + u'|' + TrayKey(c.now) + u'|' + TrayFingerprint(c.now);
+        const QString key = ChangeKindCode(c.kind) + u'|' + TrayKey(c.now) + u'|' + TrayFingerprint(c.now);
         const qint64 age = ages.firstSeen(key, now).secsTo(now);
-        return QJsonObject{{QStringLiteral("kind"), kindCode(c.kind)},
+        return QJsonObject{{QStringLiteral("kind"), ChangeKindCode(c.kind)},
                            {QStringLiteral("kindText"), ChangeKindText(c.kind)},
                            {QStringLiteral("bed"), place.bed},
                            {QStringLiteral("initials"), NameInitials(c.now.ptname)},

@@ -73,21 +73,6 @@ QString detailText(const TrayChange& c)
     return {};
 }
 
-QString kindCode(TrayChangeKind kind)
-{
-    switch (kind) {
-    case TrayChangeKind::New:
-        return QStringLiteral("NEW");
-    case TrayChangeKind::Changed:
-        return QStringLiteral("CHANGED");
-    case TrayChangeKind::Moved:
-        return QStringLiteral("MOVED");
-    case TrayChangeKind::Pull:
-        return QStringLiteral("PULL");
-    }
-    return {};
-}
-
 MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, const QDate& date,
                        const QList<LedgerRow>& unconfirmed = {},
                        const TrayChecker* checker = nullptr)
@@ -112,7 +97,7 @@ MemoryTable changeRows(const QList<TrayChange>& changes, const QString& meal, co
     for (const TrayChange& c : changes) {
         const TrayState& s = c.now;
         t.appendRow(
-            {kindCode(c.kind), ChangeKindText(c.kind), s.ward,
+            {ChangeKindCode(c.kind).toUpper(), ChangeKindText(c.kind), s.ward,
              s.wardName.isEmpty() ? s.ward : s.wardName, s.bed, s.ptname, s.hn, s.an, meal,
              mealName, dateText, s.diet, s.remark,
              c.kind == TrayChangeKind::Changed ? QStringLiteral("เดิม: ") + orderText(c.before)
@@ -220,6 +205,21 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
     for (TrayState& s : out)
         s.orderNo = ++orders[s.an];
     return out;
+}
+
+QString ChangeKindCode(TrayChangeKind kind)
+{
+    switch (kind) {
+    case TrayChangeKind::New:
+        return QStringLiteral("new");
+    case TrayChangeKind::Changed:
+        return QStringLiteral("changed");
+    case TrayChangeKind::Moved:
+        return QStringLiteral("moved");
+    case TrayChangeKind::Pull:
+        return QStringLiteral("pull");
+    }
+    return {};
 }
 
 QString ChangeKindText(TrayChangeKind kind)

@@ -47,6 +47,9 @@ struct TrayChange {
 // Texts of the change kinds as the summary page prints them ("ใหม่", "เปลี่ยน", "ย้าย",
 // "งดส่งถาด").
 QString ChangeKindText(TrayChangeKind kind);
+// The kind as a code: "new", "changed", "moved", "pull" (the ledger's cause, the wall's
+// JSON; upper case in the change sticker's rows).
+QString ChangeKindCode(TrayChangeKind kind);
 
 // The changes between the last printed state (per tray key, TrayKey) and the current
 // trays (both for one meal and date, all wards), of the given wards (every ward when

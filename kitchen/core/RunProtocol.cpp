@@ -213,21 +213,6 @@ void recordAndPrint(RunContext& ctx, const QList<PrintedTray>& trays, const QDat
     printClaimed(ctx, runId, pages, title, out);
 }
 
-QString changeCause(TrayChangeKind kind)
-{
-    switch (kind) {
-    case TrayChangeKind::New:
-        return QStringLiteral("new");
-    case TrayChangeKind::Changed:
-        return QStringLiteral("changed");
-    case TrayChangeKind::Moved:
-        return QStringLiteral("moved");
-    case TrayChangeKind::Pull:
-        return QStringLiteral("pull");
-    }
-    return {};
-}
-
 // Keeps the notes that read as unclear for the list "ข้อความที่ยังไม่รู้จัก". The trays
 // were held for them already: a store that cannot take the list does not stop the print.
 void noteUnmapped(RunContext& ctx, const QStringList& notes)
@@ -293,7 +278,7 @@ RunOutcome RunChangesOnly(RunContext& ctx, const QString& meal, const QDate& dat
         for (const TrayChange& c : out.changes)
             plan.add(meal, view, StateAfter(c),
                      c.kind == TrayChangeKind::Pull ? LedgerKind::Slip : LedgerKind::Sticker,
-                     changeCause(c.kind));
+                     ChangeKindCode(c.kind));
         return plan.rows();
     });
     if (rows.isEmpty())
