@@ -494,9 +494,10 @@ void AllWardsTab::showChangeCounts()
         m_changeCounts.clear();
         m_specialCounts.clear();
         if (const std::optional<QString> m = allwards_meal->value()) {
-            m_changeCounts = ChangeCountsByWard(
-                ChangesSinceLastRun(WindowStore(), *m, allwards_date->date()));
-            m_specialCounts = SpecialTrayCounts(WindowStore(), *m, allwards_date->date());
+            WardTrayCounts counts =
+                WardTrayCountsSinceLastRun(WindowStore(), *m, allwards_date->date());
+            m_changeCounts = std::move(counts.changes);
+            m_specialCounts = std::move(counts.specials);
         }
         const int ward = m_census.columnIndex(QStringLiteral("ward"));
         const int changes = m_census.columnIndex(kChanges);

@@ -16,8 +16,10 @@
 #include "ui/DataGrid.h"
 #include "ui/Handler.h"
 #include "ui/LookupComboBox.h"
+#include "ui/PaintHold.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -190,11 +192,14 @@ QGroupBox* BoardTab::buildCounts()
         auto* value = new QLabel(QStringLiteral("---"), box);
         value->setObjectName(QString::fromLatin1(l.valueName));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setMinimumWidth(60);
         QFont f = value->font();
         f.setPointSizeF(f.pointSizeF() * 1.4);
         f.setBold(true);
         value->setFont(f);
+        // A fixed size (room for six digits): a new count repaints its label alone, with
+        // no new layout of the group box around it.
+        value->setFixedSize(qMax(60, QFontMetrics(f).horizontalAdvance(QStringLiteral("000000")) + 4),
+                            value->sizeHint().height());
         *l.value = value;
         grid->addWidget(caption, row, 0);
         grid->addWidget(value, row, 1);
@@ -288,6 +293,8 @@ void BoardTab::computeTimeWeek()
 void BoardTab::ward_selectPropertiesChange()
 {
     BusyScope busy(this);
+    // The new rows, their meal columns and their marks are painted once, when all are in.
+    PaintHold hold(cxGrid1);
     // Until the new ward's counts are in, none are shown; should the board not load,
     // the box goes back to the ward whose patients the board still lists, with its counts.
     const QStringList previousCounts = countTexts();
@@ -341,6 +348,7 @@ void BoardTab::refresh()
         return;
     }
     BusyScope busy(this);
+    PaintHold hold(cxGrid1);
     const MemoryTable& shown = m_data->ipt_show_cds;
     QHash<QString, QVariant> ticks; // AN -> check_id as the kitchen left it
     for (int r = 0; r < shown.rowCount(); ++r)
@@ -383,7 +391,9 @@ void BoardTab::cxLookupComboBox1PropertiesChange()
     BusyScope busy(this);
     // What the board shows for a meal always belongs to the ward, date and meal shown:
     // "---" and blank until this choice's are in (and when it has none: an empty board,
-    // a failure).
+    // a failure). The counts paint as soon as they are in; the board once, with its meal
+    // columns and marks.
+    PaintHold hold(cxGrid1);
     clearMealView();
     const QString meal = requireValue(meal_select->value(), QStringLiteral("ไม่ได้เลือกมื้ออาหาร"));
     computeTimeWeek();

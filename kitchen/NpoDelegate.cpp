@@ -6,7 +6,7 @@ namespace galloran
 {
 
 NpoDelegate::NpoDelegate(const MemoryTable* table, QString flagField, QObject* parent)
-    : QStyledItemDelegate(parent), m_table(table), m_flagField(std::move(flagField))
+    : GridDelegate(parent), m_table(table), m_flagField(std::move(flagField))
 {
 }
 

@@ -3,12 +3,12 @@
 // not be missed on the board (as on the sticker).
 #include "data/MemoryTable.h"
 
-#include <QStyledItemDelegate>
+#include "ui/GridDelegate.h"
 
 namespace galloran
 {
 
-class NpoDelegate : public QStyledItemDelegate
+class NpoDelegate : public GridDelegate
 {
 public:
     // `flagField` of `table` holds "Y" for the rows to mark.

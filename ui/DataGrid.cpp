@@ -1,4 +1,5 @@
 #include "ui/DataGrid.h"
+#include "ui/GridDelegate.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -69,6 +70,7 @@ DataGrid::DataGrid(const QString& gridName, const QString& viewName, GridModel* 
     m_view = new GridTableView(this);
     m_view->setObjectName(viewName);
     m_view->setModel(model);
+    m_view->setItemDelegate(new GridDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setAlternatingRowColors(true);

@@ -247,8 +247,9 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
     QList<TrayChange> out;
     QSet<QString> now;
     for (const TrayState& s : current) {
-        now.insert(TrayKey(s));
-        const auto it = printed.constFind(TrayKey(s));
+        const QString key = TrayKey(s);
+        now.insert(key);
+        const auto it = printed.constFind(key);
         TrayChange c;
         c.now = s;
         if (it == printed.cend() || !it->served) {
@@ -286,8 +287,11 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
         const TrayState& s = out.at(i).now;
         keyed.emplace_back(Key(s.ward, bedKey(s.bed), s.an, s.orderNo), i);
     }
-    std::sort(keyed.begin(), keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The trays come from the database in this order already; only pull slips and moves
+    // of printed trays that are gone from it need a sort.
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        std::sort(keyed.begin(), keyed.end(), byKey);
     QList<TrayChange> sorted;
     sorted.reserve(out.size());
     for (const auto& k : keyed)
@@ -297,6 +301,38 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
 
 namespace
 {
+
+// The diff of `current` (the trays read now, checked when a checker was given) against
+// the printed ones.
+QList<TrayChange> diffCurrent(const QHash<QString, TrayState>& printed,
+                              const QList<TrayState>& current, const QStringList& wards,
+                              bool readWardsOnly)
+{
+    // Why a printed tray is not there now, asked once for all of them.
+    QStringList absent;
+    QSet<QString> absentSet;
+    QSet<QString> now;
+    if (!printed.isEmpty())
+        for (const TrayState& s : current)
+            now.insert(TrayKey(s));
+    for (auto it = printed.cbegin(); it != printed.cend(); ++it)
+        if (it->served && !now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)) &&
+            !absentSet.contains(it->an)) {
+            absentSet.insert(it->an);
+            absent << it->an;
+        }
+    QSet<QString> discharged;
+    if (!absent.isEmpty()) {
+        const QStringList gone = GetSQLStringList(
+            QStringLiteral("select an from ipt where dchstts is not null and an in (") +
+            SqlLiteralList(absent) + u')');
+        discharged = QSet<QString>(gone.cbegin(), gone.cend());
+    }
+    return DiffTrays(printed, current, wards, [&](const QString& an) {
+        return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว")
+                                       : QStringLiteral("ยกเลิกคำสั่งอาหาร");
+    });
+}
 
 // The changes since the last run, against the trays of `wards` now. With `readWardsOnly`
 // only those wards' trays are read and only their printed trays are compared; otherwise
@@ -309,26 +345,7 @@ QList<TrayChange> changesSince(const QHash<QString, TrayState>& printed, const Q
     if (checker)
         for (TrayState& s : current)
             s.check = checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo}).code();
-    // Why a printed tray is not there now, asked once for all of them.
-    QStringList absent;
-    QSet<QString> now;
-    for (const TrayState& s : current)
-        now.insert(TrayKey(s));
-    for (auto it = printed.cbegin(); it != printed.cend(); ++it)
-        if (it->served && !now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)) &&
-            !absent.contains(it->an))
-            absent << it->an;
-    QSet<QString> discharged;
-    if (!absent.isEmpty()) {
-        const QStringList gone = GetSQLStringList(
-            QStringLiteral("select an from ipt where dchstts is not null and an in (") +
-            SqlLiteralList(absent) + u')');
-        discharged = QSet<QString>(gone.cbegin(), gone.cend());
-    }
-    return DiffTrays(printed, current, wards, [&](const QString& an) {
-        return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว")
-                                       : QStringLiteral("ยกเลิกคำสั่งอาหาร");
-    });
+    return diffCurrent(printed, current, wards, readWardsOnly);
 }
 
 } // namespace
@@ -361,6 +378,23 @@ QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& 
     const auto checker = LoadTrayChecker(store);
     return ChangesInWardSince(LedgerView(store.ledger(meal, date)).printed(), meal, date, ward,
                               checker.get());
+}
+
+WardTrayCounts WardTrayCountsSinceLastRun(KitchenStore& store, const QString& meal,
+                                          const QDate& date)
+{
+    const auto checker = LoadTrayChecker(store);
+    const QHash<QString, TrayState> printed = LedgerView(store.ledger(meal, date)).printed();
+    QList<TrayState> current = CurrentTrays(meal, date, {});
+    WardTrayCounts out;
+    for (TrayState& s : current) {
+        const TrayCheckResult res = checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo});
+        s.check = res.code();
+        if (res.special())
+            ++out.specials[s.ward];
+    }
+    out.changes = ChangeCountsByWard(diffCurrent(printed, current, {}, /*readWardsOnly=*/false));
+    return out;
 }
 
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes)

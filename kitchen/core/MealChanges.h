@@ -16,6 +16,7 @@
 #include "reports/engine/PageModel.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,17 @@ QList<TrayChange> ChangesSinceLastRun(KitchenStore& store, const QString& meal,
                                       const QDate& date, const QStringList& wards = {});
 QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& meal,
                                             const QDate& date, const QString& ward);
+
+// What the all-wards census shows per ward code for a meal: the changes since the last run
+// (ChangeCountsByWard of ChangesSinceLastRun) and the special trays (SpecialTrayCounts),
+// from one read of the hospital's trays and one check of each. Throws DbError, StoreError.
+struct WardTrayCounts
+{
+    QHash<QString, int> changes;
+    QHash<QString, int> specials;
+};
+WardTrayCounts WardTrayCountsSinceLastRun(KitchenStore& store, const QString& meal,
+                                          const QDate& date);
 
 // Per ward code, the number of changes (a move counts in both wards).
 QHash<QString, int> ChangeCountsByWard(const QList<TrayChange>& changes);

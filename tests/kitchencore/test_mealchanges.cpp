@@ -7,6 +7,7 @@
 #include "data/QueryHelpers.h"
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/MealChanges.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/MealRun.h"
 #include "kitchen/core/RunProtocol.h"
 #include "reports/core/functions/ReportFunctions.h"
@@ -170,6 +171,10 @@ TEST_F(MealChanges, ChangesSinceTheRunComeOutEachInItsFormAndOnlyOnce)
     EXPECT_EQ(counts.value(QStringLiteral("01")), 6);
     EXPECT_EQ(counts.value(QStringLiteral("03")), 1);
     EXPECT_EQ(counts.value(QStringLiteral("02")), 0);
+    // The census's one read gives the same per-ward figures as the two separate ones.
+    const WardTrayCounts census = WardTrayCountsSinceLastRun(*m_store, kMeal, kDay);
+    EXPECT_EQ(census.changes, counts);
+    EXPECT_EQ(census.specials, SpecialTrayCounts(*m_store, kMeal, kDay));
 
     // The document: a summary page listing every change, then one label per change.
     const PageModel pages = BuildChangeRun(changes, kMeal, kDay);

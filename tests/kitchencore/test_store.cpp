@@ -238,6 +238,24 @@ TEST_P(LedgerCases, AnyTextComesBackAsItWentIn)
     EXPECT_EQ(back[0].fingerprint, TrayFingerprint(back[0].tray));
     EXPECT_EQ(back[0].claimedAt, r.claimedAt);
 
+    // Stamps come back to the millisecond, each its own (rows with alternating stamps).
+    const QDateTime stamps[] = {QDateTime(kDay, QTime(0, 0)),
+                                QDateTime(kDay, QTime(23, 59, 59, 999)),
+                                QDateTime(QDate(2024, 2, 29), QTime(10, 30, 5, 7)),
+                                QDateTime(kDay, QTime(0, 0))};
+    QList<LedgerRow> stamped;
+    for (int i = 0; i < int(std::size(stamps)); ++i) {
+        LedgerRow s = tray(QStringLiteral("6700000%1").arg(i), 1, 1, R2);
+        s.claimedAt = stamps[i];
+        stamped << s;
+    }
+    store->insert(stamped);
+    for (int i = 0; i < int(std::size(stamps)); ++i) {
+        const QList<LedgerRow> one = store->ledgerOf(stamped[i].tray.an, kMeal, kDay);
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_EQ(one[0].claimedAt, stamps[i]) << i;
+    }
+
     // The QR check's look-up: the last sticker with that fingerprint, never a released one.
     EXPECT_TRUE(store->printedWith(r.tray.an, kMeal, kDay, r.fingerprint));
     store->release(R1);

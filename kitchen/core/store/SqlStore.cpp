@@ -34,10 +34,42 @@ QString timeText(const QDateTime& t)
     return t.isValid() ? t.toString(QLatin1String(kTimeFormat)) : QString();
 }
 
+// A stamp as timeText writes it ("2024-06-12 10:30:05.123"), read without Qt's general
+// date parser, which costs tens of thousands of instructions a value: a whole-hospital
+// ledger holds two stamps per tray, and the trays of one run share theirs, so the last
+// one read is kept. Anything not in that exact form goes to the general parser.
 QDateTime timeOf(const QVariant& v)
 {
-    return v.isNull() ? QDateTime()
-                      : QDateTime::fromString(v.toString(), QLatin1String(kTimeFormat));
+    if (v.isNull())
+        return {};
+    const QString text = v.toString();
+    thread_local QString lastText;
+    thread_local QDateTime lastTime;
+    if (text == lastText)
+        return lastTime;
+    QDateTime parsed;
+    const auto number = [&text](int at, int len) {
+        int n = 0;
+        for (int i = at; i < at + len; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + (c - u'0');
+        }
+        return n;
+    };
+    if (text.size() == 23 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u' ' &&
+        text.at(13) == u':' && text.at(16) == u':' && text.at(19) == u'.') {
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (date.isValid() && time.isValid())
+            parsed = QDateTime(date, time);
+    }
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, QLatin1String(kTimeFormat));
+    lastText = text;
+    lastTime = parsed;
+    return parsed;
 }
 
 LedgerStatus statusOf(const QString& text)
