@@ -92,16 +92,22 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
         group = QPalette::Inactive;
-    const QRect at = QStyle::alignedRect(
-        opt.direction, QStyle::visualAlignment(opt.direction, opt.displayAlignment),
-        shown->size.toSize(), room);
+    // Placed as the style places a laid-out line: vertically in whole pixels, across by
+    // the text's fractional width.
+    const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    QPointF at = QStyle::alignedRect(opt.direction, align, shown->size.toSize(), room).topLeft();
+    at.setX(room.left());
+    if (align & Qt::AlignRight)
+        at.rx() += room.width() - shown->size.width();
+    else if (align & Qt::AlignHCenter)
+        at.rx() += (room.width() - shown->size.width()) / 2;
     painter->save();
     painter->setClipRect(opt.rect);
     painter->setFont(opt.font);
     painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
                                                  ? QPalette::HighlightedText
                                                  : QPalette::Text));
-    painter->drawStaticText(at.topLeft(), shown->text);
+    painter->drawStaticText(at, shown->text);
     painter->restore();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/LookupComboBox.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -321,6 +322,58 @@ TEST_F(Board, NewWardOpensAtItsFirstPatient)
     ASSERT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("02")));
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
     EXPECT_EQ(view->rowAt(0), 0);
+}
+
+// Records, in order, the paints of the board's grid (with the first AN it shows) and of
+// the counts' total.
+struct PaintLog : QObject {
+    BoardTab* board;
+    QStringList paints;
+    explicit PaintLog(BoardTab* b) : board(b)
+    {
+        b->cxGrid1->view()->viewport()->installEventFilter(this);
+        b->value_all->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == board->value_all)
+                paints << QStringLiteral("total ") + board->value_all->text();
+            else
+                paints << QStringLiteral("grid ") +
+                              board->cxGrid1->view()->model()->index(0, 1).data().toString();
+        }
+        return false;
+    }
+};
+
+TEST_F(Board, AWardOrMealChangePaintsTheBoardOnceAfterItsCounts)
+{
+    board->ward_select->selectRow(wardRow("01"));
+    QCoreApplication::processEvents();
+    PaintLog log(board);
+
+    // A person picks ward 02: its rows, meal columns and change marks come in steps with
+    // a statement (and the window's message pump) between each; the grid paints once, with
+    // ward 02's rows, after the new counts.
+    board->ward_select->setFocus();
+    QTest::keyClick(board->ward_select, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(board->ward_select->value(), std::optional<QString>(QStringLiteral("02")));
+    const QString first = shownColumn(board, QStringLiteral("an")).value(0);
+    const QStringList grid = log.paints.filter(QStringLiteral("grid "));
+    EXPECT_EQ(grid, QStringList{QStringLiteral("grid ") + first}) << log.paints.join(u'|').toStdString();
+    const auto total = log.paints.indexOf(QStringLiteral("total ") + board->value_all->text());
+    EXPECT_GE(total, 0) << log.paints.join(u'|').toStdString();
+    EXPECT_LT(total, log.paints.indexOf(grid.value(0))) << log.paints.join(u'|').toStdString();
+
+    // A meal change: the counts, then one paint of the board.
+    log.paints.clear();
+    board->meal_select->setFocus();
+    QTest::keyClick(board->meal_select, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.paints.filter(QStringLiteral("grid ")).size(), 1) << log.paints.join(u'|').toStdString();
+    EXPECT_TRUE(log.paints.value(0).startsWith(QStringLiteral("total "))) << log.paints.join(u'|').toStdString();
 }
 
 TEST_F(Board, DatesInBuddhistEraWithThaiWeekdayWhileStatementsKeepTheDate)
