@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QMenu>
+#include <memory>
+#include <optional>
 
 namespace galloran
 {
@@ -40,48 +42,59 @@ void ReprintCurrentSticker(BoardTab& board)
 QStringList MarkChangedRows(BoardTab& board)
 {
     QHash<QString, QString> changed; // AN -> what changed
+    QHash<QString, QString> special; // AN -> what the menu check found (banner or hold slip)
+    QSet<QString> held;
     const std::optional<QString> meal = board.meal_select->value();
     const std::optional<QString> ward = board.ward_select->value();
     if (meal && ward) {
+        // The marks are an aid: the board stays usable without them, and a store that
+        // cannot give the ledger still leaves the menu check's marks (and the reverse).
+        const QDate day = board.date_select->date();
+        std::optional<LedgerView> view;
+        try {
+            view.emplace(WindowStore().ledger(*meal, day));
+        } catch (const std::exception& e) {
+            qWarning("board change marks: %s", e.what());
+        }
+        std::shared_ptr<const TrayChecker> checker;
+        try {
+            checker = LoadTrayChecker(WindowStore());
+        } catch (const std::exception& e) {
+            qWarning("board special tray marks: %s", e.what());
+        }
+        const auto note = [](QHash<QString, QString>& notes, const QString& an,
+                             const QString& text) {
+            QString& all = notes[an]; // an admission's two orders: both notes
+            all += (all.isEmpty() ? QString() : QStringLiteral("; ")) + text;
+        };
         try {
             // The board shows one ward: the trays of that ward are all it needs (a patient
             // moved away is no longer on it), not those of the whole hospital, which cost
-            // the server a few hundred milliseconds on every ward and meal change.
-            const QDate day = board.date_select->date();
-            const LedgerView view(WindowStore().ledger(*meal, day));
-            const auto note = [&changed](const QString& an, const QString& text) {
-                QString& all = changed[an]; // an admission's two orders: both notes
-                all += (all.isEmpty() ? QString() : QStringLiteral("; ")) + text;
-            };
-            for (const TrayChange& c : ChangesInWardSince(view.printed(), *meal, day, *ward))
-                note(c.now.an,
-                     ChangeKindText(c.kind) + (c.reason.isEmpty() ? QString() : u' ' + c.reason));
-            // A claim nobody confirmed: a person decides (this menu reprints the sticker).
-            for (const LedgerRow& r : view.unconfirmed())
-                if (r.tray.ward == *ward)
-                    note(r.tray.an, UnconfirmedText(r));
-        } catch (const std::exception& e) {
-            // The marks are an aid: the board stays usable without them.
-            qWarning("board change marks: %s", e.what());
-        }
-    }
-    // The trays the menu check marks (banner or hold slip), with what it found.
-    QHash<QString, QString> special; // AN -> finding
-    QSet<QString> held;
-    if (meal && ward) {
-        try {
-            for (const SpecialTray& t :
-                 SpecialTrays(WindowStore(), *meal, board.date_select->date(), {*ward})) {
+            // the server a few hundred milliseconds on every ward and meal change. One
+            // read and one check of each tray give both kinds of mark.
+            const WardTrayFindings found = WardTrayFindingsSince(
+                view ? view->printed() : QHash<QString, TrayState>(), checker.get(), *meal, day,
+                *ward);
+            if (view) {
+                for (const TrayChange& c : found.changes)
+                    note(changed, c.now.an,
+                         ChangeKindText(c.kind) +
+                             (c.reason.isEmpty() ? QString() : u' ' + c.reason));
+                // A claim nobody confirmed: a person decides (this menu reprints the sticker).
+                for (const LedgerRow& r : view->unconfirmed())
+                    if (r.tray.ward == *ward)
+                        note(changed, r.tray.an, UnconfirmedText(r));
+            }
+            for (const SpecialTray& t : found.specials) {
                 const bool hold = t.result.verdict == TrayVerdict::Hold;
                 if (hold)
                     held.insert(t.an);
-                QString& all = special[t.an];
-                all += (all.isEmpty() ? QString() : QStringLiteral("; ")) +
-                       (hold ? QStringLiteral("ระงับถาด: ") : t.result.banner + u' ') +
-                       t.result.findingText();
+                note(special, t.an,
+                     (hold ? QStringLiteral("ระงับถาด: ") : t.result.banner + u' ') +
+                         t.result.findingText());
             }
         } catch (const std::exception& e) {
-            qWarning("board special tray marks: %s", e.what());
+            qWarning("board marks: %s", e.what());
         }
     }
     const MemoryTable* rows = &board.data()->ipt_show_cds;

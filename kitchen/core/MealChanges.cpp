@@ -380,6 +380,25 @@ QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& 
                               checker.get());
 }
 
+WardTrayFindings WardTrayFindingsSince(const QHash<QString, TrayState>& printed,
+                                       const TrayChecker* checker, const QString& meal,
+                                       const QDate& date, const QString& ward)
+{
+    QList<TrayState> current = CurrentTrays(meal, date, {ward});
+    WardTrayFindings out;
+    if (checker)
+        for (TrayState& s : current) {
+            const TrayCheckResult res =
+                checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo});
+            s.check = res.code();
+            if (res.special())
+                out.specials << SpecialTray{s.ward, s.wardName, s.bed, s.an, s.hn,
+                                            s.ptname, s.diet, s.remark, res};
+        }
+    out.changes = diffCurrent(printed, current, {ward}, /*readWardsOnly=*/true);
+    return out;
+}
+
 WardTrayCounts WardTrayCountsSinceLastRun(KitchenStore& store, const QString& meal,
                                           const QDate& date)
 {

@@ -12,6 +12,7 @@
 // "Last printed" is the kitchen store's ledger (kitchen/core/store), shared by every PC
 // of the kitchen; trays are orders: an admission with two orders for a meal has two.
 #include "kitchen/core/MealRun.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/KitchenStore.h"
 #include "reports/engine/PageModel.h"
 
@@ -83,6 +84,19 @@ QList<TrayChange> ChangesSinceLastRun(KitchenStore& store, const QString& meal,
                                       const QDate& date, const QStringList& wards = {});
 QList<TrayChange> ChangesInWardSinceLastRun(KitchenStore& store, const QString& meal,
                                             const QDate& date, const QString& ward);
+
+// What the board marks for one ward: its changes since `printed` (as ChangesInWardSince,
+// each tray's check outcome part of its order when a checker is given) and its special
+// trays (as SpecialTrays of that ward; none without a checker), from one read of the
+// ward's trays and one check of each. Throws DbError.
+struct WardTrayFindings
+{
+    QList<TrayChange> changes;
+    QList<SpecialTray> specials;
+};
+WardTrayFindings WardTrayFindingsSince(const QHash<QString, TrayState>& printed,
+                                       const TrayChecker* checker, const QString& meal,
+                                       const QDate& date, const QString& ward);
 
 // What the all-wards census shows per ward code for a meal: the changes since the last run
 // (ChangeCountsByWard of ChangesSinceLastRun) and the special trays (SpecialTrayCounts),

@@ -86,8 +86,9 @@ ThaiDateEdit::ThaiDateEdit(QWidget* parent) : QDateEdit(parent)
 {
     setLocale(thaiLocale());
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The pop-up's calendar is made when a person first opens it (a click or a key on the
+    // box): a window with several date boxes need not build their month tables at start.
     setCalendarPopup(true);
-    setCalendarWidget(new ThaiCalendarWidget(this));
     // The weekday name sits in the box before the date; it is not a section of its own,
     // so typing a day never conflicts with the weekday shown.
     m_weekday = new QLabel(lineEdit());
@@ -96,6 +97,27 @@ ThaiDateEdit::ThaiDateEdit(QWidget* parent) : QDateEdit(parent)
     connect(this, &QDateEdit::dateChanged, this, &ThaiDateEdit::updateWeekday);
     setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("พฤ. 00/00/0000")) + 48);
     updateWeekday();
+}
+
+ThaiCalendarWidget* ThaiDateEdit::thaiCalendar()
+{
+    if (!m_calendar) {
+        m_calendar = new ThaiCalendarWidget(this);
+        setCalendarWidget(m_calendar);
+    }
+    return m_calendar;
+}
+
+void ThaiDateEdit::mousePressEvent(QMouseEvent* event)
+{
+    thaiCalendar();
+    QDateEdit::mousePressEvent(event);
+}
+
+void ThaiDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    thaiCalendar();
+    QDateEdit::keyPressEvent(event);
 }
 
 QString ThaiDateEdit::shownText() const

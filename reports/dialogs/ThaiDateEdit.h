@@ -32,6 +32,8 @@ public:
     // What the box shows: the weekday name, a blank and the date ("อา. 13/12/2569").
     QString shownText() const;
     QLabel* weekdayLabel() const { return m_weekday; }
+    // The pop-up's calendar (made on first use).
+    ThaiCalendarWidget* thaiCalendar();
 
 protected:
     QString textFromDateTime(const QDateTime& value) const override;
@@ -39,6 +41,8 @@ protected:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateWeekday();
@@ -48,6 +52,7 @@ private:
     static QString shiftYear(const QString& text, int years);
 
     QLabel* m_weekday = nullptr;
+    ThaiCalendarWidget* m_calendar = nullptr;
 };
 
 } // namespace galloran

@@ -391,9 +391,13 @@ TEST_F(Board, DatesInBuddhistEraWithThaiWeekdayWhileStatementsKeepTheDate)
     EXPECT_EQ(date->shownText(), QStringLiteral("ศ. 13/12/2567"));
     board->computeTimeWeek();
     EXPECT_EQ(window->data().time_week, QStringLiteral("5"));
-    // The calendar pop-up is Thai, its year Buddhist.
+    // The calendar pop-up, opened as a person opens it (a click on the box's arrow), is
+    // Thai, its year Buddhist.
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 6, date->height() / 2));
     auto* calendar = qobject_cast<ThaiCalendarWidget*>(date->calendarWidget());
     ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->isVisible());
+    QTest::keyClick(calendar, Qt::Key_Escape);
     EXPECT_EQ(calendar->pageTitle(), QStringLiteral("ธันวาคม 2567"));
     EXPECT_EQ(calendar->locale().language(), QLocale::Thai);
 

@@ -153,6 +153,33 @@ TEST_F(MenuTabTest, ADietitiansMenuMakesTheTraySpecialOnTheAllWardsTab)
         }
     }
     EXPECT_EQ(marked, 1);
+
+    // The ward's stickers printed (the button a person clicks): nothing is new. A changed
+    // check (the patient's restriction lifted) then marks that tray as changed on the
+    // board, as the change-only run and the all-wards count see it.
+    for (const QString answer : {QStringLiteral("กลางวัน"), QStringLiteral("ALL")})
+        PushModalResponder([answer](QDialog* d) { // the meal, then the bed type
+            d->findChild<QComboBox*>(QStringLiteral("dxPickEdit1"))->setEditText(answer);
+            return int(QDialog::Accepted);
+        });
+    QTest::mouseClick(board->cxButton1, Qt::LeftButton);
+    ASSERT_EQ(jobs, 2);
+    const auto yellowAns = [&] {
+        QStringList out;
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (board->ipt_show_ds->index(r, 2).data(Qt::BackgroundRole).value<QColor>() ==
+                QColor(255, 244, 179))
+                out << rows.text(r, QStringLiteral("an"));
+        return out;
+    };
+    MarkChangedRows(*board);
+    EXPECT_EQ(yellowAns(), QStringList());
+    RemoveRestriction(WindowStore(), QStringLiteral("6400314"));
+    MarkChangedRows(*board);
+    EXPECT_EQ(yellowAns(), QStringList{QStringLiteral("670001041")});
+    window->cxPageControl1->setCurrentWidget(all);
+    QTest::mouseClick(all->allwards_show, Qt::LeftButton);
+    EXPECT_EQ(all->changeCounts().value(QStringLiteral("01")), 1);
 }
 
 } // namespace
