@@ -245,10 +245,12 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
         return wards.isEmpty() || wards.contains(ward);
     };
     QList<TrayChange> out;
+    out.reserve(current.size());
     QSet<QString> now;
     for (const TrayState& s : current) {
         const QString key = TrayKey(s);
-        now.insert(key);
+        if (!printed.isEmpty())
+            now.insert(key);
         const auto it = printed.constFind(key);
         TrayChange c;
         c.now = s;
@@ -267,7 +269,7 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
                 continue;
         }
         if (chosen(c.now.ward) || (c.kind == TrayChangeKind::Moved && chosen(c.before.ward)))
-            out << c;
+            out << std::move(c);
     }
     for (auto it = printed.cbegin(); it != printed.cend(); ++it) {
         if (!it->served || now.contains(it.key()) || !chosen(it->ward))
@@ -277,9 +279,29 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
         c.now = *it;
         c.before = *it;
         c.reason = reasonOfAbsence ? reasonOfAbsence(it->an) : QString();
-        out << c;
+        out << std::move(c);
     }
-    // Ward, bed, AN, order: each bed key built once, not on every comparison.
+    // Ward, bed, AN, order. The trays come from the database in this order already, so
+    // most lists need no sort (checked pairwise, without copies); only pull slips and
+    // moves of printed trays that are gone from it do.
+    const auto before = [](const TrayState& a, const TrayState& b) {
+        if (a.ward != b.ward)
+            return a.ward < b.ward;
+        if (a.bed != b.bed) {
+            const QString ka = bedKey(a.bed), kb = bedKey(b.bed);
+            if (ka != kb)
+                return ka < kb;
+        }
+        if (a.an != b.an)
+            return a.an < b.an;
+        return a.orderNo < b.orderNo;
+    };
+    bool inOrder = true;
+    for (qsizetype i = 1; inOrder && i < out.size(); ++i)
+        inOrder = !before(out.at(i).now, out.at(i - 1).now);
+    if (inOrder)
+        return out;
+    // Each bed key built once, not on every comparison.
     using Key = std::tuple<QString, QString, QString, int>;
     std::vector<std::pair<Key, int>> keyed;
     keyed.reserve(size_t(out.size()));
@@ -287,11 +309,8 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
         const TrayState& s = out.at(i).now;
         keyed.emplace_back(Key(s.ward, bedKey(s.bed), s.an, s.orderNo), i);
     }
-    // The trays come from the database in this order already; only pull slips and moves
-    // of printed trays that are gone from it need a sort.
-    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
-        std::sort(keyed.begin(), keyed.end(), byKey);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<TrayChange> sorted;
     sorted.reserve(out.size());
     for (const auto& k : keyed)

@@ -1,10 +1,12 @@
 #include "reports/engine/TextMetrics.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTextStream>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -227,27 +229,53 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         return;
     QPaintDevice* device = painter.device();
     const std::shared_ptr<const DeviceFont> deviceFontOf = deviceFont(spec, device);
-    const QFont& font = deviceFontOf->font;
     const QFontMetricsF& metrics = deviceFontOf->metrics;
-    const QTextOption option = MakeTextOption(align, wordWrap);
 
-    // Lay out every paragraph, then place the block vertically.
-    std::vector<std::unique_ptr<QTextLayout>> layouts;
-    double y = 0;
-    for (const QString& paragraph : paragraphsOf(text)) {
-        auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
-        layout->setTextOption(option);
-        layout->beginLayout();
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-            line.setLineWidth(box.width());
-            line.setPosition(QPointF(0, y));
-            y += metrics.height();
-        }
-        if (paragraph.isEmpty() && layout->lineCount() == 0)
-            y += metrics.height();
-        layout->endLayout();
-        layouts.push_back(std::move(layout));
+    // A sheet of labels draws the same texts (ward, meal, diet, date, captions) in the same
+    // boxes on every label: their laid-out lines (Thai shaping is most of a text's cost)
+    // are kept per device resolution, font, width, alignment and text, and drawn again.
+    struct Laid {
+        std::vector<std::unique_ptr<QTextLayout>> layouts;
+        double height = 0;
+    };
+    thread_local QCache<QString, Laid> kept(200);
+    QString key;
+    {
+        QTextStream k(&key);
+        k << device->devType() << u'|' << device->logicalDpiX() << u'|' << device->logicalDpiY()
+          << u'|' << spec.family << u'|' << spec.size << u'|' << int(spec.bold) << int(spec.italic)
+          << int(spec.underline) << u'|' << qRound64(box.width() * 1000) << u'|' << int(align)
+          << u'|' << int(wordWrap) << u'|';
     }
+    key += text;
+    Laid* laid = kept.object(key);
+    if (!laid) {
+        laid = new Laid;
+        const QFont& font = deviceFontOf->font;
+        const QTextOption option = MakeTextOption(align, wordWrap);
+        // Lay out every paragraph, then place the block vertically.
+        double y = 0;
+        for (const QString& paragraph : paragraphsOf(text)) {
+            auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid();
+                 line = layout->createLine()) {
+                line.setLineWidth(box.width());
+                line.setPosition(QPointF(0, y));
+                y += metrics.height();
+            }
+            if (paragraph.isEmpty() && layout->lineCount() == 0)
+                y += metrics.height();
+            layout->endLayout();
+            laid->layouts.push_back(std::move(layout));
+        }
+        laid->height = y;
+        kept.insert(key, laid); // the newest entry: never the one evicted
+
+    }
+    const std::vector<std::unique_ptr<QTextLayout>>& layouts = laid->layouts;
+    const double y = laid->height;
     double top = box.top();
     if (align & Qt::AlignVCenter)
         top += (box.height() - y) / 2;

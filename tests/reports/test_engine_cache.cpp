@@ -6,7 +6,9 @@
 #include "data/MemoryTable.h"
 #include "reports/engine/Barcode.h"
 #include "reports/engine/Layout.h"
+#include "reports/engine/PageModel.h"
 #include "reports/engine/Paginator.h"
+#include "reports/engine/Renderer.h"
 #include "reports/engine/ReportError.h"
 #include "reports/engine/ScriptEngine.h"
 #include "reports/engine/TextMetrics.h"
@@ -156,6 +158,47 @@ TEST(TextMetrics, MeasurementsStayTheSameWhileManyFontsComeAndGo)
     // Line breaks: CR LF and LF end a paragraph.
     EXPECT_DOUBLE_EQ(TextHeightMm(QStringLiteral("a\r\nb\nc"), font, 30, false),
                      3 * TextHeightMm(QStringLiteral("a"), font, 30, false));
+}
+
+TEST(TextMetrics, KeptTextLayoutsDrawWhatAFreshLayoutDraws)
+{
+    // One page of texts: Thai and Latin, wrapped in a wide and in a narrow box, centred and
+    // right-aligned. Its first drawing lays every text out; later ones draw kept layouts,
+    // also after more other texts than are kept came between.
+    const auto text = [](const QString& t, const QRectF& rect, Qt::Alignment align, bool wrap) {
+        Primitive p;
+        p.kind = Primitive::Kind::Text;
+        p.text = t;
+        p.rect = rect;
+        p.align = align;
+        p.wordWrap = wrap;
+        p.font.family = QStringLiteral("Garuda");
+        p.font.size = 11;
+        return p;
+    };
+    const QString thai = QStringLiteral("อาหารอ่อน ไม่เผ็ด แพ้อาหารทะเล ทุกมื้อ HN 6400314");
+    Page page;
+    page.size = QSizeF(80, 60);
+    page.items = {text(thai, QRectF(2, 2, 76, 12), Qt::AlignLeft | Qt::AlignTop, true),
+                  text(thai, QRectF(2, 16, 30, 24), Qt::AlignHCenter | Qt::AlignVCenter, true),
+                  text(QStringLiteral("1,234"), QRectF(2, 42, 76, 8), Qt::AlignRight, false),
+                  text(QStringLiteral("a\r\nb"), QRectF(2, 50, 76, 9), Qt::AlignLeft, false)};
+    const QImage first = RenderPageImage(page, 150);
+    EXPECT_EQ(RenderPageImage(page, 150), first);
+    Page others;
+    others.size = page.size;
+    for (int i = 0; i < 300; ++i)
+        others.items << text(QString::number(i), QRectF(2, 2, 20, 8), Qt::AlignLeft, false);
+    RenderPageImage(others, 150);
+    EXPECT_EQ(RenderPageImage(page, 150), first);
+    // The same text from the same corner in a narrow and then in a wide box: more lines in
+    // the narrow one; the width is part of what is kept.
+    Page narrow;
+    narrow.size = page.size;
+    narrow.items = {text(thai, QRectF(2, 2, 30, 40), Qt::AlignLeft | Qt::AlignTop, true)};
+    Page wide = narrow;
+    wide.items[0].rect = QRectF(2, 2, 76, 40);
+    EXPECT_NE(RenderPageImage(narrow, 150), RenderPageImage(wide, 150));
 }
 
 TEST(Paginator, SymbolsEncodedAlongsideTheLabelsLandOnTheirOwnLabels)
