@@ -160,8 +160,11 @@ QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDate
     MemoryTable noOrder;
     LoadNoOrder(meal.code, weekday, {}, noOrder);
     const LedgerView ledger(store.ledger(meal.code, meal.date));
-    // The menu check's special trays (an allergy banner or a hold slip) per ward.
-    const QHash<QString, int> specials = SpecialTrayCounts(store, meal.code, meal.date);
+    // The trays of every ward, read once: the menu check's special trays (an allergy
+    // banner or a hold slip) per ward, and the changes.
+    const QList<TrayState> trays = CurrentTrays(meal.code, meal.date, {});
+    const QHash<QString, int> specials =
+        SpecialTrayCounts(*LoadTrayChecker(store), meal.code, meal.date, trays);
     // A new tray counts as a change only in a ward whose stickers were printed: before the
     // first print every tray is "new", and the wall would list the whole ward. The diff
     // is taken for those wards only (a move out of one or into one still counts); none
@@ -173,7 +176,7 @@ QJsonObject BuildWallData(KitchenStore& store, const WallMeal& meal, const QDate
     diffWards.sort();
     const QList<TrayChange> changes =
         diffWards.isEmpty() ? QList<TrayChange>()
-                            : ChangesSince(ledger.printed(), meal.code, meal.date, diffWards);
+                            : ChangesAmong(ledger.printed(), trays, diffWards);
     const QSet<QString> acked = AcknowledgedPulls(store, meal.date, meal.code);
 
     QJsonArray lines;

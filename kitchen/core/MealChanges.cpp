@@ -376,6 +376,12 @@ QList<TrayChange> ChangesSince(const QHash<QString, TrayState>& printed, const Q
     return changesSince(printed, meal, date, wards, /*readWardsOnly=*/false, checker);
 }
 
+QList<TrayChange> ChangesAmong(const QHash<QString, TrayState>& printed,
+                               const QList<TrayState>& current, const QStringList& wards)
+{
+    return diffCurrent(printed, current, wards, /*readWardsOnly=*/false);
+}
+
 QList<TrayChange> ChangesInWardSince(const QHash<QString, TrayState>& printed,
                                      const QString& meal, const QDate& date, const QString& ward,
                                      const TrayChecker* checker)

@@ -71,6 +71,11 @@ QList<TrayChange> ChangesSince(const QHash<QString, TrayState>& printed, const Q
                                const QDate& date, const QStringList& wards = {},
                                const TrayChecker* checker = nullptr);
 
+// ChangesSince against trays already read (CurrentTrays of every ward, with or without
+// their check codes), for the given wards (every ward when empty). Throws DbError.
+QList<TrayChange> ChangesAmong(const QHash<QString, TrayState>& printed,
+                               const QList<TrayState>& current, const QStringList& wards = {});
+
 // The changes of one ward's board: as ChangesSince for that ward, but reading the trays of
 // that ward only (not the whole hospital's). A patient moved to another ward is no longer
 // on the board and counts as a pull there, not as a move.

@@ -314,6 +314,16 @@ QHash<QString, int> SpecialTrayCounts(KitchenStore& store, const QString& meal,
     return out;
 }
 
+QHash<QString, int> SpecialTrayCounts(const TrayChecker& checker, const QString& meal,
+                                      const QDate& date, const QList<TrayState>& trays)
+{
+    QHash<QString, int> out;
+    for (const TrayState& s : trays)
+        if (checker.check({s.hn, meal, date, s.dietItem, s.remark, s.npo}).special())
+            ++out[s.ward];
+    return out;
+}
+
 QString SpecialsTemplate()
 {
     return QStringLiteral("IPD-Meal-Specials-1-korvan");

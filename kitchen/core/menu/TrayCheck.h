@@ -18,6 +18,7 @@
 #include "reports/engine/PageModel.h"
 #include "kitchen/core/allergy/AllergyReader.h"
 #include "kitchen/core/menu/KitchenMenu.h"
+#include "kitchen/core/store/Tray.h"
 
 #include <QDate>
 #include <QHash>
@@ -111,6 +112,9 @@ QList<SpecialTray> SpecialTrays(KitchenStore& store, const QString& meal, const 
 // tab and the wall page show it.
 QHash<QString, int> SpecialTrayCounts(KitchenStore& store, const QString& meal,
                                       const QDate& date, const QStringList& wards = {});
+// The same of trays already read (CurrentTrays), checked with `checker`.
+QHash<QString, int> SpecialTrayCounts(const TrayChecker& checker, const QString& meal,
+                                      const QDate& date, const QList<TrayState>& trays);
 
 // The specials list's template; its rows are made here (ward, ward_name, bedno, ptname,
 // hn, an, diet, food_remark, kind, kind_text, finding, dishes, meal_name, meal_date).
