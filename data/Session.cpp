@@ -1,6 +1,7 @@
 #include "data/Session.h"
 
 #include "data/Seams.h"
+#include "data/Workstation.h"
 
 namespace galloran
 {
@@ -11,6 +12,13 @@ Session& session()
     // program started with, whatever a test signed in as.
     static SeamSlot<Session> s;
     return s.get();
+}
+
+QString SignedInName()
+{
+    const Session& s = session();
+    const QString name = !s.LoginName.isEmpty() ? s.LoginName : s.AppLoginUser;
+    return name.isEmpty() ? GetLocalComputerName() : name;
 }
 
 } // namespace galloran

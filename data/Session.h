@@ -19,4 +19,8 @@ struct Session {
 // The one session of this process.
 Session& session();
 
+// Who is at work, for "changed by" records: the signed-in user's login name, else the
+// sign-in user of the application, else this computer's name.
+QString SignedInName();
+
 } // namespace galloran

@@ -63,13 +63,6 @@ QTableWidget* table(const QStringList& headers, QWidget* parent)
     return t;
 }
 
-QString who()
-{
-    const Session& s = session();
-    const QString name = !s.LoginName.isEmpty() ? s.LoginName : s.AppLoginUser;
-    return name.isEmpty() ? GetLocalComputerName() : name;
-}
-
 } // namespace
 
 AllergyDictionaryDialog::AllergyDictionaryDialog(KitchenStore& store, QWidget* parent)
@@ -350,7 +343,7 @@ void AllergyDictionaryDialog::saveTerm()
         return;
     }
     try {
-        SaveAllergyTerm(m_store, term, who());
+        SaveAllergyTerm(m_store, term, SignedInName());
         reload();
     } catch (const std::exception& e) {
         ShowErrorBox(e);

@@ -94,13 +94,6 @@ std::optional<int> wholeNumber(const QTableWidgetItem* item, bool* ok)
     return n;
 }
 
-QString who()
-{
-    const Session& s = session();
-    const QString name = !s.LoginName.isEmpty() ? s.LoginName : s.AppLoginUser;
-    return name.isEmpty() ? GetLocalComputerName() : name;
-}
-
 } // namespace
 
 ProductionTab::ProductionTab(QWidget* parent) : QWidget(parent)
@@ -304,7 +297,7 @@ void ProductionTab::saveActuals()
         }
         actuals << a;
     }
-    SaveProductionActuals(WindowStore(), *m_checker, actuals, who());
+    SaveProductionActuals(WindowStore(), *m_checker, actuals, SignedInName());
     ShowMessage(QStringLiteral("บันทึกผลการผลิตแล้ว"));
 }
 

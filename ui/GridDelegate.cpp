@@ -46,8 +46,8 @@ const GridDelegate::Laid& GridDelegate::laid(const QString& text, const QStyleOp
     auto* made = new Laid;
     made->text.setTextFormat(Qt::PlainText);
     made->text.setPerformanceHint(QStaticText::AggressiveCaching);
-    made->text.setText(elideTo > 0 ? QFontMetrics(opt.font).elidedText(text, opt.textElideMode, elideTo)
-                                   : text);
+    made->text.setText(
+        elideTo > 0 ? QFontMetrics(opt.font).elidedText(text, opt.textElideMode, elideTo) : text);
     made->text.prepare(QTransform(), opt.font);
     made->size = made->text.size();
     m_laid.insert(key, made);
@@ -104,9 +104,8 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->save();
     painter->setClipRect(opt.rect);
     painter->setFont(opt.font);
-    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
-                                                 ? QPalette::HighlightedText
-                                                 : QPalette::Text));
+    painter->setPen(opt.palette.color(
+        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawStaticText(at, shown->text);
     painter->restore();
 }

@@ -22,8 +22,7 @@ public:
                const QModelIndex& index) const override;
 
 private:
-    struct Laid
-    {
+    struct Laid {
         QStaticText text;
         QSizeF size;
     };

@@ -15,11 +15,6 @@ namespace
 {
 
 // A text column's value: never NULL.
-QString text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -38,7 +33,7 @@ void insertSeed(const StoreSql& sql)
     for (const AllergenGroup& g : seed.groups)
         sql.exec(QStringLiteral("insert into kitchen_allergen_group (code, name_th, name_en) "
                                 "values (?, ?, ?)"),
-                 {g.code, text(g.nameTh), text(g.nameEn)});
+                 {g.code, StoreSql::text(g.nameTh), StoreSql::text(g.nameEn)});
     const QString at = now();
     QSet<QString> done;
     for (const AllergyTerm& t : seed.terms) {
@@ -49,8 +44,8 @@ void insertSeed(const StoreSql& sql)
         sql.exec(QStringLiteral("insert into kitchen_allergy_term "
                                 "(term, shown, kind, group_codes, changed_by, changed_at) "
                                 "values (?, ?, ?, ?, ?, ?)"),
-                 {key, t.text, TermKindText(t.kind), text(t.groups.join(u' ')), QStringLiteral("galloran"),
-                  at});
+                 {key, t.text, TermKindText(t.kind), StoreSql::text(t.groups.join(u' ')),
+                  QStringLiteral("galloran"), at});
     }
 }
 
@@ -61,8 +56,8 @@ void upsertTerm(const StoreSql& sql, const AllergyTerm& term, const QString& by)
     sql.exec(QStringLiteral("insert into kitchen_allergy_term "
                             "(term, shown, kind, group_codes, changed_by, changed_at) "
                             "values (?, ?, ?, ?, ?, ?)"),
-             {key, text(term.text.trimmed()), TermKindText(term.kind), text(term.groups.join(u' ')),
-              text(by.left(100)), now()});
+             {key, StoreSql::text(term.text.trimmed()), TermKindText(term.kind),
+              StoreSql::text(term.groups.join(u' ')), StoreSql::text(by.left(100)), now()});
 }
 
 } // namespace
@@ -72,8 +67,8 @@ AllergyDictionary LoadAllergyDictionary(KitchenStore& store)
     AllergyDictionary d;
     const auto read = [&](const StoreSql& sql) {
         d = AllergyDictionary{};
-        QSqlQuery g = sql.exec(
-            QStringLiteral("select code, name_th, name_en from kitchen_allergen_group order by code"));
+        QSqlQuery g = sql.exec(QStringLiteral(
+            "select code, name_th, name_en from kitchen_allergen_group order by code"));
         while (g.next())
             d.groups << AllergenGroup{g.value(0).toString(), g.value(1).toString(),
                                       g.value(2).toString()};
@@ -94,20 +89,21 @@ AllergyDictionary LoadAllergyDictionary(KitchenStore& store)
         // A new store: it starts with Galloran's seed. Two PCs doing it at once meet the
         // key; the one that lost reads what the other wrote.
         try {
-            store.writeData(QStringLiteral("filling the allergen dictionary"), [&](const StoreSql& sql) {
-                QSqlQuery q = sql.exec(QStringLiteral("select count(*) from kitchen_allergen_group"));
-                if (q.next() && q.value(0).toInt() == 0)
-                    insertSeed(sql);
-            });
+            store.writeData(
+                QStringLiteral("filling the allergen dictionary"), [&](const StoreSql& sql) {
+                    QSqlQuery q =
+                        sql.exec(QStringLiteral("select count(*) from kitchen_allergen_group"));
+                    if (q.next() && q.value(0).toInt() == 0)
+                        insertSeed(sql);
+                });
         } catch (const StoreConflict& e) {
             conflict = e.message();
         }
         store.readData(QStringLiteral("reading the allergen dictionary"), read);
         // Never an empty dictionary that reads every note as clear.
         if (d.groups.isEmpty())
-            throw StoreError(conflict.isEmpty()
-                                 ? QStringLiteral("the allergen dictionary is empty")
-                                 : conflict);
+            throw StoreError(conflict.isEmpty() ? QStringLiteral("the allergen dictionary is empty")
+                                                : conflict);
     }
     return d;
 }
@@ -131,9 +127,11 @@ void SaveAllergyTerm(KitchenStore& store, const AllergyTerm& term, const QString
 
 void RemoveAllergyTerm(KitchenStore& store, const QString& text)
 {
-    store.writeData(QStringLiteral("removing the allergy term \"%1\"").arg(text), [&](const StoreSql& sql) {
-        sql.exec(QStringLiteral("delete from kitchen_allergy_term where term = ?"), {termKey(text)});
-    });
+    store.writeData(QStringLiteral("removing the allergy term \"%1\"").arg(text),
+                    [&](const StoreSql& sql) {
+                        sql.exec(QStringLiteral("delete from kitchen_allergy_term where term = ?"),
+                                 {termKey(text)});
+                    });
 }
 
 void SaveAllergenGroup(KitchenStore& store, const AllergenGroup& group)
@@ -143,12 +141,14 @@ void SaveAllergenGroup(KitchenStore& store, const AllergenGroup& group)
         throw StoreError(QStringLiteral("an allergen group's code is 1 to 40 capital letters, "
                                         "digits and _: \"%1\"")
                              .arg(group.code));
-    store.writeData(QStringLiteral("saving the allergen group %1").arg(group.code), [&](const StoreSql& sql) {
-        sql.exec(QStringLiteral("delete from kitchen_allergen_group where code = ?"), {group.code});
-        sql.exec(QStringLiteral("insert into kitchen_allergen_group (code, name_th, name_en) "
-                                "values (?, ?, ?)"),
-                 {group.code, text(group.nameTh), text(group.nameEn)});
-    });
+    store.writeData(
+        QStringLiteral("saving the allergen group %1").arg(group.code), [&](const StoreSql& sql) {
+            sql.exec(QStringLiteral("delete from kitchen_allergen_group where code = ?"),
+                     {group.code});
+            sql.exec(QStringLiteral("insert into kitchen_allergen_group (code, name_th, name_en) "
+                                    "values (?, ?, ?)"),
+                     {group.code, StoreSql::text(group.nameTh), StoreSql::text(group.nameEn)});
+        });
 }
 
 void NoteUnmapped(KitchenStore& store, const QStringList& notes)
@@ -165,19 +165,20 @@ void NoteUnmapped(KitchenStore& store, const QStringList& notes)
     const QString at = now();
     for (int attempt = 0;; ++attempt) {
         try {
-            store.writeData(QStringLiteral("noting unmapped allergy texts"), [&](const StoreSql& sql) {
-                for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
-                    QSqlQuery u = sql.exec(QStringLiteral("update kitchen_allergy_unmapped set "
-                                                          "last_seen = ?, seen = seen + 1 "
-                                                          "where note_key = ?"),
-                                           {at, it.key()});
-                    if (u.numRowsAffected() == 0)
-                        sql.exec(QStringLiteral("insert into kitchen_allergy_unmapped "
-                                                "(note_key, note, first_seen, last_seen, seen) "
-                                                "values (?, ?, ?, ?, 1)"),
-                                 {it.key(), it.value(), at, at});
-                }
-            });
+            store.writeData(
+                QStringLiteral("noting unmapped allergy texts"), [&](const StoreSql& sql) {
+                    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+                        QSqlQuery u = sql.exec(QStringLiteral("update kitchen_allergy_unmapped set "
+                                                              "last_seen = ?, seen = seen + 1 "
+                                                              "where note_key = ?"),
+                                               {at, it.key()});
+                        if (u.numRowsAffected() == 0)
+                            sql.exec(QStringLiteral("insert into kitchen_allergy_unmapped "
+                                                    "(note_key, note, first_seen, last_seen, seen) "
+                                                    "values (?, ?, ?, ?, 1)"),
+                                     {it.key(), it.value(), at, at});
+                    }
+                });
             return;
         } catch (const StoreConflict&) {
             if (attempt >= 3)
@@ -191,8 +192,9 @@ QList<UnmappedNote> UnmappedNotes(KitchenStore& store, const AllergyReader& read
     QList<UnmappedNote> all;
     store.readData(QStringLiteral("reading the unmapped allergy texts"), [&](const StoreSql& sql) {
         all.clear();
-        QSqlQuery q = sql.exec(QStringLiteral("select note, first_seen, last_seen, seen "
-                                              "from kitchen_allergy_unmapped order by last_seen desc"));
+        QSqlQuery q =
+            sql.exec(QStringLiteral("select note, first_seen, last_seen, seen "
+                                    "from kitchen_allergy_unmapped order by last_seen desc"));
         while (q.next())
             all << UnmappedNote{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                 q.value(3).toInt()};

@@ -15,11 +15,6 @@ namespace galloran
 namespace
 {
 
-QString text(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
 QString scopeText(SpareMargin::Scope scope)
 {
     return scope == SpareMargin::Scope::Dish ? QStringLiteral("dish") : QStringLiteral("area");
@@ -29,16 +24,17 @@ void writeRecipe(const StoreSql& sql, const Recipe& r)
 {
     sql.exec(QStringLiteral("delete from production_ingredient where dish = ?"), {r.dish});
     sql.exec(QStringLiteral("delete from production_recipe where dish = ?"), {r.dish});
-    sql.exec(QStringLiteral("insert into production_recipe (dish, area, portion_size, portion_unit, "
-                            "utensil) values (?, ?, ?, ?, ?)"),
-             {r.dish, text(r.area),
-              r.portionSize ? QVariant(*r.portionSize) : QVariant(QMetaType(QMetaType::Double)),
-              text(r.portionUnit), text(r.utensil)});
+    sql.exec(
+        QStringLiteral("insert into production_recipe (dish, area, portion_size, portion_unit, "
+                       "utensil) values (?, ?, ?, ?, ?)"),
+        {r.dish, StoreSql::text(r.area),
+         r.portionSize ? QVariant(*r.portionSize) : QVariant(QMetaType(QMetaType::Double)),
+         StoreSql::text(r.portionUnit), StoreSql::text(r.utensil)});
     int position = 0;
     for (const RecipeIngredient& i : r.ingredients)
         sql.exec(QStringLiteral("insert into production_ingredient (dish, position, ingredient, "
                                 "quantity, unit) values (?, ?, ?, ?, ?)"),
-                 {r.dish, ++position, i.ingredient, i.quantity, text(i.unit)});
+                 {r.dish, ++position, i.ingredient, i.quantity, StoreSql::text(i.unit)});
 }
 
 // One CSV record: its fields and the line it starts on. RFC 4180: fields in double quotes
@@ -108,10 +104,10 @@ QList<CsvRecord> readCsv(const QString& content)
     return out;
 }
 
-const QStringList kColumns = {QStringLiteral("dish"),        QStringLiteral("area"),
+const QStringList kColumns = {QStringLiteral("dish"),         QStringLiteral("area"),
                               QStringLiteral("portion_size"), QStringLiteral("portion_unit"),
-                              QStringLiteral("utensil"),     QStringLiteral("ingredient"),
-                              QStringLiteral("quantity"),    QStringLiteral("unit")};
+                              QStringLiteral("utensil"),      QStringLiteral("ingredient"),
+                              QStringLiteral("quantity"),     QStringLiteral("unit")};
 
 std::optional<double> number(const QString& s)
 {
@@ -168,11 +164,11 @@ ProductionData LoadProductionData(KitchenStore& store)
                 it->ingredients << RecipeIngredient{i.value(1).toString(), i.value(2).toDouble(),
                                                     i.value(3).toString()};
         }
-        QSqlQuery m = sql.exec(
-            QStringLiteral("select scope, name, percent, value from production_margin"));
+        QSqlQuery m =
+            sql.exec(QStringLiteral("select scope, name, percent, value from production_margin"));
         while (m.next())
             d.margins << SpareMargin{m.value(0).toString() == u"dish" ? SpareMargin::Scope::Dish
-                                                                       : SpareMargin::Scope::Area,
+                                                                      : SpareMargin::Scope::Area,
                                      m.value(1).toString(), m.value(2).toInt() != 0,
                                      m.value(3).toDouble()};
     });
@@ -182,24 +178,25 @@ ProductionData LoadProductionData(KitchenStore& store)
 void SaveSpareMargin(KitchenStore& store, const SpareMargin& margin)
 {
     if (margin.name.trimmed().isEmpty() || margin.value < 0 || !std::isfinite(margin.value))
-        throw StoreError(QStringLiteral("a spare margin needs a dish or area and a value of 0 or more"));
-    store.writeData(QStringLiteral("saving the spare margin of %1").arg(margin.name),
-                    [&](const StoreSql& sql) {
-                        sql.exec(QStringLiteral("delete from production_margin where scope = ? and name = ?"),
-                                 {scopeText(margin.scope), margin.name});
-                        sql.exec(QStringLiteral("insert into production_margin (scope, name, percent, "
-                                                "value) values (?, ?, ?, ?)"),
-                                 {scopeText(margin.scope), margin.name, margin.percent ? 1 : 0,
-                                  margin.value});
-                    });
+        throw StoreError(
+            QStringLiteral("a spare margin needs a dish or area and a value of 0 or more"));
+    store.writeData(
+        QStringLiteral("saving the spare margin of %1").arg(margin.name), [&](const StoreSql& sql) {
+            sql.exec(QStringLiteral("delete from production_margin where scope = ? and name = ?"),
+                     {scopeText(margin.scope), margin.name});
+            sql.exec(QStringLiteral("insert into production_margin (scope, name, percent, "
+                                    "value) values (?, ?, ?, ?)"),
+                     {scopeText(margin.scope), margin.name, margin.percent ? 1 : 0, margin.value});
+        });
 }
 
 void RemoveSpareMargin(KitchenStore& store, SpareMargin::Scope scope, const QString& name)
 {
-    store.writeData(QStringLiteral("removing the spare margin of %1").arg(name), [&](const StoreSql& sql) {
-        sql.exec(QStringLiteral("delete from production_margin where scope = ? and name = ?"),
-                 {scopeText(scope), name});
-    });
+    store.writeData(
+        QStringLiteral("removing the spare margin of %1").arg(name), [&](const StoreSql& sql) {
+            sql.exec(QStringLiteral("delete from production_margin where scope = ? and name = ?"),
+                     {scopeText(scope), name});
+        });
 }
 
 void SaveRecipe(KitchenStore& store, const Recipe& recipe)
@@ -217,8 +214,8 @@ QList<Recipe> ParseRecipesCsv(const QByteArray& content, const QString& source)
         bytes.remove(0, 3);
     const QString textContent = QString::fromUtf8(bytes);
     if (textContent.toUtf8() != bytes)
-        throw RecipeImportError(QStringLiteral("%1: not UTF-8 text; save the file as CSV UTF-8").arg(source),
-                                {});
+        throw RecipeImportError(
+            QStringLiteral("%1: not UTF-8 text; save the file as CSV UTF-8").arg(source), {});
     const QList<CsvRecord> records = readCsv(textContent);
     if (records.isEmpty())
         throw RecipeImportError(QStringLiteral("%1: the file is empty").arg(source), {});
@@ -227,23 +224,28 @@ QList<Recipe> ParseRecipesCsv(const QByteArray& content, const QString& source)
         header << h.trimmed().toLower();
     if (header != kColumns)
         throw RecipeImportError(
-            QStringLiteral("%1: the first line must name the columns %2").arg(source, kColumns.join(u',')),
+            QStringLiteral("%1: the first line must name the columns %2")
+                .arg(source, kColumns.join(u',')),
             {QStringLiteral("line %1: %2").arg(records.first().line).arg(header.join(u','))});
 
     QStringList errors;
     QList<Recipe> recipes;
-    QHash<QString, int> index;               // dish -> recipes position
-    QHash<QString, int> firstLine;           // dish -> its first line
-    QSet<QString> seenIngredient;            // dish|ingredient|unit
+    QHash<QString, int> index;     // dish -> recipes position
+    QHash<QString, int> firstLine; // dish -> its first line
+    QSet<QString> seenIngredient;  // dish|ingredient|unit
     for (int k = 1; k < records.size(); ++k) {
         const CsvRecord& r = records.at(k);
-        const auto bad = [&](const QString& why) { errors << QStringLiteral("line %1: %2").arg(r.line).arg(why); };
+        const auto bad = [&](const QString& why) {
+            errors << QStringLiteral("line %1: %2").arg(r.line).arg(why);
+        };
         if (!r.error.isEmpty()) {
             bad(r.error);
             continue;
         }
         if (r.fields.size() != kColumns.size()) {
-            bad(QStringLiteral("%1 fields, the header names %2").arg(r.fields.size()).arg(kColumns.size()));
+            bad(QStringLiteral("%1 fields, the header names %2")
+                    .arg(r.fields.size())
+                    .arg(kColumns.size()));
             continue;
         }
         const QString dish = r.fields.at(0);
@@ -263,14 +265,16 @@ QList<Recipe> ParseRecipesCsv(const QByteArray& content, const QString& source)
         }
         const std::optional<double> quantity = number(r.fields.at(6));
         if (!quantity || *quantity <= 0) {
-            bad(QStringLiteral("quantity \"%1\" of \"%2\" is not a number above 0").arg(r.fields.at(6), ingredient));
+            bad(QStringLiteral("quantity \"%1\" of \"%2\" is not a number above 0")
+                    .arg(r.fields.at(6), ingredient));
             continue;
         }
         std::optional<double> portion;
         if (!r.fields.at(2).isEmpty()) {
             portion = number(r.fields.at(2));
             if (!portion || *portion <= 0) {
-                bad(QStringLiteral("portion_size \"%1\" of \"%2\" is not a number above 0").arg(r.fields.at(2), dish));
+                bad(QStringLiteral("portion_size \"%1\" of \"%2\" is not a number above 0")
+                        .arg(r.fields.at(2), dish));
                 continue;
             }
         }
@@ -308,10 +312,9 @@ QList<Recipe> ParseRecipesCsv(const QByteArray& content, const QString& source)
         recipes[index.value(dish)].ingredients << RecipeIngredient{ingredient, *quantity, unit};
     }
     if (!errors.isEmpty())
-        throw RecipeImportError(QStringLiteral("%1: %2 bad lines, nothing was imported")
-                                    .arg(source)
-                                    .arg(errors.size()),
-                                errors);
+        throw RecipeImportError(
+            QStringLiteral("%1: %2 bad lines, nothing was imported").arg(source).arg(errors.size()),
+            errors);
     return recipes;
 }
 
@@ -323,14 +326,15 @@ RecipeImportResult ImportRecipesCsv(KitchenStore& store, const QString& file)
     const QList<Recipe> recipes = ParseRecipesCsv(f.readAll(), file);
     RecipeImportResult result;
     QSet<QString> known;
-    store.writeData(QStringLiteral("importing recipes from %1").arg(file), [&](const StoreSql& sql) {
-        known.clear();
-        QSqlQuery q = sql.exec(QStringLiteral("select name from menu_dish"));
-        while (q.next())
-            known.insert(q.value(0).toString());
-        for (const Recipe& r : recipes)
-            writeRecipe(sql, r);
-    });
+    store.writeData(QStringLiteral("importing recipes from %1").arg(file),
+                    [&](const StoreSql& sql) {
+                        known.clear();
+                        QSqlQuery q = sql.exec(QStringLiteral("select name from menu_dish"));
+                        while (q.next())
+                            known.insert(q.value(0).toString());
+                        for (const Recipe& r : recipes)
+                            writeRecipe(sql, r);
+                    });
     for (const Recipe& r : recipes) {
         ++result.dishes;
         result.ingredients += int(r.ingredients.size());

@@ -161,6 +161,9 @@ public:
     }
     // For the few statements that differ (an upsert): MariaDB or SQLite.
     bool isMariaDb() const { return m_mariaDb; }
+    // A value for a NOT NULL text column: a null QString binds as NULL, so it goes as the
+    // empty text.
+    static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 private:
     QSqlDatabase m_db;
