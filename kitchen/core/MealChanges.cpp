@@ -363,7 +363,7 @@ QList<TrayChange> changesSince(const QHash<QString, TrayState>& printed, const Q
     QList<TrayState> current = CurrentTrays(meal, date, readWardsOnly ? wards : QStringList());
     if (checker)
         for (TrayState& s : current)
-            s.check = checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo}).code();
+            s.check = checker->check(s, meal, date).code();
     return diffCurrent(printed, current, wards, readWardsOnly);
 }
 
@@ -413,12 +413,10 @@ WardTrayFindings WardTrayFindingsSince(const QHash<QString, TrayState>& printed,
     WardTrayFindings out;
     if (checker)
         for (TrayState& s : current) {
-            const TrayCheckResult res =
-                checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo});
+            const TrayCheckResult res = checker->check(s, meal, date);
             s.check = res.code();
             if (res.special())
-                out.specials << SpecialTray{s.ward, s.wardName, s.bed, s.an, s.hn,
-                                            s.ptname, s.diet, s.remark, res};
+                out.specials << SpecialTrayOf(s, res);
         }
     out.changes = diffCurrent(printed, current, {ward}, /*readWardsOnly=*/true);
     return out;
@@ -432,7 +430,7 @@ WardTrayCounts WardTrayCountsSinceLastRun(KitchenStore& store, const QString& me
     QList<TrayState> current = CurrentTrays(meal, date, {});
     WardTrayCounts out;
     for (TrayState& s : current) {
-        const TrayCheckResult res = checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo});
+        const TrayCheckResult res = checker->check(s, meal, date);
         s.check = res.code();
         if (res.special())
             ++out.specials[s.ward];

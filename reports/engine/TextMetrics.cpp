@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
-#include <QTextStream>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -239,15 +238,15 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         double height = 0;
     };
     thread_local QCache<QString, Laid> kept(200);
-    QString key;
-    {
-        QTextStream k(&key);
-        k << device->devType() << u'|' << device->logicalDpiX() << u'|' << device->logicalDpiY()
-          << u'|' << spec.family << u'|' << spec.size << u'|' << int(spec.bold) << int(spec.italic)
-          << int(spec.underline) << u'|' << qRound64(box.width() * 1000) << u'|' << int(align)
-          << u'|' << int(wordWrap) << u'|';
-    }
-    key += text;
+    const QString key = QString::number(device->devType()) + u'|' +
+                        QString::number(device->logicalDpiX()) + u'|' +
+                        QString::number(device->logicalDpiY()) + u'|' + spec.family + u'|' +
+                        QString::number(spec.size) + u'|' +
+                        QString::number(int(spec.bold) | int(spec.italic) << 1 |
+                                        int(spec.underline) << 2) +
+                        u'|' + QString::number(qRound64(box.width() * 1000)) + u'|' +
+                        QString::number(int(align)) + u'|' + QString::number(int(wordWrap)) +
+                        u'|' + text;
     Laid* laid = kept.object(key);
     if (!laid) {
         laid = new Laid;

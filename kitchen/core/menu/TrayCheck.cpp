@@ -290,28 +290,26 @@ void ApplyTrayCheck(MemoryTable& rows, const TrayChecker& checker, const QDate& 
     }
 }
 
+SpecialTray SpecialTrayOf(const TrayState& s, const TrayCheckResult& result)
+{
+    return SpecialTray{s.ward, s.wardName, s.bed, s.an, s.hn, s.ptname, s.diet, s.remark, result};
+}
+
 QList<SpecialTray> SpecialTrays(KitchenStore& store, const QString& meal, const QDate& date,
                                 const QStringList& wards)
 {
     const auto checker = LoadTrayChecker(store);
     QList<SpecialTray> out;
-    for (const TrayState& s : CurrentTrays(meal, date, wards)) {
-        const TrayCheckResult res =
-            checker->check({s.hn, meal, date, s.dietItem, s.remark, s.npo});
-        if (!res.special())
-            continue;
-        out << SpecialTray{s.ward, s.wardName, s.bed, s.an, s.hn, s.ptname, s.diet, s.remark, res};
-    }
+    for (const TrayState& s : CurrentTrays(meal, date, wards))
+        if (const TrayCheckResult res = checker->check(s, meal, date); res.special())
+            out << SpecialTrayOf(s, res);
     return out;
 }
 
 QHash<QString, int> SpecialTrayCounts(KitchenStore& store, const QString& meal,
                                       const QDate& date, const QStringList& wards)
 {
-    QHash<QString, int> out;
-    for (const SpecialTray& t : SpecialTrays(store, meal, date, wards))
-        ++out[t.ward];
-    return out;
+    return SpecialTrayCounts(*LoadTrayChecker(store), meal, date, CurrentTrays(meal, date, wards));
 }
 
 QHash<QString, int> SpecialTrayCounts(const TrayChecker& checker, const QString& meal,
@@ -319,7 +317,7 @@ QHash<QString, int> SpecialTrayCounts(const TrayChecker& checker, const QString&
 {
     QHash<QString, int> out;
     for (const TrayState& s : trays)
-        if (checker.check({s.hn, meal, date, s.dietItem, s.remark, s.npo}).special())
+        if (checker.check(s, meal, date).special())
             ++out[s.ward];
     return out;
 }

@@ -66,6 +66,11 @@ class TrayChecker
 public:
     TrayChecker(KitchenMenu menu, AllergyDictionary dictionary);
     TrayCheckResult check(const TrayInput& tray) const;
+    // One tray as read from the hospital's orders (CurrentTrays) for a meal and date.
+    TrayCheckResult check(const TrayState& tray, const QString& meal, const QDate& date) const
+    {
+        return check(TrayInput{tray.hn, meal, date, tray.dietItem, tray.remark, tray.npo});
+    }
     const KitchenMenu& menu() const { return m_menu; }
     const AllergyReader& reader() const { return m_reader; }
     // The menu's dishes of a meal and diet item on a date (KitchenMenu::dishesFor), from
@@ -102,6 +107,8 @@ struct SpecialTray {
     QString remark;
     TrayCheckResult result;
 };
+// A tray read from the hospital's orders with what its check found.
+SpecialTray SpecialTrayOf(const TrayState& tray, const TrayCheckResult& result);
 
 // The special trays (banner or hold) of a meal and date for `wards` (every ward when
 // empty), in ward, bed and AN order, from the hospital's orders now and the store's

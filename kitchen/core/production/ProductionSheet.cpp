@@ -110,8 +110,7 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
             return *it;
         };
         for (const TrayState& tray : CurrentTrays(meal, request.date, request.wards)) {
-            const TrayCheckResult res = checker.check(
-                {tray.hn, meal, request.date, tray.dietItem, tray.remark, tray.npo});
+            const TrayCheckResult res = checker.check(tray, meal, request.date);
             if (res.verdict == TrayVerdict::NoTray) {
                 ++sheet.noTray;
                 continue;
