@@ -1,7 +1,6 @@
 #include "bench/Explain.h"
 
 #include "bench/StatementLog.h"
-#include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/StartForm.h"
 #include "kitchen/SummaryTab.h"
@@ -126,8 +125,7 @@ int WriteExplain(const Options& opt)
         sum->Timer_sum.stop();
         sum->Timer_sumTimer();
         // The census refresh of the all-wards tab (its first one comes with the tab).
-        if (auto* allWards = window->findChild<galloran::AllWardsTab*>())
-            window->cxPageControl1->setCurrentWidget(allWards);
+        window->cxPageControl1->setCurrentIndex(2);
     });
     const QStringList summaryNames = {
         QStringLiteral("Summary: current patients, one weekday, one meal"),

@@ -1110,10 +1110,12 @@ int RunAll(const Options& opt, const QString& selfPath)
         // order yet" list, the change counts of every ward (the store and the trays), the
         // grids rebuilt and arranged, and the window painted.
         std::fprintf(stderr, "bench: census refresh\n");
+        // The all-wards tab (the third) is built and reads its first census when first
+        // shown, untimed.
+        window->cxPageControl1->setCurrentIndex(2);
         auto* allWards = window->findChild<galloran::AllWardsTab*>();
         if (!allWards)
             throw std::runtime_error("the main window has no all-wards tab");
-        window->cxPageControl1->setCurrentWidget(allWards); // its first census, untimed
         PaintPending();
         const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
                                            [&] { allWards->showCensus(); });

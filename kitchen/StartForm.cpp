@@ -14,6 +14,7 @@
 #include "kitchen/ProductionTab.h"
 #include "kitchen/BoardTab.h"
 #include "kitchen/ConfigSnapshot.h"
+#include "kitchen/LazyPage.h"
 #include "kitchen/SignIn.h"
 #include "kitchen/SummaryTab.h"
 #include "kitchen/WindowRuns.h"
@@ -150,9 +151,16 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     m_summary = new SummaryTab(&m_data, cxPageControl1);
     cxPageControl1->addTab(m_board, QStringLiteral("พิมพ์สติกเกอร์อาหาร"));
     cxPageControl1->addTab(m_summary, QStringLiteral("สรุปรายงาน"));
-    cxPageControl1->addTab(new AllWardsTab(cxPageControl1), QStringLiteral("ทุกหอผู้ป่วย"));
-    cxPageControl1->addTab(new MenuTab(cxPageControl1), QStringLiteral("เมนูอาหาร"));
-    cxPageControl1->addTab(new ProductionTab(cxPageControl1), QStringLiteral("ผลิตอาหาร"));
+    // The other tabs are built when first opened: the window starts on the board.
+    cxPageControl1->addTab(
+        new LazyPage([](QWidget* parent) { return new AllWardsTab(parent); }, cxPageControl1),
+        QStringLiteral("ทุกหอผู้ป่วย"));
+    cxPageControl1->addTab(
+        new LazyPage([](QWidget* parent) { return new MenuTab(parent); }, cxPageControl1),
+        QStringLiteral("เมนูอาหาร"));
+    cxPageControl1->addTab(
+        new LazyPage([](QWidget* parent) { return new ProductionTab(parent); }, cxPageControl1),
+        QStringLiteral("ผลิตอาหาร"));
     cxPageControl1->setCurrentWidget(m_board);
     connect(m_board, &BoardTab::mealListReloaded, m_summary, &SummaryTab::mealListReloaded);
 
@@ -265,6 +273,8 @@ bool Tstart_f::eventFilter(QObject* watched, QEvent* event)
 void Tstart_f::refreshShownTab()
 {
     QWidget* shown = cxPageControl1->currentWidget();
+    if (auto* page = qobject_cast<LazyPage*>(shown))
+        shown = page->content();
     if (shown == m_board)
         m_board->refresh();
     else if (shown == m_summary)

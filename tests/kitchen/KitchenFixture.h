@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +62,23 @@ inline void typeText(QWidget* widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// Opens the window's tab with this caption as a person does, with a click on it, and
+// returns the tab's content (the tabs after the first two are built when first opened).
+template <class Tab>
+Tab* openTab(galloran::Tstart_f* window, const QString& caption)
+{
+    QTabBar* bar = window->cxPageControl1->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->tabText(i) == caption) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+            return window->cxPageControl1->currentIndex() == i
+                       ? window->cxPageControl1->widget(i)->findChild<Tab*>()
+                       : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 class KitchenFixture : public ::testing::Test

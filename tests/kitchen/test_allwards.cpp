@@ -59,9 +59,8 @@ protected:
         SetClockOverride(QDateTime(QDate(2024, 6, 12), QTime(6, 0)));
         writeSettings();
         window = startWindow();
-        tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
+        tab = kitchentest::openTab<AllWardsTab>(window, QStringLiteral("ทุกหอผู้ป่วย")); // it loads its census when shown
         ASSERT_TRUE(tab);
-        window->cxPageControl1->setCurrentWidget(tab); // the tab loads its census when shown
         ASSERT_TRUE(kitchentest::waitUntil([this] { return tab->census().rowCount() == 7; }));
         ASSERT_EQ(tab->allwards_date->date(), QDate(2024, 6, 12)); // weekday "3"
         previous = SetPrintOutput([this](const PageModel& pages) {
@@ -292,8 +291,8 @@ TEST_F(AllWardsAtDefaultSize, FortyWardsFitAndF5ReadsTheTabAgain)
     writeSettings();
     Tstart_f* window = startWindow();
     ASSERT_EQ(window->size(), QSize(1053, 640));
-    auto* tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
-    window->cxPageControl1->setCurrentWidget(tab);
+    auto* tab = kitchentest::openTab<AllWardsTab>(window, QStringLiteral("ทุกหอผู้ป่วย"));
+    ASSERT_TRUE(tab);
     ASSERT_TRUE(kitchentest::waitUntil([&] { return tab->census().rowCount() == 41; }));
 
     // At 10:30 the coming meal is lunch, of today.
@@ -374,8 +373,8 @@ TEST_F(AllWardsAtDefaultSize, AfterSupperItOpensOnTomorrowsBreakfast)
     SetClockOverride(QDateTime(QDate(2024, 6, 12), QTime(19, 0)));
     writeSettings();
     Tstart_f* window = startWindow();
-    auto* tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
-    window->cxPageControl1->setCurrentWidget(tab);
+    auto* tab = kitchentest::openTab<AllWardsTab>(window, QStringLiteral("ทุกหอผู้ป่วย"));
+    ASSERT_TRUE(tab);
     ASSERT_TRUE(kitchentest::waitUntil([&] { return tab->census().rowCount() == 7; }));
     EXPECT_EQ(tab->allwards_meal->value(), std::optional<QString>(QStringLiteral("1")));
     EXPECT_EQ(tab->allwards_date->date(), QDate(2024, 6, 13));

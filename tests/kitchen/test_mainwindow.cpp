@@ -5,7 +5,10 @@
 #include "data/Clock.h"
 #include "data/IniFile.h"
 #include "data/Workstation.h"
+#include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
+#include "kitchen/MenuTab.h"
+#include "kitchen/ProductionTab.h"
 #include "kitchen/SummaryTab.h"
 #include "ui/ConnectingDialog.h"
 #include "ui/DataGrid.h"
@@ -201,6 +204,32 @@ TEST_F(MainWindow, TabsAre50PixelsThickAndFootersSitUnderTheirColumns)
     DataGrid* summary = w->summary()->cxGrid2;
     ASSERT_TRUE(waitUntil([&] { return summary->isVisible(); }));
     expectUnder(summary, 2, "summary");
+}
+
+TEST_F(MainWindow, TheTabsAfterTheSummaryAreBuiltWhenFirstOpenedAndF5RefreshesThem)
+{
+    writeSettings();
+    Tstart_f* w = startWindow();
+    EXPECT_FALSE(w->findChild<AllWardsTab*>());
+    EXPECT_FALSE(w->findChild<MenuTab*>());
+    EXPECT_FALSE(w->findChild<ProductionTab*>());
+
+    int censuses = 0;
+    auto* all = kitchentest::openTab<AllWardsTab>(w, QStringLiteral("ทุกหอผู้ป่วย"));
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(waitUntil([&] { return all->census().rowCount() > 0; }));
+    QCoreApplication::processEvents();
+    QObject::connect(all, &AllWardsTab::censusShown, [&] { ++censuses; });
+    EXPECT_TRUE(all->isVisible());
+    EXPECT_EQ(all->size(), w->cxPageControl1->currentWidget()->size()); // fills its page
+    QTest::keyClick(all->census_grid, Qt::Key_F5);
+    EXPECT_TRUE(waitUntil([&] { return censuses > 0; }));
+
+    EXPECT_TRUE(kitchentest::openTab<MenuTab>(w, QStringLiteral("เมนูอาหาร")));
+    EXPECT_TRUE(kitchentest::openTab<ProductionTab>(w, QStringLiteral("ผลิตอาหาร")));
+    // Opened again, a tab is the one built the first time.
+    EXPECT_EQ(kitchentest::openTab<AllWardsTab>(w, QStringLiteral("ทุกหอผู้ป่วย")), all);
+    EXPECT_EQ(w->findChildren<AllWardsTab*>().size(), 1);
 }
 
 TEST_F(MainWindow, UserNameIsInTheStatusBarWhileTheSessionSettingsLoad)

@@ -38,9 +38,8 @@ protected:
         SetClockOverride(QDateTime(QDate(2024, 6, 12), QTime(6, 0)));
         writeSettings();
         window = startWindow();
-        menu = window->findChild<MenuTab*>(QStringLiteral("menu_tab"));
+        menu = kitchentest::openTab<MenuTab>(window, QStringLiteral("เมนูอาหาร")); // reads the store
         ASSERT_TRUE(menu);
-        window->cxPageControl1->setCurrentWidget(menu); // the tab reads the store when shown
         ASSERT_TRUE(kitchentest::waitUntil([this] { return menu->menu_meal->count() > 0; }));
         previous = SetPrintOutput([this](const PageModel& pages) {
             printed = pages;
@@ -108,9 +107,8 @@ TEST_F(MenuTabTest, ADietitiansMenuMakesTheTraySpecialOnTheAllWardsTab)
               QStringList{QStringLiteral("CRUSTACEANS")});
 
     // The all-wards tab at lunch: ward 01 has one special tray; its list prints it.
-    auto* all = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
+    auto* all = kitchentest::openTab<AllWardsTab>(window, QStringLiteral("ทุกหอผู้ป่วย"));
     ASSERT_TRUE(all);
-    window->cxPageControl1->setCurrentWidget(all);
     ASSERT_TRUE(kitchentest::waitUntil([all] { return all->census().rowCount() > 0; }));
     all->allwards_meal->selectRow(1); // กลางวัน
     QTest::mouseClick(all->allwards_show, Qt::LeftButton);

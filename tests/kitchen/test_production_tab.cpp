@@ -34,9 +34,8 @@ protected:
         window = startWindow();
         ImportMenuFile(WindowStore(), QStringLiteral(GALLORAN_SOURCE_DIR "/db/demo-menu.json"));
         ImportRecipesCsv(WindowStore(), QStringLiteral(GALLORAN_SOURCE_DIR "/db/demo-recipes.csv"));
-        tab = window->findChild<ProductionTab*>(QStringLiteral("productionTab"));
+        tab = kitchentest::openTab<ProductionTab>(window, QStringLiteral("ผลิตอาหาร"));
         ASSERT_TRUE(tab);
-        window->cxPageControl1->setCurrentWidget(tab);
         tab->reloadLists();
         tab->production_date->setDate(kMonday);
         tab->production_meal->setCurrentIndex(tab->production_meal->findText(QStringLiteral("กลางวัน")));

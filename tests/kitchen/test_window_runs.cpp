@@ -65,9 +65,8 @@ protected:
         writeSettings();
         window = startWindow();
         board = window->board();
-        tab = window->findChild<AllWardsTab*>(QStringLiteral("cxTabSheet3"));
+        tab = kitchentest::openTab<AllWardsTab>(window, QStringLiteral("ทุกหอผู้ป่วย"));
         ASSERT_TRUE(tab);
-        window->cxPageControl1->setCurrentWidget(tab);
         ASSERT_TRUE(kitchentest::waitUntil([this] { return tab->census().rowCount() == 7; }));
         tab->allwards_date->setDate(kDay);
         tab->allwards_meal->selectRow(tab->allwards_meal->findText(QStringLiteral("กลางวัน")));
