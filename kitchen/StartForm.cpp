@@ -148,10 +148,11 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
     cxPageControl1->setTabPosition(QTabWidget::West);
     cxPageControl1->installEventFilter(new PageLayoutFilter(cxPageControl1));
     m_board = new BoardTab(&m_data, cxPageControl1);
-    m_summary = new SummaryTab(&m_data, cxPageControl1);
     cxPageControl1->addTab(m_board, QStringLiteral("พิมพ์สติกเกอร์อาหาร"));
-    cxPageControl1->addTab(m_summary, QStringLiteral("สรุปรายงาน"));
     // The other tabs are built when first opened: the window starts on the board.
+    m_summaryPage = new LazyPage([this](QWidget* parent) { return buildSummary(parent); },
+                                 cxPageControl1);
+    cxPageControl1->addTab(m_summaryPage, QStringLiteral("สรุปรายงาน"));
     cxPageControl1->addTab(
         new LazyPage([](QWidget* parent) { return new AllWardsTab(parent); }, cxPageControl1),
         QStringLiteral("ทุกหอผู้ป่วย"));
@@ -162,7 +163,6 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
         new LazyPage([](QWidget* parent) { return new ProductionTab(parent); }, cxPageControl1),
         QStringLiteral("ผลิตอาหาร"));
     cxPageControl1->setCurrentWidget(m_board);
-    connect(m_board, &BoardTab::mealListReloaded, m_summary, &SummaryTab::mealListReloaded);
 
     Panel3 = new QWidget(central);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -212,6 +212,24 @@ Tstart_f::Tstart_f(QWidget* parent) : QMainWindow(parent)
 
     // Key preview: the window sees key presses before its controls.
     qApp->installEventFilter(this);
+}
+
+SummaryTab* Tstart_f::summary()
+{
+    return static_cast<SummaryTab*>(m_summaryPage->content());
+}
+
+// The summary tab, built when first opened: its lists as the start-up loaded them.
+QWidget* Tstart_f::buildSummary(QWidget* parent)
+{
+    m_summary = new SummaryTab(&m_data, parent);
+    m_summary->wardListReloaded();
+    m_summary->weekdayListReloaded();
+    m_summary->mealListReloaded();
+    if (m_admitDate.isValid())
+        m_summary->setAdmitDates(m_admitDate);
+    connect(m_board, &BoardTab::mealListReloaded, m_summary, &SummaryTab::mealListReloaded);
+    return m_summary;
 }
 
 void Tstart_f::openAllergyDictionary()
@@ -406,13 +424,17 @@ void Tstart_f::Timer1Timer()
 
     GetSQLData(QStringLiteral("select * from ward"), m_data.ward_cds);
     m_board->wardListReloaded();
-    m_summary->wardListReloaded();
+    if (m_summary)
+        m_summary->wardListReloaded();
     if (m_data.ward_cds.rowCount() > 0)
         m_board->ward_select->selectRow(0);
 
     GetSQLData(QStringLiteral("select * from oapp_week_day"), m_data.oapp_week_day_cds);
-    m_summary->weekdayListReloaded();
-    m_summary->setAdmitDates(Today());
+    m_admitDate = Today();
+    if (m_summary) {
+        m_summary->weekdayListReloaded();
+        m_summary->setAdmitDates(m_admitDate);
+    }
 }
 
 void Tstart_f::Timer_startTimer()
@@ -449,7 +471,8 @@ void Tstart_f::FormClose()
     recheck.stop();
     Timer1.stop();
     Timer_start.stop();
-    m_summary->Timer_sum.stop();
+    if (m_summary)
+        m_summary->Timer_sum.stop();
     if (controlstore3) {
         controlstore3->writeString(QStringLiteral("BEGIN"), QStringLiteral("Auto_close"),
                                    Auto_close->isChecked() ? QStringLiteral("Y")

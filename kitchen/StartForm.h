@@ -2,6 +2,7 @@
 // The main window: start-up chain, status bar, the two tabs and closing.
 #include "kitchen/KitchenData.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +18,7 @@ namespace galloran
 
 class AllergyDictionaryDialog;
 class BoardTab;
+class LazyPage;
 class SummaryTab;
 class TDSDM;
 class IniFile;
@@ -31,7 +33,8 @@ public:
     TDSDM* dm() const { return m_dm; }
     KitchenData& data() { return m_data; }
     BoardTab* board() const { return m_board; }
-    SummaryTab* summary() const { return m_summary; }
+    // The summary tab, built now if it was not opened yet.
+    SummaryTab* summary();
 
     // Components (object names as the window's layout names them).
     QTabWidget* cxPageControl1 = nullptr;
@@ -79,6 +82,7 @@ protected:
 
 private:
     void buildStatusBar();
+    QWidget* buildSummary(QWidget* parent);
     // Status panel 3 when the start-up could not reach the database: a short Thai text
     // that names F1, wide enough to be read whole; where it went, in its tooltip.
     void showNotConnected();
@@ -89,7 +93,9 @@ private:
     KitchenData m_data;
     BoardTab* m_board = nullptr;
     QPointer<AllergyDictionaryDialog> m_allergyDictionary;
-    SummaryTab* m_summary = nullptr;
+    LazyPage* m_summaryPage = nullptr;
+    SummaryTab* m_summary = nullptr; // once built
+    QDate m_admitDate;               // the summary's admission period as start-up set it
     QList<QLabel*> m_panels;
     QString m_siteLinkFile;
     QString m_siteCustomFile;

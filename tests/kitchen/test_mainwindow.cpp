@@ -200,8 +200,9 @@ TEST_F(MainWindow, TabsAre50PixelsThickAndFootersSitUnderTheirColumns)
     expectUnder(board, 1, "board");
     board->view()->horizontalHeader()->resizeSection(0, 120);
     expectUnder(board, 1, "board after a resize");
-    w->cxPageControl1->setCurrentWidget(w->summary());
-    DataGrid* summary = w->summary()->cxGrid2;
+    auto* summaryTab = kitchentest::openTab<SummaryTab>(w, QStringLiteral("สรุปรายงาน"));
+    ASSERT_TRUE(summaryTab);
+    DataGrid* summary = summaryTab->cxGrid2;
     ASSERT_TRUE(waitUntil([&] { return summary->isVisible(); }));
     expectUnder(summary, 2, "summary");
 }
@@ -210,6 +211,7 @@ TEST_F(MainWindow, TheTabsAfterTheSummaryAreBuiltWhenFirstOpenedAndF5RefreshesTh
 {
     writeSettings();
     Tstart_f* w = startWindow();
+    EXPECT_FALSE(w->findChild<SummaryTab*>());
     EXPECT_FALSE(w->findChild<AllWardsTab*>());
     EXPECT_FALSE(w->findChild<MenuTab*>());
     EXPECT_FALSE(w->findChild<ProductionTab*>());
@@ -227,6 +229,14 @@ TEST_F(MainWindow, TheTabsAfterTheSummaryAreBuiltWhenFirstOpenedAndF5RefreshesTh
 
     EXPECT_TRUE(kitchentest::openTab<MenuTab>(w, QStringLiteral("เมนูอาหาร")));
     EXPECT_TRUE(kitchentest::openTab<ProductionTab>(w, QStringLiteral("ผลิตอาหาร")));
+    // The summary built late has the lists and the admission period start-up loaded.
+    auto* sum = kitchentest::openTab<SummaryTab>(w, QStringLiteral("สรุปรายงาน"));
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(sum->ward_check->count(), w->data().ward_cds.rowCount());
+    EXPECT_GT(sum->ward_check->count(), 0);
+    EXPECT_GT(sum->meal_check->count(), 0);
+    EXPECT_GT(sum->date_week_select->count(), 0);
+    EXPECT_EQ(sum->ds1->date(), Today());
     // Opened again, a tab is the one built the first time.
     EXPECT_EQ(kitchentest::openTab<AllWardsTab>(w, QStringLiteral("ทุกหอผู้ป่วย")), all);
     EXPECT_EQ(w->findChildren<AllWardsTab*>().size(), 1);
