@@ -82,11 +82,12 @@ int main(int argc, char** argv)
         // The program's own start: its application class, then what its main() does
         // before the window (name, type, message boxes, report functions, the
         // single-instance check).
+        galloran::StartUpWarmer warmer;
         galloran::GuardedApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         try {
             std::unique_ptr<galloran::SingleInstance> single;
-            if (!galloran::PrepareApplication(single)) {
+            if (!galloran::PrepareApplication(single, &warmer)) {
                 std::fprintf(stderr, "bench: another instance holds the start-up's folder\n");
                 return 1;
             }

@@ -9,6 +9,9 @@
 #include "ui/SingleInstance.h"
 
 #include <QFont>
+#include <QTextBoundaryFinder>
+#include <QThread>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 
 namespace galloran
@@ -21,7 +24,27 @@ QFont ProgramFont()
     return f;
 }
 
-bool PrepareApplication(std::unique_ptr<SingleInstance>& single)
+StartUpWarmer::StartUpWarmer()
+{
+    // Qt takes the first thread that asks for its thread data as the program's main
+    // thread: this one must ask before the helpers do.
+    QThread::currentThread();
+    m_fonts = std::thread([] { FcInit(); });
+    m_thai = std::thread([] {
+        // Breaking a Thai text into lines makes Qt load libthai and its dictionary.
+        QTextBoundaryFinder thai(QTextBoundaryFinder::Line, QStringLiteral("ระบบบริหารโรงครัว"));
+        thai.toNextBoundary();
+    });
+}
+
+void StartUpWarmer::wait()
+{
+    for (std::thread* t : {&m_fonts, &m_thai})
+        if (t->joinable())
+            t->join();
+}
+
+bool PrepareApplication(std::unique_ptr<SingleInstance>& single, StartUpWarmer* warmer)
 {
     QApplication::setApplicationName(QStringLiteral("Galloran ระบบบริหารโรงครัว รพ.กอร์วาน"));
     QApplication::setFont(ProgramFont());
@@ -36,14 +59,16 @@ bool PrepareApplication(std::unique_ptr<SingleInstance>& single)
         single = std::make_unique<SingleInstance>(GetTempDir());
     } catch (const WorkstationError&) {
     }
+    if (warmer)
+        warmer->wait();
     return !single || StartAsOnlyInstance(*single);
 }
 
-int RunApplication(int argc, char** argv)
+int RunApplication(int argc, char** argv, StartUpWarmer* warmer)
 {
     GuardedApplication app(argc, argv);
     std::unique_ptr<SingleInstance> single;
-    if (!PrepareApplication(single))
+    if (!PrepareApplication(single, warmer))
         return 0;
     Tstart_f w;
     if (single)

@@ -50,5 +50,6 @@ void AnswerInformationOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     AnswerInformationOptions(argc, argv);
-    return galloran::RunApplication(argc, argv);
+    galloran::StartUpWarmer warmer;
+    return galloran::RunApplication(argc, argv, &warmer);
 }
