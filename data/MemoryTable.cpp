@@ -175,6 +175,24 @@ bool MemoryTable::isNull(int row, const QString& column) const
     return IsNullValue(value(row, column));
 }
 
+int MemoryTable::addColumn(const MemoryColumn& column)
+{
+    const int existing = columnIndex(column.name);
+    if (existing >= 0)
+        return existing;
+    m_columns.append(column);
+    for (QVariantList& r : m_rows)
+        r.append(QVariant());
+    return m_columns.size() - 1;
+}
+
+void MemoryTable::fill(int row, int column, const QVariant& value)
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+        return;
+    m_rows[row][column] = IsNullValue(value) ? QVariant() : value;
+}
+
 bool MemoryTable::setValue(int row, int column, const QVariant& value)
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())

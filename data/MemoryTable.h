@@ -67,6 +67,12 @@ public:
     bool isNull(int row, const QString& column) const;
     const QVariantList& row(int r) const { return m_rows.at(r); }
 
+    // Columns a program derives and adds to a loaded table, outside the change log:
+    // addColumn appends a column of NULLs to every row (or finds the one of that name);
+    // fill puts a value in place (NULL for an empty one), without copying the row.
+    int addColumn(const MemoryColumn& column);
+    void fill(int row, int column, const QVariant& value);
+
     // Editing records the change log. setValue ignores a value equal to the current one.
     bool setValue(int row, int column, const QVariant& value);
     int appendRow(const QVariantList& values = {}); // missing values are NULL

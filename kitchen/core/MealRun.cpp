@@ -263,41 +263,30 @@ void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString&
             o.remarks << remark;
     }
 
+    // The three columns are filled in place: the board keeps its rows (a copy of a
+    // 2,000-patient ward's table was the peak of the window's memory).
     const QStringList added = MealOrderFields();
-    QVector<MemoryColumn> columns;
-    QList<int> kept;
-    for (int c = 0; c < board.columnCount(); ++c) {
-        if (added.contains(board.columns().at(c).name))
-            continue;
-        columns << board.columns().at(c);
-        kept << c;
-    }
-    for (const QString& name : added) {
+    int column[3];
+    for (int i = 0; i < 3; ++i) {
         MemoryColumn c;
-        c.name = name;
-        columns << c;
+        c.name = added.at(i);
+        column[i] = board.addColumn(c);
     }
     const int an = board.columnIndex(QStringLiteral("an"));
-    QList<QVariantList> rows;
     for (int r = 0; r < board.rowCount(); ++r) {
-        QVariantList row;
-        for (int c : kept)
-            row << board.value(r, c);
         const auto it = an < 0 ? byAn.constEnd() : byAn.constFind(board.text(r, an));
         if (it == byAn.constEnd()) {
-            row << QVariant() << QVariant() << QVariant();
-        } else {
-            row << (it->diets.isEmpty() ? QVariant()
-                                        : QVariant(it->diets.join(QStringLiteral(" + "))))
-                << (it->npo ? QVariant(QStringLiteral("Y")) : QVariant())
-                << (it->remarks.isEmpty() ? QVariant()
-                                          : QVariant(it->remarks.join(QStringLiteral("; "))));
+            for (int i = 0; i < 3; ++i)
+                board.fill(r, column[i], QVariant());
+            continue;
         }
-        rows << row;
+        board.fill(r, column[0],
+                   it->diets.isEmpty() ? QVariant() : QVariant(it->diets.join(QStringLiteral(" + "))));
+        board.fill(r, column[1], it->npo ? QVariant(QStringLiteral("Y")) : QVariant());
+        board.fill(r, column[2],
+                   it->remarks.isEmpty() ? QVariant()
+                                         : QVariant(it->remarks.join(QStringLiteral("; "))));
     }
-    board.setColumns(columns);
-    for (const QVariantList& row : rows)
-        board.appendRow(row);
     board.clearChanges();
 }
 
@@ -311,7 +300,7 @@ void ClearMealOrderColumns(MemoryTable& board)
     for (const QString& name : MealOrderFields()) {
         const int c = board.columnIndex(name);
         for (int r = 0; c >= 0 && r < board.rowCount(); ++r)
-            board.setValue(r, c, QVariant());
+            board.fill(r, c, QVariant());
     }
     board.clearChanges();
 }

@@ -86,6 +86,30 @@ TEST(MemoryTable, NullIsNotTheEmptyText)
     EXPECT_EQ(t.columnIndex("NAME"), 1);
 }
 
+TEST(MemoryTable, DerivedColumnsAreAddedAndFilledInPlaceOutsideTheChangeLog)
+{
+    MemoryTable t = twoColumns();
+    t.appendRow({1, QStringLiteral("ก")});
+    t.appendRow({2, QStringLiteral("ข")});
+    t.clearChanges();
+    MemoryColumn diet;
+    diet.name = QStringLiteral("meal_diet");
+    const int c = t.addColumn(diet);
+    EXPECT_EQ(c, 2);
+    EXPECT_EQ(t.addColumn(diet), c); // a second time: the same column, no new one
+    EXPECT_EQ(t.columnCount(), 3);
+    EXPECT_TRUE(t.isNull(0, "meal_diet"));
+    EXPECT_TRUE(t.isNull(1, "meal_diet"));
+
+    t.fill(0, c, QStringLiteral("อาหารอ่อน"));
+    t.fill(1, c, QVariant());
+    t.fill(5, c, 1); // outside the table: nothing
+    EXPECT_EQ(t.text(0, "meal_diet"), QStringLiteral("อาหารอ่อน"));
+    EXPECT_TRUE(t.isNull(1, "meal_diet"));
+    EXPECT_EQ(t.text(1, "name"), QStringLiteral("ข"));
+    EXPECT_FALSE(t.hasChanges());
+}
+
 TEST(MemoryTable, BinaryFormRoundTrips)
 {
     MemoryTable t = twoColumns();
