@@ -120,12 +120,42 @@ QDateTime dateTimeOf(const char* p, unsigned long len)
     return QDateTime::fromString(s, Qt::ISODate);
 }
 
+} // namespace
+
+QString TextFromServer(const char* p, qsizetype len)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(p);
+    const auto* end = begin + len;
+    qsizetype letters = 0;
+    for (const unsigned char* b = begin; b < end; ++b)
+        letters += (*b & 0xC0) != 0x80; // every byte but a continuation byte starts a letter
+    QString s(letters, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(s.data());
+    for (const unsigned char* b = begin; b < end;) {
+        const unsigned char c = *b;
+        if (c < 0x80) {
+            *o++ = c;
+            ++b;
+        } else if (c == 0xE0 && end - b >= 3 && (b[1] == 0xB8 || b[1] == 0xB9) &&
+                   (b[2] & 0xC0) == 0x80) {
+            *o++ = char16_t(((b[1] & 0x3F) << 6) | (b[2] & 0x3F)); // U+0E00..U+0E7F
+            b += 3;
+        } else {
+            return QString::fromUtf8(p, len);
+        }
+    }
+    return s;
+}
+
+namespace
+{
+
 QVariant valueOf(Kind kind, const char* p, unsigned long len)
 {
     const QByteArrayView text(p, qsizetype(len));
     switch (kind) {
     case Kind::Text:
-        return QString::fromUtf8(p, qsizetype(len));
+        return TextFromServer(p, qsizetype(len));
     case Kind::Bytes:
         return QByteArray(p, qsizetype(len));
     case Kind::Int:

@@ -21,6 +21,13 @@ namespace galloran
 bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns,
                       QVector<QVariantList>& rows);
 
+// A text value as the server sends it (UTF-8) as a QString, exactly as
+// QString::fromUtf8 gives it. Hospital texts are ASCII and Thai (three bytes a letter,
+// E0 B8 80 to E0 B9 BF), which are decoded here in one pass over counted letters; any
+// other byte sends the whole value to Qt's decoder, so other scripts and invalid bytes
+// come out as Qt makes them.
+QString TextFromServer(const char* p, qsizetype len);
+
 // Runs `text` on `db` (an open QMYSQL connection) and keeps at most `maxRows` rows of its
 // result, taking them from the server one by one as they arrive (mysql_use_result): the
 // rows past the limit are read and dropped, never held, so a result of any size costs the

@@ -75,6 +75,9 @@ bool SameValue(const QVariant& a, const QVariant& b)
 
 QString ValueText(const QVariant& v)
 {
+    // Most cells are texts: handed back as they are (a NULL text is the null string).
+    if (v.typeId() == QMetaType::QString)
+        return v.isNull() ? QString() : *static_cast<const QString*>(v.constData());
     if (IsNullValue(v))
         return QString();
     switch (v.typeId()) {

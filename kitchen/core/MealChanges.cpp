@@ -185,6 +185,7 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
     MemoryTable t;
     GetSQLData(CurrentTraysStatement(meal, date, wards), t);
     QList<TrayState> out;
+    out.reserve(t.rowCount());
     for (int r = 0; r < t.rowCount(); ++r) {
         TrayState s;
         s.an = t.text(r, 0);
@@ -197,11 +198,12 @@ QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStr
         s.dietItem = t.text(r, 7);
         s.npo = IsNpoItem(s.dietItem);
         s.remark = t.text(r, 8);
-        out << s;
+        out.append(std::move(s));
     }
     // Two orders of one admission for one meal are two stickers: each its own tray,
     // numbered in the order the orders were made.
     QHash<QString, int> orders;
+    orders.reserve(out.size());
     for (TrayState& s : out)
         s.orderNo = ++orders[s.an];
     return out;

@@ -110,6 +110,34 @@ TEST(MemoryTable, DerivedColumnsAreAddedAndFilledInPlaceOutsideTheChangeLog)
     EXPECT_FALSE(t.hasChanges());
 }
 
+TEST(MemoryTable, ServerTextsDecodeAsQtsOwnDecoderDoes)
+{
+    const QByteArray cases[] = {
+        QByteArray(""),
+        QByteArray("6400314"),
+        QByteArray("นายประเสริฐ ทองดี"),
+        QByteArray("แพ้กุ้ง, allergic to peanuts; ห้ามเค็ม"),
+        QByteArray("๑๒๓ ฯลฯ ๛"),                    // Thai digits and signs, end of the block
+        QByteArray("café naïve"),                  // two-byte letters
+        QByteArray("ข้าว 🍚 ต้ม"),                  // four bytes: a surrogate pair
+        QByteArray("ศูนย์\xE0\xB8"),               // a Thai letter cut short at the end
+        QByteArray("\xE0\xB8\x41"),                // a lead without its continuation
+        QByteArray("\xE0\x80\x80"),                // overlong
+        QByteArray("\xB8\x81 lone continuation"),
+        QByteArray("\xEF\xBB\xBF" "BOM first"),
+        QByteArray("\xFF\xFE"),
+        QByteArray("nul\0inside", 10),
+        QByteArray("\xE0\xBA\x81"),                // Lao, next to Thai
+    };
+    for (const QByteArray& bytes : cases) {
+        const QString expected = QString::fromUtf8(bytes);
+        const QString got = TextFromServer(bytes.constData(), bytes.size());
+        EXPECT_EQ(got, expected) << bytes.toHex().toStdString();
+        EXPECT_EQ(got.size(), expected.size()) << bytes.toHex().toStdString();
+        EXPECT_EQ(got.isNull(), expected.isNull()) << bytes.toHex().toStdString();
+    }
+}
+
 TEST(MemoryTable, BinaryFormRoundTrips)
 {
     MemoryTable t = twoColumns();
