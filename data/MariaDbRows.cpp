@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QTime>
-#include <bit>
 #include <cstring>
 #include <mysql.h>
 
@@ -127,24 +126,10 @@ QString TextFromServer(const char* p, qsizetype len)
 {
     const auto* begin = reinterpret_cast<const unsigned char*>(p);
     const auto* end = begin + len;
-    // Every byte but a continuation byte (10xxxxxx) starts a letter; counted eight bytes
-    // at a time. A value without a byte above 127 is ASCII: Qt's Latin-1 copy takes it.
-    constexpr quint64 kHigh = 0x8080808080808080ULL;
-    qsizetype continuations = 0, i = 0;
-    quint64 high = 0;
-    for (; i + 8 <= len; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        high |= w;
-        continuations += std::popcount(w & ~(w << 1) & kHigh);
-    }
-    for (; i < len; ++i) {
-        high |= begin[i];
-        continuations += (begin[i] & 0xC0) == 0x80;
-    }
-    if (!(high & kHigh))
-        return QString::fromLatin1(p, len);
-    QString s(len - continuations, Qt::Uninitialized);
+    qsizetype letters = 0;
+    for (const unsigned char* b = begin; b < end; ++b)
+        letters += (*b & 0xC0) != 0x80; // every byte but a continuation byte starts a letter
+    QString s(letters, Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(s.data());
     for (const unsigned char* b = begin; b < end;) {
         const unsigned char c = *b;
