@@ -34,13 +34,13 @@ public:
         }
         return m_content;
     }
-    bool isBuilt() const { return m_content != nullptr; }
 
 protected:
     void showEvent(QShowEvent* e) override
     {
         QWidget::showEvent(e);
-        content()->show();
+        content(); // shown with the page
+
     }
 
 private:

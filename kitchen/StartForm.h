@@ -1,5 +1,5 @@
 #pragma once
-// The main window: start-up chain, status bar, the two tabs and closing.
+// The main window: start-up chain, status bar, the tabs and closing.
 #include "kitchen/KitchenData.h"
 
 #include <QDate>

@@ -273,19 +273,16 @@ void AddMealOrderColumns(MemoryTable& board, const QString& ward, const QString&
         column[i] = board.addColumn(c);
     }
     const int an = board.columnIndex(QStringLiteral("an"));
+    const Order none;
     for (int r = 0; r < board.rowCount(); ++r) {
         const auto it = an < 0 ? byAn.constEnd() : byAn.constFind(board.text(r, an));
-        if (it == byAn.constEnd()) {
-            for (int i = 0; i < 3; ++i)
-                board.fill(r, column[i], QVariant());
-            continue;
-        }
+        const Order& o = it == byAn.constEnd() ? none : *it;
+        // An admission without an order, or without a diet or a remark, gets NULL.
         board.fill(r, column[0],
-                   it->diets.isEmpty() ? QVariant() : QVariant(it->diets.join(QStringLiteral(" + "))));
-        board.fill(r, column[1], it->npo ? QVariant(QStringLiteral("Y")) : QVariant());
+                   o.diets.isEmpty() ? QVariant() : QVariant(o.diets.join(QStringLiteral(" + "))));
+        board.fill(r, column[1], o.npo ? QVariant(QStringLiteral("Y")) : QVariant());
         board.fill(r, column[2],
-                   it->remarks.isEmpty() ? QVariant()
-                                         : QVariant(it->remarks.join(QStringLiteral("; "))));
+                   o.remarks.isEmpty() ? QVariant() : QVariant(o.remarks.join(QStringLiteral("; "))));
     }
     board.clearChanges();
 }

@@ -65,7 +65,7 @@ inline void typeText(QWidget* widget, const QString& text)
 }
 
 // Opens the window's tab with this caption as a person does, with a click on it, and
-// returns the tab's content (the tabs after the first two are built when first opened).
+// returns the tab's content (the tabs after the board are built when first opened).
 template <class Tab>
 Tab* openTab(galloran::Tstart_f* window, const QString& caption)
 {
