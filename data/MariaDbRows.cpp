@@ -7,8 +7,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QScopeGuard>
 #include <QTime>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <mysql.h>
 
 namespace galloran
@@ -310,6 +313,84 @@ StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype
         return StreamedRead::Failed;
     }
     dropFurtherResults(mysql);
+    return StreamedRead::Done;
+}
+
+bool ResultRow::isNull(int column) const
+{
+    return m_row ? m_row->at(column).isNull() : m_values[column] == nullptr;
+}
+
+QString ResultRow::text(int column) const
+{
+    if (m_row)
+        return ValueText(m_row->at(column));
+    const char* p = m_values[column];
+    return p ? TextFromServer(p, qsizetype(m_lengths[column])) : QString();
+}
+
+int ResultRow::number(int column) const
+{
+    if (m_row)
+        return m_row->at(column).toInt();
+    const char* p = m_values[column];
+    return p ? QByteArrayView(p, qsizetype(m_lengths[column])).toInt() : 0;
+}
+
+bool ResultRow::sameAsPrevious(int column) const
+{
+    if (m_row)
+        return m_previousRow && m_previousRow->at(column) == m_row->at(column);
+    if (!m_previous)
+        return false;
+    const char* a = m_values[column];
+    const char* b = m_previous[column];
+    if (!a || !b)
+        return a == b;
+    const unsigned long len = m_lengths[column];
+    return len == m_previousLengths[column] && std::memcmp(a, b, len) == 0;
+}
+
+StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
+                              const std::function<void(const ResultRow&)>& each,
+                              QSqlError* error)
+{
+    MYSQL* mysql = connectionHandle(db);
+    if (!mysql)
+        return StreamedRead::Unsupported;
+    const QByteArray query = text.toUtf8();
+    if (mysql_real_query(mysql, query.constData(), static_cast<unsigned long>(query.size()))) {
+        *error = clientError(mysql, "Unable to execute query");
+        return StreamedRead::Failed;
+    }
+    // Stored, not streamed: every row stays in the client's memory until the result is
+    // freed, so the row before is still there to compare with.
+    MYSQL_RES* res = mysql_store_result(mysql);
+    if (!res) {
+        if (mysql_field_count(mysql) == 0) { // a statement without a result set
+            dropFurtherResults(mysql);
+            return StreamedRead::Done;
+        }
+        *error = clientError(mysql, "Unable to read the result");
+        return StreamedRead::Failed;
+    }
+    const auto freeResult = qScopeGuard([&] {
+        mysql_free_result(res);
+        dropFurtherResults(mysql);
+    });
+    const unsigned n = mysql_num_fields(res);
+    // The lengths the library hands out belong to the current row: the row before keeps
+    // a copy of its own.
+    std::vector<unsigned long> previousLengths(n), lengths(n);
+    MYSQL_ROW previous = nullptr;
+    const auto rowCount = qsizetype(mysql_num_rows(res));
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* l = mysql_fetch_lengths(res);
+        std::copy(l, l + n, lengths.begin());
+        each(ResultRow(row, lengths.data(), previous, previousLengths.data(), rowCount));
+        previous = row;
+        std::swap(previousLengths, lengths);
+    }
     return StreamedRead::Done;
 }
 

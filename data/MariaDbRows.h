@@ -7,6 +7,8 @@
 // QMetaType per column, the same QVariant per value, NULL as an invalid QVariant.
 #include "data/MemoryTable.h"
 
+#include <functional>
+
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -35,6 +37,54 @@ QString TextFromServer(const char* p, qsizetype len);
 // (BIT as the driver gives it, an unsigned 64-bit number). *more tells whether rows were
 // dropped. A text without a result set gives no columns and no rows.
 enum class StreamedRead { Unsupported, Done, Failed };
+
+// One row of a result, read where it lies: the client library's bytes of a stored result,
+// or the values of a row read through QSqlQuery (another driver). Texts come out as
+// TextFromServer gives them (a number as the server wrote it) or ValueText gives them,
+// NULL as a null QString.
+class ResultRow
+{
+public:
+    ResultRow(char** values, const unsigned long* lengths, char** previous,
+              const unsigned long* previousLengths, qsizetype rowCount)
+        : m_values(values), m_lengths(lengths), m_previous(previous),
+          m_previousLengths(previousLengths), m_rowCount(rowCount)
+    {
+    }
+    ResultRow(const QVariantList* values, const QVariantList* previous)
+        : m_row(values), m_previousRow(previous)
+    {
+    }
+
+    // The first row of the result: a reader starts its records afresh here.
+    bool first() const { return !m_previous && !m_previousRow; }
+    // How many rows the result has, where known (-1 where not): to reserve room.
+    qsizetype rowCount() const { return m_rowCount; }
+
+    bool isNull(int column) const;
+    QString text(int column) const;
+    int number(int column) const; // 0 for NULL or a text that is no number
+    // Whether the column holds exactly what it held in the row before (false on the first
+    // row). Sorted results repeat a ward's name or a diet row after row: a reader keeps
+    // the string it made for the row before instead of making the same one again.
+    bool sameAsPrevious(int column) const;
+
+private:
+    char** m_values = nullptr;
+    const unsigned long* m_lengths = nullptr;
+    char** m_previous = nullptr;
+    const unsigned long* m_previousLengths = nullptr;
+    const QVariantList* m_row = nullptr;
+    const QVariantList* m_previousRow = nullptr;
+    qsizetype m_rowCount = -1;
+};
+
+// Runs `text` on `db` (an open QMYSQL connection) and hands every row of its result to
+// `each`, in order, without making values of the columns the reader does not ask for.
+// Unsupported for another driver: the caller then reads the rows through QSqlQuery.
+StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
+                              const std::function<void(const ResultRow&)>& each,
+                              QSqlError* error);
 StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype maxRows,
                           QVector<MemoryColumn>& columns, QVector<QVariantList>& rows, bool* more,
                           QSqlError* error);

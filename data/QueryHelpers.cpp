@@ -176,6 +176,42 @@ void GetSQLData(const QString& sql, MemoryTable& packet)
     });
 }
 
+void ForEachSQLRow(const QString& sql, const std::function<void(const ResultRow&)>& each)
+{
+    ProcessMessages();
+    std::lock_guard<std::recursive_mutex> lock(sqlLock());
+    const QString text = ConvertSQLQuotes(sql);
+    runOnMainConnection([&](const QSqlDatabase& db, QSqlError* error) {
+        switch (ForEachResultRow(db, text, each, error)) {
+        case StreamedRead::Failed:
+            return false;
+        case StreamedRead::Done:
+            return true;
+        case StreamedRead::Unsupported:
+            break;
+        }
+        // Another driver: its rows one by one through the query.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(text)) {
+            *error = query.lastError();
+            return false;
+        }
+        const int columns = query.record().count();
+        QVariantList previous, row;
+        bool first = true;
+        while (query.next()) {
+            row.clear();
+            for (int i = 0; i < columns; ++i)
+                row.append(query.isNull(i) ? QVariant() : query.value(i));
+            each(ResultRow(&row, first ? nullptr : &previous));
+            first = false;
+            std::swap(previous, row);
+        }
+        return true;
+    });
+}
+
 bool GetSQLDataUpTo(const QString& sql, MemoryTable& packet, qsizetype maxRows)
 {
     ProcessMessages();

@@ -24,6 +24,13 @@ namespace galloran
 void GetSQLData(const QString& sql, MemoryTable& packet);
 bool IsCommandText(const QString& sql);
 
+class ResultRow;
+// Runs a query text as GetSQLData does and hands each row to `each` as it lies in the
+// client library's result, for readers that build their own records from a large result
+// (the trays of every ward) without a table of values in between. `each` may be called
+// again from the first row if the text had to be sent once more on a new connection.
+void ForEachSQLRow(const QString& sql, const std::function<void(const ResultRow&)>& each);
+
 // Applies the table's change log to the table named by `sql` ("select * from T ...").
 // Returns the number of rows that finally failed; clears the applied changes.
 int UpdateDelta(MemoryTable& table, const QString& sql);

@@ -1,5 +1,6 @@
 #include "kitchen/core/MealChanges.h"
 
+#include "data/MariaDbRows.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/core/DietLines.h"
@@ -182,24 +183,31 @@ QString CurrentTraysStatement(const QString& meal, const QDate& date, const QStr
 
 QList<TrayState> CurrentTrays(const QString& meal, const QDate& date, const QStringList& wards)
 {
-    MemoryTable t;
-    GetSQLData(CurrentTraysStatement(meal, date, wards), t);
     QList<TrayState> out;
-    out.reserve(t.rowCount());
-    for (int r = 0; r < t.rowCount(); ++r) {
+    ForEachSQLRow(CurrentTraysStatement(meal, date, wards), [&out](const ResultRow& row) {
+        if (row.first()) {
+            out.clear();
+            out.reserve(std::max<qsizetype>(row.rowCount(), 0));
+        }
+        // The rows come sorted by ward and bed: the ward, its name and often the diet are
+        // those of the row before, and share its strings.
+        const TrayState* before = out.isEmpty() ? nullptr : &out.constLast();
+        const auto text = [&](int column, QString TrayState::*field) {
+            return before && row.sameAsPrevious(column) ? before->*field : row.text(column);
+        };
         TrayState s;
-        s.an = t.text(r, 0);
-        s.hn = t.text(r, 1);
-        s.ptname = t.text(r, 2);
-        s.ward = t.text(r, 3);
-        s.wardName = t.text(r, 4);
-        s.bed = t.text(r, 5);
-        s.diet = t.text(r, 6);
-        s.dietItem = t.text(r, 7);
+        s.an = row.text(0);
+        s.hn = text(1, &TrayState::hn);
+        s.ptname = text(2, &TrayState::ptname);
+        s.ward = text(3, &TrayState::ward);
+        s.wardName = text(4, &TrayState::wardName);
+        s.bed = text(5, &TrayState::bed);
+        s.diet = text(6, &TrayState::diet);
+        s.dietItem = text(7, &TrayState::dietItem);
         s.npo = IsNpoItem(s.dietItem);
-        s.remark = t.text(r, 8);
+        s.remark = text(8, &TrayState::remark);
         out.append(std::move(s));
-    }
+    });
     // Two orders of one admission for one meal are two stickers: each its own tray,
     // numbered in the order the orders were made.
     QHash<QString, int> orders;

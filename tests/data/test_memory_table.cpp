@@ -410,3 +410,41 @@ TEST_F(UpdateDeltaTest, RowsReadFromTheClientLibraryEqualTheDriversValues)
     EXPECT_EQ(p.text(0, "v"), QString("ไทย \"x\""));
     EXPECT_EQ(p.value(0, "i"), QVariant(std::numeric_limits<int>::min()));
 }
+
+TEST_F(UpdateDeltaTest, RowsHandedOutWhereTheyLieReadAsTheTableReadsThem)
+{
+    exec("drop table if exists md_repeats");
+    exec("create table md_repeats (n int primary key, ward varchar(40), diet text, remark "
+         "varchar(40) character set tis620)");
+    // Repeats, NULL beside "", hostile bytes and a tis620 column, sorted as trays are.
+    exec("insert into md_repeats values (1, \"อายุรกรรม\", null, \"\"), "
+         "(2, \"อายุรกรรม\", \"\", null), (3, \"ward^^s \\\\ ^^q^^\", \"\", \"\"), "
+         "(4, null, null, null), (5, null, \"อ่อน\nนุ่ม\", \"ไม่เผ็ด\"), "
+         "(6, \"x\", \"อ่อน\nนุ่ม\", \"ไม่เผ็ด\")");
+    const QString sql = "select n, ward, diet, remark from md_repeats order by n";
+    MemoryTable table;
+    GetSQLData(sql, table);
+    ASSERT_EQ(table.rowCount(), 6);
+
+    int r = 0;
+    ForEachSQLRow(sql, [&](const ResultRow& row) {
+        EXPECT_EQ(row.first(), r == 0);
+        EXPECT_EQ(row.rowCount(), 6);
+        EXPECT_EQ(row.number(0), r + 1);
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const std::string where = "row " + std::to_string(r) + " column " + std::to_string(c);
+            EXPECT_EQ(row.text(c), table.text(r, c)) << where;
+            EXPECT_EQ(row.text(c).isNull(), table.text(r, c).isNull()) << where;
+            EXPECT_EQ(row.isNull(c), IsNullValue(table.value(r, c))) << where;
+            const bool same = r > 0 && IsNullValue(table.value(r, c)) == IsNullValue(table.value(r - 1, c)) &&
+                              table.text(r, c) == table.text(r - 1, c);
+            EXPECT_EQ(row.sameAsPrevious(c), same) << where;
+        }
+        ++r;
+    });
+    EXPECT_EQ(r, 6);
+
+    // A failing text throws as GetSQLData does, and the connection serves the next one.
+    EXPECT_THROW(ForEachSQLRow("select nope from md_repeats", [](const ResultRow&) {}), DbError);
+    EXPECT_EQ(GetSQLVariantData("select count(*) from md_repeats").toInt(), 6);
+}

@@ -1,13 +1,16 @@
 #include "kitchen/core/store/SqlStore.h"
 
+#include "data/MariaDbRows.h"
 #include "data/Notify.h"
 
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 
 namespace galloran
@@ -29,20 +32,97 @@ constexpr int kRowsPerInsert = 40;
 // max_allowed_packet.
 constexpr int kTextRowsPerInsert = 500;
 
+// Writes `n` as `width` digits at `out`.
+void putDigits(char16_t* out, int n, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + n % 10);
+        n /= 10;
+    }
+}
+
+// A day as "2024-06-12" (Qt's ISO form), written digit by digit: Qt's formatter costs
+// thousands of instructions a value, and a whole-hospital run writes one per tray.
+QString dateText(const QDate& d)
+{
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return d.toString(Qt::ISODate);
+    QString s(10, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(s.data());
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    putDigits(o, y, 4);
+    o[4] = u'-';
+    putDigits(o + 5, m, 2);
+    o[7] = u'-';
+    putDigits(o + 8, day, 2);
+    return s;
+}
+
+// A stamp in kTimeFormat ("2024-06-12 10:30:05.123"), written as dateText is.
 QString timeText(const QDateTime& t)
 {
-    return t.isValid() ? t.toString(QLatin1String(kTimeFormat)) : QString();
+    if (!t.isValid())
+        return QString();
+    const QDate d = t.date();
+    if (d.year() < 1 || d.year() > 9999)
+        return t.toString(QLatin1String(kTimeFormat));
+    const QTime tm = t.time();
+    QString s = dateText(d);
+    s.resize(23);
+    char16_t* o = reinterpret_cast<char16_t*>(s.data());
+    o[10] = u' ';
+    putDigits(o + 11, tm.hour(), 2);
+    o[13] = u':';
+    putDigits(o + 14, tm.minute(), 2);
+    o[16] = u':';
+    putDigits(o + 17, tm.second(), 2);
+    o[19] = u'.';
+    putDigits(o + 20, tm.msec(), 3);
+    return s;
+}
+
+// Appends `v` to a text statement as a literal. A text of plain characters is written
+// between single quotes as it is; one holding a quote, a backslash or a control
+// character (which the server may read as an escape, depending on its sql_mode) goes
+// through the driver's escaping, which follows the connection's character set and mode.
+// Numbers are written as numbers, NULL as NULL.
+void appendLiteral(QString& sql, const QVariant& v, const QSqlDriver* driver, QSqlField& field)
+{
+    if (v.isNull()) {
+        sql += QLatin1String("NULL");
+        return;
+    }
+    if (v.metaType().id() == QMetaType::Int) {
+        sql += QString::number(v.toInt());
+        return;
+    }
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u >= 0x20 && u != u'\\' && u != u'\'' && u != u'"' && u != 0x7F;
+        });
+        if (plain) {
+            sql += u'\'';
+            sql += text;
+            sql += u'\'';
+            return;
+        }
+    }
+    field.setMetaType(v.metaType());
+    field.setValue(v);
+    sql += driver->formatValue(field);
 }
 
 // A stamp as timeText writes it ("2024-06-12 10:30:05.123"), read without Qt's general
 // date parser, which costs tens of thousands of instructions a value: a whole-hospital
 // ledger holds two stamps per tray, and the trays of one run share theirs, so the last
 // one read is kept. Anything not in that exact form goes to the general parser.
-QDateTime timeOf(const QVariant& v)
+QDateTime timeOf(const QString& text)
 {
-    if (v.isNull())
+    if (text.isNull())
         return {};
-    const QString text = v.toString();
     thread_local QString lastText;
     thread_local QDateTime lastTime;
     if (text == lastText)
@@ -97,36 +177,43 @@ QVariant text(const QString& s)
     return s.isNull() ? QString(QLatin1String("")) : s;
 }
 
-LedgerRow rowOf(const QSqlQuery& q)
+// One ledger row of a result in kColumns' order. The rows come sorted by admission, and
+// the texts a run shares (the day, the meal, the run, the PC, the stamps, often the ward)
+// take the row before's strings where the bytes are the same.
+LedgerRow rowOf(const ResultRow& row, const LedgerRow* before)
 {
+    const auto text = [&](int column, const QString& previous) {
+        return before && row.sameAsPrevious(column) ? previous : row.text(column);
+    };
     LedgerRow r;
-    r.date = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-    r.meal = q.value(1).toString();
-    r.tray.an = q.value(2).toString();
-    r.tray.orderNo = q.value(3).toInt();
-    r.seq = q.value(4).toInt();
-    r.status = statusOf(q.value(5).toString());
-    r.kind = kindOf(q.value(6).toString());
-    r.cause = q.value(7).toString();
-    r.fingerprint = q.value(8).toString();
-    r.tray.hn = q.value(9).toString();
-    r.tray.ptname = q.value(10).toString();
-    r.tray.ward = q.value(11).toString();
-    r.tray.wardName = q.value(12).toString();
-    r.tray.bed = q.value(13).toString();
-    r.tray.diet = q.value(14).toString();
-    r.tray.remark = q.value(15).toString();
-    r.tray.npo = q.value(16).toInt() != 0;
-    r.tray.served = q.value(17).toInt() != 0;
-    r.runId = q.value(18).toString();
-    r.pc = q.value(19).toString();
-    r.printer = q.value(20).toString();
-    r.claimedAt = timeOf(q.value(21));
-    r.confirmedAt = timeOf(q.value(22));
+    r.date = before && row.sameAsPrevious(0) ? before->date
+                                             : QDate::fromString(row.text(0), Qt::ISODate);
+    r.meal = text(1, before ? before->meal : QString());
+    r.tray.an = row.text(2);
+    r.tray.orderNo = row.number(3);
+    r.seq = row.number(4);
+    r.status = statusOf(row.text(5));
+    r.kind = kindOf(row.text(6));
+    r.cause = text(7, before ? before->cause : QString());
+    r.fingerprint = row.text(8);
+    r.tray.hn = text(9, before ? before->tray.hn : QString());
+    r.tray.ptname = text(10, before ? before->tray.ptname : QString());
+    r.tray.ward = text(11, before ? before->tray.ward : QString());
+    r.tray.wardName = text(12, before ? before->tray.wardName : QString());
+    r.tray.bed = text(13, before ? before->tray.bed : QString());
+    r.tray.diet = text(14, before ? before->tray.diet : QString());
+    r.tray.remark = text(15, before ? before->tray.remark : QString());
+    r.tray.npo = row.number(16) != 0;
+    r.tray.served = row.number(17) != 0;
+    r.runId = text(18, before ? before->runId : QString());
+    r.pc = text(19, before ? before->pc : QString());
+    r.printer = text(20, before ? before->printer : QString());
+    r.claimedAt = before && row.sameAsPrevious(21) ? before->claimedAt : timeOf(row.text(21));
+    r.confirmedAt = before && row.sameAsPrevious(22) ? before->confirmedAt : timeOf(row.text(22));
     r.tray.printedAt = r.confirmedAt.isValid() ? r.confirmedAt : r.claimedAt;
     // NULL: printed before the tray check existed (unknown), kept apart from "" (clear).
-    if (!q.value(23).isNull()) {
-        r.tray.check = q.value(23).toString();
+    if (!row.isNull(23)) {
+        r.tray.check = row.text(23);
         if (r.tray.check.isNull())
             r.tray.check = QLatin1String("");
     }
@@ -135,7 +222,7 @@ LedgerRow rowOf(const QSqlQuery& q)
 
 QVariantList valuesOf(const LedgerRow& r)
 {
-    return {r.date.toString(Qt::ISODate),
+    return {dateText(r.date),
             r.meal,
             r.tray.an,
             r.tray.orderNo,
@@ -342,18 +429,55 @@ void SqlKitchenStore::writeData(const QString& what,
 QList<LedgerRow> SqlKitchenStore::select(const QString& where, const QVariantList& values)
 {
     QList<LedgerRow> out;
+    const QString sql = QStringLiteral("select %1 from kitchen_ledger where %2 "
+                                       "order by meal_date, meal, an, order_no, seq")
+                            .arg(QLatin1String(kColumns), where);
+    const auto each = [&out](const ResultRow& row) {
+        if (row.first()) {
+            out.clear();
+            out.reserve(std::max<qsizetype>(row.rowCount(), 0));
+        }
+        out << rowOf(row, out.isEmpty() ? nullptr : &out.constLast());
+    };
     run(QStringLiteral("reading the ledger"), Work::Read, [&] {
         out.clear();
+        if (!bindsValues()) {
+            // A server: one text statement (the values written as insert writes them),
+            // its rows read where the client library keeps them.
+            QString text;
+            QSqlField field;
+            qsizetype next = 0;
+            for (const QChar c : sql) {
+                if (c == u'?' && next < values.size())
+                    appendLiteral(text, values.at(next++), db().driver(), field);
+                else
+                    text += c;
+            }
+            QSqlError error;
+            switch (ForEachResultRow(db(), text, each, &error)) {
+            case StreamedRead::Done:
+                return;
+            case StreamedRead::Failed:
+                throw SqlFailure{error};
+            case StreamedRead::Unsupported:
+                break;
+            }
+        }
         QSqlQuery q(db());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("select %1 from kitchen_ledger where %2 "
-                                 "order by meal_date, meal, an, order_no, seq")
-                      .arg(QLatin1String(kColumns), where));
+        q.prepare(sql);
         for (const QVariant& v : values)
             q.addBindValue(v);
         exec(q);
-        while (q.next())
-            out << rowOf(q);
+        const int columns = q.record().count();
+        QVariantList previous, row;
+        while (q.next()) {
+            row.clear();
+            for (int i = 0; i < columns; ++i)
+                row.append(q.isNull(i) ? QVariant() : q.value(i));
+            each(ResultRow(&row, out.isEmpty() ? nullptr : &previous));
+            std::swap(previous, row);
+        }
     });
     return out;
 }
@@ -431,11 +555,9 @@ void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
                     sql += i == start ? QStringLiteral("(") : QStringLiteral(", (");
                     bool first = true;
                     for (const QVariant& v : valuesOf(rows.at(i))) {
-                        field.setMetaType(v.isNull() ? QMetaType::fromType<QString>() : v.metaType());
-                        field.setValue(v);
                         if (!first)
                             sql += QStringLiteral(", ");
-                        sql += driver->formatValue(field);
+                        appendLiteral(sql, v, driver, field);
                         first = false;
                     }
                     sql += u')';
