@@ -2,17 +2,17 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
-#include <QScopeGuard>
 #include <QTime>
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <mysql.h>
+#include <vector>
 
 namespace galloran
 {
@@ -352,8 +352,7 @@ bool ResultRow::sameAsPrevious(int column) const
 }
 
 StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
-                              const std::function<void(const ResultRow&)>& each,
-                              QSqlError* error)
+                              const std::function<void(const ResultRow&)>& each, QSqlError* error)
 {
     MYSQL* mysql = connectionHandle(db);
     if (!mysql)

@@ -30,12 +30,7 @@ bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns,
 // come out as Qt makes them.
 QString TextFromServer(const char* p, qsizetype len);
 
-// Runs `text` on `db` (an open QMYSQL connection) and keeps at most `maxRows` rows of its
-// result, taking them from the server one by one as they arrive (mysql_use_result): the
-// rows past the limit are read and dropped, never held, so a result of any size costs the
-// memory of `maxRows` rows. Columns and values come out as ReadStoredResult gives them
-// (BIT as the driver gives it, an unsigned 64-bit number). *more tells whether rows were
-// dropped. A text without a result set gives no columns and no rows.
+// How a read straight from the client library went: Unsupported for another driver.
 enum class StreamedRead { Unsupported, Done, Failed };
 
 // One row of a result, read where it lies: the client library's bytes of a stored result,
@@ -83,8 +78,14 @@ private:
 // `each`, in order, without making values of the columns the reader does not ask for.
 // Unsupported for another driver: the caller then reads the rows through QSqlQuery.
 StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
-                              const std::function<void(const ResultRow&)>& each,
-                              QSqlError* error);
+                              const std::function<void(const ResultRow&)>& each, QSqlError* error);
+
+// Runs `text` on `db` (an open QMYSQL connection) and keeps at most `maxRows` rows of its
+// result, taking them from the server one by one as they arrive (mysql_use_result): the
+// rows past the limit are read and dropped, never held, so a result of any size costs the
+// memory of `maxRows` rows. Columns and values come out as ReadStoredResult gives them
+// (BIT as the driver gives it, an unsigned 64-bit number). *more tells whether rows were
+// dropped. A text without a result set gives no columns and no rows.
 StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype maxRows,
                           QVector<MemoryColumn>& columns, QVector<QVariantList>& rows, bool* more,
                           QSqlError* error);

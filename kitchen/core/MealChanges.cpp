@@ -7,10 +7,10 @@
 #include "kitchen/core/KitchenQueries.h"
 #include "kitchen/core/Weekday.h"
 #include "kitchen/core/menu/TrayCheck.h"
+#include "kitchen/core/store/Ledger.h"
 #include "reports/core/ReportBuild.h"
 #include "reports/core/ReportDeclarations.h"
 #include "reports/core/functions/ContextFunctions.h"
-#include "kitchen/core/store/Ledger.h"
 #include "thai/ThaiDate.h"
 
 #include <QFile>

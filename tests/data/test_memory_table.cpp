@@ -436,8 +436,9 @@ TEST_F(UpdateDeltaTest, RowsHandedOutWhereTheyLieReadAsTheTableReadsThem)
             EXPECT_EQ(row.text(c), table.text(r, c)) << where;
             EXPECT_EQ(row.text(c).isNull(), table.text(r, c).isNull()) << where;
             EXPECT_EQ(row.isNull(c), IsNullValue(table.value(r, c))) << where;
-            const bool same = r > 0 && IsNullValue(table.value(r, c)) == IsNullValue(table.value(r - 1, c)) &&
-                              table.text(r, c) == table.text(r - 1, c);
+            const bool same =
+                r > 0 && IsNullValue(table.value(r, c)) == IsNullValue(table.value(r - 1, c)) &&
+                table.text(r, c) == table.text(r - 1, c);
             EXPECT_EQ(row.sameAsPrevious(c), same) << where;
         }
         ++r;
