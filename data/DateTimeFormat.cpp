@@ -244,4 +244,24 @@ QString FormatDateTimeEx(const QString& format, const QDateTime& value)
     return out;
 }
 
+QString IsoDateText(const QDate& day)
+{
+    int y = 0, m = 0, d = 0;
+    day.getDate(&y, &m, &d);
+    if (!day.isValid() || y < 1 || y > 9999)
+        return day.toString(Qt::ISODate);
+    QString s(10, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(s.data());
+    const auto put = [](char16_t* at, int n, int width) {
+        for (int i = width - 1; i >= 0; --i, n /= 10)
+            at[i] = char16_t(u'0' + n % 10);
+    };
+    put(o, y, 4);
+    o[4] = u'-';
+    put(o + 5, m, 2);
+    o[7] = u'-';
+    put(o + 8, d, 2);
+    return s;
+}
+
 } // namespace galloran

@@ -27,6 +27,11 @@ const DateTimeSettings& dateTimeSettings();
 void setDateTimeSettings(const DateTimeSettings& settings);
 
 QString FormatDateTimeEx(const QString& format, const QDateTime& value);
+
+// A day as QDate::toString(Qt::ISODate) writes it ("2024-06-12"), digit by digit for the
+// years 1 to 9999: Qt's formatter costs thousands of instructions a value, and a
+// whole-hospital run or the ledger writes one per tray.
+QString IsoDateText(const QDate& day);
 inline QString FormatDateTimeEx(const QString& format, const QDate& value)
 {
     return FormatDateTimeEx(format, QDateTime(value, QTime(0, 0)));

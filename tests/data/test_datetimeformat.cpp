@@ -109,3 +109,12 @@ TEST_F(DateTimeFormatTest, DateOverloadIsMidnight)
               QStringLiteral("09/01/2000 00:00:00"));
     EXPECT_EQ(FormatDateTimeEx(QStringLiteral("ee"), QDate(2000, 1, 9)), QStringLiteral("43"));
 }
+
+TEST(IsoDateText, WritesWhatQtWritesForEveryDay)
+{
+    const QDate days[] = {QDate(2024, 6, 12), QDate(2024, 2, 29), QDate(1, 1, 1),
+                          QDate(999, 12, 31), QDate(9999, 12, 31), QDate(10000, 1, 1),
+                          QDate(-44, 3, 15), QDate(2567, 1, 5), QDate()};
+    for (const QDate& d : days)
+        EXPECT_EQ(IsoDateText(d), d.toString(Qt::ISODate)) << d.toString().toStdString();
+}

@@ -1,5 +1,6 @@
 #include "kitchen/core/menu/KitchenMenu.h"
 
+#include "data/DateTimeFormat.h"
 #include "kitchen/core/store/KitchenStore.h"
 
 #include <QCryptographicHash>
@@ -183,7 +184,7 @@ QString KitchenMenu::cycleDay(const QDate& date) const
 QStringList KitchenMenu::dishesFor(const QDate& date, const QString& meal,
                                    const QString& dietItem) const
 {
-    const QString dated = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dated = IsoDateText(date);
     const QString cycle = cycleDay(date);
     const MenuEntry* fromCycle = nullptr;
     for (const MenuEntry& e : entries) {

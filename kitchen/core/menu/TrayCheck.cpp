@@ -1,5 +1,6 @@
 #include "kitchen/core/menu/TrayCheck.h"
 
+#include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/core/DietLines.h"
 #include "kitchen/core/MealChanges.h"
@@ -85,7 +86,7 @@ QStringList TrayChecker::dishesFor(const QDate& date, const QString& meal,
     const auto it = m_entries.constFind(meal + u'\x1f' + dietItem);
     if (it == m_entries.cend())
         return {};
-    const QString dated = date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dated = IsoDateText(date);
     const QString cycle = m_menu.cycleDay(date);
     const MenuEntry* fromCycle = nullptr;
     for (const MenuEntry* e : *it) {

@@ -79,12 +79,13 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
     sheet.dietNames =
         namesOf(QStringLiteral("select nutrition_items_id, name from nutrition_items"));
 
-    // (meal, dish) -> its line
-    QHash<QString, int> lineOf;
-    const auto line = [&](const QString& meal, const QString& dish) -> DishProduction& {
-        const QString key = meal + u'\x1f' + dish;
-        auto it = lineOf.find(key);
-        if (it == lineOf.end()) {
+    // meal -> dish -> its line; a meal's dishes are looked up by the dish alone, once per
+    // portion.
+    QHash<QString, QHash<QString, int>> lineOf;
+    const auto line = [&](QHash<QString, int>& linesOfMeal, const QString& meal,
+                          const QString& dish) -> DishProduction& {
+        auto it = linesOfMeal.find(dish);
+        if (it == linesOfMeal.end()) {
             DishProduction d;
             d.meal = meal;
             d.mealName = mealNames.value(meal, meal);
@@ -94,13 +95,14 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
             d.utensil = recipe.utensil;
             if (recipe.portionSize)
                 d.portionText = quantityText(*recipe.portionSize) + u' ' + recipe.portionUnit;
-            it = lineOf.insert(key, int(sheet.dishes.size()));
+            it = linesOfMeal.insert(dish, int(sheet.dishes.size()));
             sheet.dishes << d;
         }
         return sheet.dishes[*it];
     };
 
     for (const QString& meal : request.meals) {
+        QHash<QString, int>& linesOfMeal = lineOf[meal];
         // The menu's dishes per diet item, looked up once per meal.
         QHash<QString, QStringList> menuOf;
         const auto dishesOf = [&](const QString& item) -> const QStringList& {
@@ -119,7 +121,7 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
             if (res.verdict == TrayVerdict::Hold) {
                 ++sheet.held;
                 for (const QString& d : dishes)
-                    ++line(meal, d).held;
+                    ++line(linesOfMeal, meal, d).held;
                 continue;
             }
             ++sheet.trays;
@@ -141,7 +143,7 @@ ProductionSheet BuildProductionSheet(KitchenStore& store, const TrayChecker& che
                         substitute = true;
                         break;
                     }
-                DishProduction& p = line(meal, served);
+                DishProduction& p = line(linesOfMeal, meal, served);
                 if (substitute)
                     ++p.asSubstitute;
                 else

@@ -1,5 +1,6 @@
 #include "kitchen/core/store/SqlStore.h"
 
+#include "data/DateTimeFormat.h"
 #include "data/MariaDbRows.h"
 #include "data/Notify.h"
 
@@ -41,25 +42,8 @@ void putDigits(char16_t* out, int n, int width)
     }
 }
 
-// A day as "2024-06-12" (Qt's ISO form), written digit by digit: Qt's formatter costs
-// thousands of instructions a value, and a whole-hospital run writes one per tray.
-QString dateText(const QDate& d)
-{
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
-        return d.toString(Qt::ISODate);
-    QString s(10, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(s.data());
-    int y = 0, m = 0, day = 0;
-    d.getDate(&y, &m, &day);
-    putDigits(o, y, 4);
-    o[4] = u'-';
-    putDigits(o + 5, m, 2);
-    o[7] = u'-';
-    putDigits(o + 8, day, 2);
-    return s;
-}
-
-// A stamp in kTimeFormat ("2024-06-12 10:30:05.123"), written as dateText is.
+// A stamp in kTimeFormat ("2024-06-12 10:30:05.123"): the day as IsoDateText writes it,
+// the time digit by digit.
 QString timeText(const QDateTime& t)
 {
     if (!t.isValid())
@@ -68,7 +52,7 @@ QString timeText(const QDateTime& t)
     if (d.year() < 1 || d.year() > 9999)
         return t.toString(QLatin1String(kTimeFormat));
     const QTime tm = t.time();
-    QString s = dateText(d);
+    QString s = IsoDateText(d);
     s.resize(23);
     char16_t* o = reinterpret_cast<char16_t*>(s.data());
     o[10] = u' ';
@@ -222,7 +206,7 @@ LedgerRow rowOf(const ResultRow& row, const LedgerRow* before)
 
 QVariantList valuesOf(const LedgerRow& r)
 {
-    return {dateText(r.date),
+    return {IsoDateText(r.date),
             r.meal,
             r.tray.an,
             r.tray.orderNo,
