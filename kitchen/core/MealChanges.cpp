@@ -262,24 +262,31 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
         if (!printed.isEmpty())
             now.insert(key);
         const auto it = printed.constFind(key);
-        TrayChange c;
-        c.now = s;
-        if (it == printed.cend() || !it->served) {
-            c.kind = TrayChangeKind::New;
-        } else {
-            c.before = *it;
+        // The kind first: a tray as it was printed (most of them) is passed over without
+        // a copy.
+        TrayChangeKind kind = TrayChangeKind::New;
+        const TrayState* was = nullptr;
+        if (it != printed.cend() && it->served) {
+            was = &*it;
             if (!samePlace(s, *it))
-                c.kind = TrayChangeKind::Moved;
-            else if (s.npo && !it->npo) {
-                c.kind = TrayChangeKind::Pull;
-                c.reason = QStringLiteral("งดอาหาร (NPO)");
-            } else if (!sameOrder(s, *it))
-                c.kind = TrayChangeKind::Changed;
+                kind = TrayChangeKind::Moved;
+            else if (s.npo && !it->npo)
+                kind = TrayChangeKind::Pull;
+            else if (!sameOrder(s, *it))
+                kind = TrayChangeKind::Changed;
             else
                 continue;
         }
-        if (chosen(c.now.ward) || (c.kind == TrayChangeKind::Moved && chosen(c.before.ward)))
-            out << std::move(c);
+        if (!chosen(s.ward) && !(kind == TrayChangeKind::Moved && chosen(was->ward)))
+            continue;
+        TrayChange c;
+        c.kind = kind;
+        c.now = s;
+        if (was)
+            c.before = *was;
+        if (kind == TrayChangeKind::Pull)
+            c.reason = QStringLiteral("งดอาหาร (NPO)");
+        out << std::move(c);
     }
     for (auto it = printed.cbegin(); it != printed.cend(); ++it) {
         if (!it->served || now.contains(it.key()) || !chosen(it->ward))

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace galloran;
 
@@ -483,3 +484,16 @@ TEST_P(LedgerCases, AnEarlierRunRecordIsTakenOverOnce)
 }
 
 } // namespace
+
+TEST(TrayKeys, AreTheAdmissionAndTheOrderNumber)
+{
+    const std::pair<QString, int> cases[] = {{QStringLiteral("670001001"), 1},
+                                             {QStringLiteral("670001001"), 12},
+                                             {QStringLiteral("ก'\\#"), 0},
+                                             {QString(), 7},
+                                             {QStringLiteral("x"), -3},
+                                             {QStringLiteral("y"), std::numeric_limits<int>::min()},
+                                             {QStringLiteral("z"), std::numeric_limits<int>::max()}};
+    for (const auto& [an, order] : cases)
+        EXPECT_EQ(TrayKey(an, order), an + u'#' + QString::number(order));
+}
