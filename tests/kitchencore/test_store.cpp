@@ -487,13 +487,14 @@ TEST_P(LedgerCases, AnEarlierRunRecordIsTakenOverOnce)
 
 TEST(TrayKeys, AreTheAdmissionAndTheOrderNumber)
 {
-    const std::pair<QString, int> cases[] = {{QStringLiteral("670001001"), 1},
-                                             {QStringLiteral("670001001"), 12},
-                                             {QStringLiteral("ก'\\#"), 0},
-                                             {QString(), 7},
-                                             {QStringLiteral("x"), -3},
-                                             {QStringLiteral("y"), std::numeric_limits<int>::min()},
-                                             {QStringLiteral("z"), std::numeric_limits<int>::max()}};
+    const std::pair<QString, int> cases[] = {
+        {QStringLiteral("670001001"), 1},
+        {QStringLiteral("670001001"), 12},
+        {QStringLiteral("ก'\\#"), 0},
+        {QString(), 7},
+        {QStringLiteral("x"), -3},
+        {QStringLiteral("y"), std::numeric_limits<int>::min()},
+        {QStringLiteral("z"), std::numeric_limits<int>::max()}};
     for (const auto& [an, order] : cases)
         EXPECT_EQ(TrayKey(an, order), an + u'#' + QString::number(order));
 }
