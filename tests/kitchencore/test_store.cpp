@@ -13,7 +13,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -484,6 +486,39 @@ TEST_P(LedgerCases, AnEarlierRunRecordIsTakenOverOnce)
 }
 
 } // namespace
+
+TEST(SqliteStore, AFileAnotherProgramHoldsIsWaitedForWhenOpening)
+{
+    // Two runs started at once on a new store: one sets the file up while the other opens
+    // it. The second waits for the file instead of failing with "database is locked".
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kitchen.sqlite"));
+    {
+        QSqlDatabase holder =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(file);
+        ASSERT_TRUE(holder.open());
+        QSqlQuery q(holder);
+        ASSERT_TRUE(q.exec(QStringLiteral("create table other (x integer)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("begin exclusive")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into other values (1)")));
+        // Released while the store waits (it keeps the events running as it waits).
+        QTimer::singleShot(400, [&q] { q.exec(QStringLiteral("commit")); });
+        StoreSettings settings;
+        settings.file = file;
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<KitchenStore> store;
+        try {
+            store = OpenKitchenStore(settings);
+        } catch (const StoreError& e) {
+            FAIL() << e.message().toStdString();
+        }
+        EXPECT_GE(clock.elapsed(), 300);
+        EXPECT_TRUE(store->ledger(QStringLiteral("2"), QDate(2024, 6, 12)).isEmpty());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+}
 
 TEST(TrayKeys, AreTheAdmissionAndTheOrderNumber)
 {

@@ -63,7 +63,9 @@ public:
                                      .arg(file, create.errorString()));
         }
         makePrivate(file);
-        open();
+        // Opened as any work is done: a file another program is setting up (two runs
+        // started at once on a new store) is waited for, not reported as locked.
+        readData(QStringLiteral("opening"), [](const StoreSql&) {});
     }
 
     QString where() const override { return QStringLiteral("SQLite file %1").arg(m_file); }
@@ -79,8 +81,14 @@ protected:
         if (!d.open())
             throw StoreError(failureText(QStringLiteral("opening"), d.lastError()));
         QSqlQuery q(d);
-        if (!q.exec(QStringLiteral("pragma journal_mode=wal")))
-            throw StoreError(failureText(QStringLiteral("opening"), q.lastError()));
+        if (!q.exec(QStringLiteral("pragma journal_mode=wal"))) {
+            // Locked while another program changes the file: closed again, so that the
+            // next try opens it afresh; the caller waits when it is busy.
+            const QSqlError error = q.lastError();
+            q = QSqlQuery();
+            d.close();
+            throw SqlFailure{error};
+        }
         makePrivate(m_file);
     }
 
