@@ -411,8 +411,37 @@ bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns, QVector<
     rows.clear();
     rows.reserve(qsizetype(mysql_num_rows(res)));
     mysql_data_seek(res, 0);
-    while (MYSQL_ROW row = mysql_fetch_row(res))
-        rows.append(rowValues(row, mysql_fetch_lengths(res), readers));
+    // A value whose bytes are those of the row before (a sorted list repeats its ward,
+    // meal, diet and dates row after row) is that row's value again: one shared string
+    // or date instead of another made of the same bytes. Every row of a stored result
+    // stays in the client's memory, so the row before is still there to compare with.
+    std::vector<unsigned long> previousLengths(n), lengths(n);
+    MYSQL_ROW previous = nullptr;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* l = mysql_fetch_lengths(res);
+        std::copy(l, l + n, lengths.begin());
+        if (!previous) {
+            rows.append(rowValues(row, lengths.data(), readers));
+        } else {
+            const QVariantList& before = rows.constLast();
+            QVariantList values;
+            values.reserve(qsizetype(n));
+            for (unsigned i = 0; i < n; ++i) {
+                const char* p = row[i];
+                const char* q = previous[i];
+                if (!p)
+                    values.append(QVariant());
+                else if (q && lengths[i] == previousLengths[i] &&
+                         std::memcmp(p, q, lengths[i]) == 0)
+                    values.append(before.at(qsizetype(i)));
+                else
+                    values.append(valueOf(readers.at(qsizetype(i)).kind, p, lengths[i]));
+            }
+            rows.append(std::move(values));
+        }
+        previous = row;
+        std::swap(previousLengths, lengths);
+    }
     return true;
 }
 
