@@ -403,6 +403,9 @@ void AllWardsTab::showCensus()
     AppendCensusTotals(census);
     MemoryTable noOrder;
     LoadNoOrder(mealCode, wd, {}, noOrder);
+    // Every read before the grids change: the message pump before each statement would
+    // otherwise paint the new census once without its change counts and again with them.
+    readChangeCounts();
     m_census = withTicks(census, m_census);
     m_noOrder = std::move(noOrder);
     m_censusModel->reset();
@@ -413,7 +416,7 @@ void AllWardsTab::showCensus()
     census_when->setText(thaiDay(allwards_date->date()) + QStringLiteral("   มื้อ") +
                          allwards_meal->shownText() + QStringLiteral("   ข้อมูล ณ ") +
                          readAt.time().toString(QStringLiteral("HH:mm")));
-    showChangeCounts();
+    putChangeCounts();
     arrangeCensusBlocks();
     emit censusShown();
 }
@@ -490,6 +493,12 @@ void AllWardsTab::printRun(MealRunKind kind)
 
 void AllWardsTab::showChangeCounts()
 {
+    readChangeCounts();
+    putChangeCounts();
+}
+
+void AllWardsTab::readChangeCounts()
+{
     RunHandler([this] {
         m_changeCounts.clear();
         m_specialCounts.clear();
@@ -499,6 +508,12 @@ void AllWardsTab::showChangeCounts()
             m_changeCounts = std::move(counts.changes);
             m_specialCounts = std::move(counts.specials);
         }
+    });
+}
+
+void AllWardsTab::putChangeCounts()
+{
+    RunHandler([this] {
         const int ward = m_census.columnIndex(QStringLiteral("ward"));
         const int changes = m_census.columnIndex(kChanges);
         const int specials = m_census.columnIndex(kSpecials);

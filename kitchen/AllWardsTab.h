@@ -98,6 +98,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The change and special-tray counts read (the store and the trays), then written into
+    // the census grid: apart, so that a census refresh reads everything before its grids
+    // change.
+    void readChangeCounts();
+    void putChangeCounts();
     QString weekday() const;
     QString meal() const;
     // Puts the census rows into one block, or two when one does not fit the height.

@@ -211,7 +211,26 @@ TEST_F(AllWards, ChangeCountsPerWardAndTheChangeOnlyRun)
         "update ipt_food_menu set nutrition_items_id = '31' where an = '670001031' and meal = '2' "
         "and date_id = '3'; update ipt set dchstts = '02' where an = (select an from (select an "
         "from ipt where ward = '03' and dchstts is null order by an limit 1) x);"));
+    // The census grid, as each of its paints shows ward 01's change count: it never paints
+    // the new census without its counts (the statements' message pump runs mid-refresh).
+    struct CountPaints : QObject {
+        QTableView* view;
+        QStringList shown;
+        explicit CountPaints(QTableView* v) : view(v) { v->viewport()->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                shown << view->model()->index(0, 10).data().toString();
+            return false;
+        }
+    };
+    QCoreApplication::processEvents(); // what the run left to paint, painted before
+    CountPaints paints(tab->census_grid->view());
     QTest::mouseClick(tab->allwards_show, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(paints.shown.isEmpty());
+    EXPECT_EQ(paints.shown.filter(QStringLiteral("1")).size(), paints.shown.size())
+        << paints.shown.join(u'|').toStdString();
     EXPECT_EQ(tab->changeCounts().value(QStringLiteral("01")), 1);
     EXPECT_EQ(tab->changeCounts().value(QStringLiteral("03")), 1);
     const QAbstractItemModel* model = tab->census_grid->view()->model();
