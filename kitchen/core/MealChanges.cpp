@@ -247,8 +247,33 @@ QString ChangeKindText(TrayChangeKind kind)
     return {};
 }
 
-QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
-                            const QList<TrayState>& current, const QStringList& wards,
+namespace
+{
+
+// The keys of the trays now (TrayKey, in the list's order) and the set of them, made once
+// per scan; none when nothing was printed, as nothing is then looked up.
+struct CurrentKeys {
+    QList<QString> keys;
+    QSet<QString> now;
+};
+
+CurrentKeys keysOf(const QHash<QString, TrayState>& printed, const QList<TrayState>& current)
+{
+    CurrentKeys k;
+    if (printed.isEmpty())
+        return k;
+    k.keys.reserve(current.size());
+    k.now.reserve(current.size());
+    for (const TrayState& s : current) {
+        k.keys << TrayKey(s);
+        k.now.insert(k.keys.constLast());
+    }
+    return k;
+}
+
+QList<TrayChange> diffTrays(const QHash<QString, TrayState>& printed,
+                            const QList<TrayState>& current, const CurrentKeys& keys,
+                            const QStringList& wards,
                             const std::function<QString(const QString& an)>& reasonOfAbsence)
 {
     const auto chosen = [&](const QString& ward) {
@@ -256,12 +281,10 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
     };
     QList<TrayChange> out;
     out.reserve(current.size());
-    QSet<QString> now;
-    for (const TrayState& s : current) {
-        const QString key = TrayKey(s);
-        if (!printed.isEmpty())
-            now.insert(key);
-        const auto it = printed.constFind(key);
+    const QSet<QString>& now = keys.now;
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        const TrayState& s = current.at(i);
+        const auto it = printed.isEmpty() ? printed.cend() : printed.constFind(keys.keys.at(i));
         // The kind first: a tray as it was printed (most of them) is passed over without
         // a copy.
         TrayChangeKind kind = TrayChangeKind::New;
@@ -335,6 +358,15 @@ QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
     return sorted;
 }
 
+} // namespace
+
+QList<TrayChange> DiffTrays(const QHash<QString, TrayState>& printed,
+                            const QList<TrayState>& current, const QStringList& wards,
+                            const std::function<QString(const QString& an)>& reasonOfAbsence)
+{
+    return diffTrays(printed, current, keysOf(printed, current), wards, reasonOfAbsence);
+}
+
 namespace
 {
 
@@ -347,12 +379,9 @@ QList<TrayChange> diffCurrent(const QHash<QString, TrayState>& printed,
     // Why a printed tray is not there now, asked once for all of them.
     QStringList absent;
     QSet<QString> absentSet;
-    QSet<QString> now;
-    if (!printed.isEmpty())
-        for (const TrayState& s : current)
-            now.insert(TrayKey(s));
+    const CurrentKeys keys = keysOf(printed, current);
     for (auto it = printed.cbegin(); it != printed.cend(); ++it)
-        if (it->served && !now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)) &&
+        if (it->served && !keys.now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)) &&
             !absentSet.contains(it->an)) {
             absentSet.insert(it->an);
             absent << it->an;
@@ -364,7 +393,7 @@ QList<TrayChange> diffCurrent(const QHash<QString, TrayState>& printed,
             SqlLiteralList(absent) + u')');
         discharged = QSet<QString>(gone.cbegin(), gone.cend());
     }
-    return DiffTrays(printed, current, wards, [&](const QString& an) {
+    return diffTrays(printed, current, keys, wards, [&](const QString& an) {
         return discharged.contains(an) ? QStringLiteral("จำหน่ายแล้ว")
                                        : QStringLiteral("ยกเลิกคำสั่งอาหาร");
     });
