@@ -381,8 +381,8 @@ QList<TrayChange> diffCurrent(const QHash<QString, TrayState>& printed,
     QSet<QString> absentSet;
     const CurrentKeys keys = keysOf(printed, current);
     for (auto it = printed.cbegin(); it != printed.cend(); ++it)
-        if (it->served && !keys.now.contains(it.key()) && (!readWardsOnly || wards.contains(it->ward)) &&
-            !absentSet.contains(it->an)) {
+        if (it->served && !keys.now.contains(it.key()) &&
+            (!readWardsOnly || wards.contains(it->ward)) && !absentSet.contains(it->an)) {
             absentSet.insert(it->an);
             absent << it->an;
         }
