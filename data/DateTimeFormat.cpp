@@ -244,6 +244,18 @@ QString FormatDateTimeEx(const QString& format, const QDateTime& value)
     return out;
 }
 
+namespace
+{
+
+// Writes `n` as `width` digits at `at`.
+void putDigits(char16_t* at, int n, int width)
+{
+    for (int i = width - 1; i >= 0; --i, n /= 10)
+        at[i] = char16_t(u'0' + n % 10);
+}
+
+} // namespace
+
 QString IsoDateText(const QDate& day)
 {
     int y = 0, m = 0, d = 0;
@@ -252,15 +264,31 @@ QString IsoDateText(const QDate& day)
         return day.toString(Qt::ISODate);
     QString s(10, Qt::Uninitialized);
     char16_t* o = reinterpret_cast<char16_t*>(s.data());
-    const auto put = [](char16_t* at, int n, int width) {
-        for (int i = width - 1; i >= 0; --i, n /= 10)
-            at[i] = char16_t(u'0' + n % 10);
-    };
-    put(o, y, 4);
+    putDigits(o, y, 4);
     o[4] = u'-';
-    put(o + 5, m, 2);
+    putDigits(o + 5, m, 2);
     o[7] = u'-';
-    put(o + 8, d, 2);
+    putDigits(o + 8, d, 2);
+    return s;
+}
+
+QString IsoStampText(const QDateTime& stamp)
+{
+    const QDate d = stamp.date();
+    if (!stamp.isValid() || d.year() < 1 || d.year() > 9999)
+        return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QTime t = stamp.time();
+    QString s = IsoDateText(d);
+    s.resize(23);
+    char16_t* o = reinterpret_cast<char16_t*>(s.data());
+    o[10] = u' ';
+    putDigits(o + 11, t.hour(), 2);
+    o[13] = u':';
+    putDigits(o + 14, t.minute(), 2);
+    o[16] = u':';
+    putDigits(o + 17, t.second(), 2);
+    o[19] = u'.';
+    putDigits(o + 20, t.msec(), 3);
     return s;
 }
 

@@ -32,6 +32,8 @@ QString FormatDateTimeEx(const QString& format, const QDateTime& value);
 // years 1 to 9999: Qt's formatter costs thousands of instructions a value, and a
 // whole-hospital run or the ledger writes one per tray.
 QString IsoDateText(const QDate& day);
+// A stamp as QDateTime::toString("yyyy-MM-dd HH:mm:ss.zzz") writes it, the same way.
+QString IsoStampText(const QDateTime& stamp);
 inline QString FormatDateTimeEx(const QString& format, const QDate& value)
 {
     return FormatDateTimeEx(format, QDateTime(value, QTime(0, 0)));

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlResult>
 #include <QTime>
 #include <algorithm>
@@ -316,6 +317,36 @@ StreamedRead ReadRowsUpTo(const QSqlDatabase& db, const QString& text, qsizetype
     return StreamedRead::Done;
 }
 
+namespace
+{
+
+// Two values of a stored result, neither NULL: the same bytes.
+bool sameBytes(const char* a, unsigned long aLength, const char* b, unsigned long bLength)
+{
+    return aLength == bLength && std::memcmp(a, b, aLength) == 0;
+}
+
+// Hands every row of a stored result, from where its cursor is, to `f` with the row before
+// (nullptr for the first) and both rows' lengths. The library's lengths belong to the
+// current row, so the row before keeps a copy of its own; the row itself stays in the
+// client's memory until the result is freed.
+template <typename F>
+void walkStoredRows(MYSQL_RES* res, F&& f)
+{
+    const unsigned n = mysql_num_fields(res);
+    std::vector<unsigned long> previousLengths(n), lengths(n);
+    MYSQL_ROW previous = nullptr;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long* l = mysql_fetch_lengths(res);
+        std::copy(l, l + n, lengths.begin());
+        f(row, lengths.data(), previous, previousLengths.data());
+        previous = row;
+        std::swap(previousLengths, lengths);
+    }
+}
+
+} // namespace
+
 bool ResultRow::isNull(int column) const
 {
     return m_row ? m_row->at(column).isNull() : m_values[column] == nullptr;
@@ -347,8 +378,7 @@ bool ResultRow::sameAsPrevious(int column) const
     const char* b = m_previous[column];
     if (!a || !b)
         return a == b;
-    const unsigned long len = m_lengths[column];
-    return len == m_previousLengths[column] && std::memcmp(a, b, len) == 0;
+    return sameBytes(a, m_lengths[column], b, m_previousLengths[column]);
 }
 
 StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
@@ -377,20 +407,27 @@ StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
         mysql_free_result(res);
         dropFurtherResults(mysql);
     });
-    const unsigned n = mysql_num_fields(res);
-    // The lengths the library hands out belong to the current row: the row before keeps
-    // a copy of its own.
-    std::vector<unsigned long> previousLengths(n), lengths(n);
-    MYSQL_ROW previous = nullptr;
     const auto rowCount = qsizetype(mysql_num_rows(res));
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* l = mysql_fetch_lengths(res);
-        std::copy(l, l + n, lengths.begin());
-        each(ResultRow(row, lengths.data(), previous, previousLengths.data(), rowCount));
-        previous = row;
-        std::swap(previousLengths, lengths);
-    }
+    walkStoredRows(res, [&](MYSQL_ROW row, const unsigned long* lengths, MYSQL_ROW previous,
+                            const unsigned long* previousLengths) {
+        each(ResultRow(row, lengths, previous, previousLengths, rowCount));
+    });
     return StreamedRead::Done;
+}
+
+void ForEachQueryRow(QSqlQuery& query, const std::function<void(const ResultRow&)>& each)
+{
+    const int columns = query.record().count();
+    QVariantList previous, row;
+    bool first = true;
+    while (query.next()) {
+        row.clear();
+        for (int i = 0; i < columns; ++i)
+            row.append(query.isNull(i) ? QVariant() : query.value(i));
+        each(ResultRow(&row, first ? nullptr : &previous));
+        first = false;
+        std::swap(previous, row);
+    }
 }
 
 bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns, QVector<QVariantList>& rows)
@@ -413,35 +450,23 @@ bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns, QVector<
     mysql_data_seek(res, 0);
     // A value whose bytes are those of the row before (a sorted list repeats its ward,
     // meal, diet and dates row after row) is that row's value again: one shared string
-    // or date instead of another made of the same bytes. Every row of a stored result
-    // stays in the client's memory, so the row before is still there to compare with.
-    std::vector<unsigned long> previousLengths(n), lengths(n);
-    MYSQL_ROW previous = nullptr;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long* l = mysql_fetch_lengths(res);
-        std::copy(l, l + n, lengths.begin());
-        if (!previous) {
-            rows.append(rowValues(row, lengths.data(), readers));
-        } else {
-            const QVariantList& before = rows.constLast();
-            QVariantList values;
-            values.reserve(qsizetype(n));
-            for (unsigned i = 0; i < n; ++i) {
-                const char* p = row[i];
-                const char* q = previous[i];
-                if (!p)
-                    values.append(QVariant());
-                else if (q && lengths[i] == previousLengths[i] &&
-                         std::memcmp(p, q, lengths[i]) == 0)
-                    values.append(before.at(qsizetype(i)));
-                else
-                    values.append(valueOf(readers.at(qsizetype(i)).kind, p, lengths[i]));
-            }
-            rows.append(std::move(values));
+    // or date instead of another made of the same bytes.
+    walkStoredRows(res, [&](MYSQL_ROW row, const unsigned long* lengths, MYSQL_ROW previous,
+                            const unsigned long* previousLengths) {
+        QVariantList values;
+        values.reserve(qsizetype(n));
+        for (unsigned i = 0; i < n; ++i) {
+            const char* p = row[i];
+            if (!p)
+                values.append(QVariant());
+            else if (previous && previous[i] &&
+                     sameBytes(p, lengths[i], previous[i], previousLengths[i]))
+                values.append(rows.constLast().at(qsizetype(i)));
+            else
+                values.append(valueOf(readers.at(qsizetype(i)).kind, p, lengths[i]));
         }
-        previous = row;
-        std::swap(previousLengths, lengths);
-    }
+        rows.append(std::move(values));
+    });
     return true;
 }
 

@@ -79,6 +79,9 @@ private:
 // Unsupported for another driver: the caller then reads the rows through QSqlQuery.
 StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
                               const std::function<void(const ResultRow&)>& each, QSqlError* error);
+// The same for a query already run through QSqlQuery (another driver, a prepared
+// statement): its rows one by one, each as a ResultRow over its values.
+void ForEachQueryRow(QSqlQuery& query, const std::function<void(const ResultRow&)>& each);
 
 // Runs `text` on `db` (an open QMYSQL connection) and keeps at most `maxRows` rows of its
 // result, taking them from the server one by one as they arrive (mysql_use_result): the

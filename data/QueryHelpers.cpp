@@ -197,17 +197,7 @@ void ForEachSQLRow(const QString& sql, const std::function<void(const ResultRow&
             *error = query.lastError();
             return false;
         }
-        const int columns = query.record().count();
-        QVariantList previous, row;
-        bool first = true;
-        while (query.next()) {
-            row.clear();
-            for (int i = 0; i < columns; ++i)
-                row.append(query.isNull(i) ? QVariant() : query.value(i));
-            each(ResultRow(&row, first ? nullptr : &previous));
-            first = false;
-            std::swap(previous, row);
-        }
+        ForEachQueryRow(query, each);
         return true;
     });
 }

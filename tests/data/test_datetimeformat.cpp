@@ -115,6 +115,10 @@ TEST(IsoDateText, WritesWhatQtWritesForEveryDay)
     const QDate days[] = {QDate(2024, 6, 12), QDate(2024, 2, 29),  QDate(1, 1, 1),
                           QDate(999, 12, 31), QDate(9999, 12, 31), QDate(10000, 1, 1),
                           QDate(-44, 3, 15),  QDate(2567, 1, 5),   QDate()};
-    for (const QDate& d : days)
+    for (const QDate& d : days) {
         EXPECT_EQ(IsoDateText(d), d.toString(Qt::ISODate)) << d.toString().toStdString();
+        const QDateTime stamp(d, QTime(9, 5, 7, 42));
+        EXPECT_EQ(IsoStampText(stamp), stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+            << d.toString().toStdString();
+    }
 }

@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlField>
-#include <QSqlRecord>
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
@@ -33,37 +32,9 @@ constexpr int kRowsPerInsert = 40;
 // max_allowed_packet.
 constexpr int kTextRowsPerInsert = 500;
 
-// Writes `n` as `width` digits at `out`.
-void putDigits(char16_t* out, int n, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = char16_t(u'0' + n % 10);
-        n /= 10;
-    }
-}
-
-// A stamp in kTimeFormat ("2024-06-12 10:30:05.123"): the day as IsoDateText writes it,
-// the time digit by digit.
 QString timeText(const QDateTime& t)
 {
-    if (!t.isValid())
-        return QString();
-    const QDate d = t.date();
-    if (d.year() < 1 || d.year() > 9999)
-        return t.toString(QLatin1String(kTimeFormat));
-    const QTime tm = t.time();
-    QString s = IsoDateText(d);
-    s.resize(23);
-    char16_t* o = reinterpret_cast<char16_t*>(s.data());
-    o[10] = u' ';
-    putDigits(o + 11, tm.hour(), 2);
-    o[13] = u':';
-    putDigits(o + 14, tm.minute(), 2);
-    o[16] = u':';
-    putDigits(o + 17, tm.second(), 2);
-    o[19] = u'.';
-    putDigits(o + 20, tm.msec(), 3);
-    return s;
+    return t.isValid() ? IsoStampText(t) : QString();
 }
 
 // Appends `v` to a text statement as a literal. A text of plain characters is written
@@ -453,15 +424,7 @@ QList<LedgerRow> SqlKitchenStore::select(const QString& where, const QVariantLis
         for (const QVariant& v : values)
             q.addBindValue(v);
         exec(q);
-        const int columns = q.record().count();
-        QVariantList previous, row;
-        while (q.next()) {
-            row.clear();
-            for (int i = 0; i < columns; ++i)
-                row.append(q.isNull(i) ? QVariant() : q.value(i));
-            each(ResultRow(&row, out.isEmpty() ? nullptr : &previous));
-            std::swap(previous, row);
-        }
+        ForEachQueryRow(q, each);
     });
     return out;
 }
