@@ -306,12 +306,16 @@ std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin
             mariadb.schema.toUtf8() + "`.kitchen_ledger where meal_date = '" +
             day.toString(Qt::ISODate).toUtf8() + "' and meal = '" + meal.toUtf8() +
             "' order by meal_date, meal, an, order_no, seq";
+        const QByteArray confirmationSql =
+            "select run_id, printer, confirmed_at from `" + mariadb.schema.toUtf8() +
+            "`.kitchen_run_confirmation where run_id in ('" + morning.first().runId.toUtf8() + "')";
         MealRunFigure f;
         sideBySide(
             f, reps, 2, [&] { changes = galloran::ChangesSinceLastRun(*maria, meal, day, wards); },
             [&] {
                 replay.run(&raw);
                 raw.run(ledgerSql);
+                raw.run(confirmationSql);
             });
         f.name = QStringLiteral("change-scan");
         f.path = QStringLiteral("Change scan of %1 wards, %2 trays in the MariaDB ledger (%3 "
@@ -319,7 +323,7 @@ std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin
                      .arg(wards.size())
                      .arg(trays.size())
                      .arg(changes.size());
-        f.baseline = QStringLiteral("raw client, the same %1 hospital statements + the ledger's")
+        f.baseline = QStringLiteral("raw client, the same %1 hospital statements + the ledger's 2")
                          .arg(replay.statementCount());
         f.goal = 1.2;
         f.note = QStringLiteral("ChangesSinceLastRun: the ledger read, the trays of every ward, "

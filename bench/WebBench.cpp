@@ -90,6 +90,10 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
             "ptname, ward, ward_name, bed, diet, remark, npo, served, run_id, pc, printer, "
             "claimed_at, confirmed_at from " + schema + ".kitchen_ledger where meal_date = '" +
             day + "' and meal = '" + meal.code.toUtf8() + "' order by meal_date, meal, an, order_no, seq";
+        // The printer and time of the run, for its printed rows.
+        const QByteArray confirmationSql = "select run_id, printer, confirmed_at from " + schema +
+                                           ".kitchen_run_confirmation where run_id in ('" +
+                                           run.toUtf8() + "')";
         const QByteArray ackSql = "select an, order_no from " + schema +
                                   ".web_pull_ack where meal_date = '" + day + "' and meal = '" +
                                   meal.code.toUtf8() + "'";
@@ -101,6 +105,7 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
             const auto baseline = [&] {
                 replay.run(&raw);
                 raw.run(ledgerSql);
+                raw.run(confirmationSql);
                 raw.run(ackSql);
             };
             const bool programFirst = i % 2 == 0;
@@ -116,7 +121,7 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
                      .arg(wall.value(QStringLiteral("wards")).toArray().size())
                      .arg(trays.size())
                      .arg(wall.value(QStringLiteral("totals")).toObject().value(QStringLiteral("changes")).toInteger());
-        f.baseline = QStringLiteral("raw client, the same %1 hospital statements + the store's 2")
+        f.baseline = QStringLiteral("raw client, the same %1 hospital statements + the store's 3")
                          .arg(replay.statementCount());
         f.goal = 1.2;
         f.note = QStringLiteral("BuildWallData: the census, the no-order list, the ledger, the "

@@ -1,4 +1,4 @@
--- Galloran's kitchen store on the hospital's MariaDB server, schema version 5.
+-- Galloran's kitchen store on the hospital's MariaDB server, schema version 6.
 -- Run as the database administrator where the kitchen user may not create tables;
 -- then grant the kitchen user the rights of the README ("Several kitchen PCs").
 -- Running it again changes nothing.
@@ -194,3 +194,11 @@ create table if not exists production_actual (
 ) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
 create index if not exists production_actual_day on production_actual (cycle_day, meal, dish);
 INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (5, 'production', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));
+
+-- 0006 run_confirmation
+create table if not exists kitchen_run_confirmation (
+    run_id       char(36) not null primary key,
+    printer      text     not null,
+    confirmed_at char(23) not null
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (6, 'run_confirmation', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));

@@ -110,6 +110,16 @@ LedgerRow tray(const QString& an, int orderNo, int seq, const QString& run)
     return r;
 }
 
+// A row as an earlier version left it after its confirmation: printed, with the printer
+// and the time in the row itself.
+LedgerRow confirmedRow(LedgerRow r)
+{
+    r.status = LedgerStatus::Printed;
+    r.printer = QStringLiteral("KitchenLabel");
+    r.confirmedAt = QDateTime(kDay, QTime(10, 31));
+    return r;
+}
+
 // --- the table of ledger cases ---------------------------------------------------------
 
 struct Op {
@@ -166,6 +176,13 @@ QList<LedgerCase> ledgerCases()
          {claim(R1, {tray(A, 1, 1, R1)}), release(R1), claim(R2, {tray(A, 1, 1, R2)}, true),
           claim(R2, {tray(A, 1, 2, R2)}), confirm(R2)},
          {"670000001#1/1 released 1", "670000001#1/2 printed 2"}},
+        {"a confirm run again (its first answer lost) changes nothing and does not fail",
+         {claim(R1, {tray(A, 1, 1, R1)}), confirm(R1), confirm(R1)},
+         {"670000001#1/1 printed 1"}},
+        {"rows confirmed one by one (an earlier version) read beside a run confirmed once",
+         {claim(R1, {confirmedRow(tray(A, 1, 1, R1))}), claim(R2, {tray(B, 1, 1, R2)}),
+          confirm(R2)},
+         {"670000001#1/1 printed 1", "670000002#1/1 printed 2"}},
         {"a confirmed tray printed again is a new row after it",
          {claim(R1, {tray(A, 1, 1, R1)}), confirm(R1), claim(R2, {tray(A, 1, 2, R2)})},
          {"670000001#1/1 printed 1", "670000001#1/2 claimed 2"}},
@@ -214,6 +231,7 @@ TEST_P(LedgerCases, EachCaseLeavesTheLedgerItExpects)
             if (r.status == LedgerStatus::Printed) {
                 EXPECT_EQ(r.printer, QStringLiteral("KitchenLabel"));
                 EXPECT_EQ(r.confirmedAt, QDateTime(kDay, QTime(10, 31)));
+                EXPECT_EQ(r.tray.printedAt, r.confirmedAt);
             } else {
                 EXPECT_FALSE(r.confirmedAt.isValid());
             }

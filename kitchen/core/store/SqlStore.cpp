@@ -381,6 +381,40 @@ void SqlKitchenStore::writeData(const QString& what,
     });
 }
 
+void SqlKitchenStore::forEachRow(const QString& sql, const QVariantList& values,
+                                 const std::function<void(const ResultRow&)>& each)
+{
+    if (!bindsValues()) {
+        // A server: one text statement (the values written as insert writes them), its
+        // rows read where the client library keeps them.
+        QString text;
+        QSqlField field;
+        qsizetype next = 0;
+        for (const QChar c : sql) {
+            if (c == u'?' && next < values.size())
+                appendLiteral(text, values.at(next++), db().driver(), field);
+            else
+                text += c;
+        }
+        QSqlError error;
+        switch (ForEachResultRow(db(), text, each, &error)) {
+        case StreamedRead::Done:
+            return;
+        case StreamedRead::Failed:
+            throw SqlFailure{error};
+        case StreamedRead::Unsupported:
+            break;
+        }
+    }
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    exec(q);
+    ForEachQueryRow(q, each);
+}
+
 QList<LedgerRow> SqlKitchenStore::select(const QString& where, const QVariantList& values)
 {
     QList<LedgerRow> out;
@@ -396,37 +430,55 @@ QList<LedgerRow> SqlKitchenStore::select(const QString& where, const QVariantLis
     };
     run(QStringLiteral("reading the ledger"), Work::Read, [&] {
         out.clear();
-        if (!bindsValues()) {
-            // A server: one text statement (the values written as insert writes them),
-            // its rows read where the client library keeps them.
-            QString text;
-            QSqlField field;
-            qsizetype next = 0;
-            for (const QChar c : sql) {
-                if (c == u'?' && next < values.size())
-                    appendLiteral(text, values.at(next++), db().driver(), field);
-                else
-                    text += c;
-            }
-            QSqlError error;
-            switch (ForEachResultRow(db(), text, each, &error)) {
-            case StreamedRead::Done:
-                return;
-            case StreamedRead::Failed:
-                throw SqlFailure{error};
-            case StreamedRead::Unsupported:
-                break;
-            }
-        }
-        QSqlQuery q(db());
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        exec(q);
-        ForEachQueryRow(q, each);
+        forEachRow(sql, values, each);
+        addRunConfirmations(out);
     });
     return out;
+}
+
+void SqlKitchenStore::addRunConfirmations(QList<LedgerRow>& rows)
+{
+    // The runs whose printed rows carry no confirmation of their own (a run's rows come
+    // together, so comparing with the last one seen finds each run once or a few times).
+    QStringList runs;
+    for (const LedgerRow& r : rows)
+        if (r.status == LedgerStatus::Printed && !r.confirmedAt.isValid() &&
+            (runs.isEmpty() || runs.constLast() != r.runId) && !runs.contains(r.runId))
+            runs << r.runId;
+    if (runs.isEmpty())
+        return;
+    struct Confirmation {
+        QString printer;
+        QDateTime at;
+    };
+    QHash<QString, Confirmation> byRun;
+    // Under SQLite's oldest limit of 999 bound values.
+    constexpr qsizetype kRunsPerStatement = 400;
+    for (qsizetype start = 0; start < runs.size(); start += kRunsPerStatement) {
+        const QStringList part = runs.mid(start, kRunsPerStatement);
+        QString sql = QStringLiteral("select run_id, printer, confirmed_at from "
+                                     "kitchen_run_confirmation where run_id in (");
+        QVariantList values;
+        values.reserve(part.size());
+        for (const QString& run : part) {
+            sql += values.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+            values << run;
+        }
+        sql += u')';
+        forEachRow(sql, values, [&byRun](const ResultRow& row) {
+            byRun.insert(row.text(0), Confirmation{row.text(1), timeOf(row.text(2))});
+        });
+    }
+    for (LedgerRow& r : rows) {
+        if (r.status != LedgerStatus::Printed || r.confirmedAt.isValid())
+            continue;
+        const auto found = byRun.constFind(r.runId);
+        if (found == byRun.constEnd())
+            continue;
+        r.printer = found->printer;
+        r.confirmedAt = found->at;
+        r.tray.printedAt = found->at;
+    }
 }
 
 QList<LedgerRow> SqlKitchenStore::ledger(const QString& meal, const QDate& date)
@@ -520,13 +572,26 @@ void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
 void SqlKitchenStore::confirm(const QString& runId, const QString& printer, const QDateTime& at)
 {
     run(QStringLiteral("confirming the printed claims"), Work::Update, [&] {
+        begin();
+        // The status is rewritten in place; the printer and the time go into one row of
+        // the run (readers join them to its printed rows).
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("update kitchen_ledger set status = 'printed', printer = ?, "
-                                 "confirmed_at = ? where run_id = ? and status = 'claimed'"));
-        q.addBindValue(text(printer));
-        q.addBindValue(timeText(at));
+        q.prepare(QStringLiteral("update kitchen_ledger set status = 'printed' "
+                                 "where run_id = ? and status = 'claimed'"));
         q.addBindValue(runId);
         exec(q);
+        // Nothing claimed any more (released, or this confirmation committed before a lost
+        // connection made it run again): the run's row is written once, or not at all.
+        if (q.numRowsAffected() > 0) {
+            QSqlQuery c(db());
+            c.prepare(QStringLiteral("insert into kitchen_run_confirmation (run_id, printer, "
+                                     "confirmed_at) values (?, ?, ?)"));
+            c.addBindValue(runId);
+            c.addBindValue(text(printer));
+            c.addBindValue(timeText(at));
+            exec(c);
+        }
+        commit();
     });
 }
 

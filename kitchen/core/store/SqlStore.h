@@ -12,6 +12,8 @@
 namespace galloran
 {
 
+class ResultRow;
+
 class SqlKitchenStore : public KitchenStore
 {
 public:
@@ -77,6 +79,11 @@ private:
     void exec(QSqlQuery& q) const;
     void exec(const QString& sql) const;
     QList<LedgerRow> select(const QString& where, const QVariantList& values);
+    // Runs one statement with `values` for its "?" and hands each row to `each`.
+    void forEachRow(const QString& sql, const QVariantList& values,
+                    const std::function<void(const ResultRow&)>& each);
+    // Gives printed rows without a confirmation of their own their run's printer and time.
+    void addRunConfirmations(QList<LedgerRow>& rows);
     void begin();
     void commit();
     void rollback();
