@@ -415,6 +415,21 @@ StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
     return StreamedRead::Done;
 }
 
+StreamedRead ExecUtf8Statement(const QSqlDatabase& db, const QByteArray& utf8, QSqlError* error)
+{
+    MYSQL* mysql = connectionHandle(db);
+    if (!mysql)
+        return StreamedRead::Unsupported;
+    if (mysql_real_query(mysql, utf8.constData(), static_cast<unsigned long>(utf8.size()))) {
+        *error = clientError(mysql, "Unable to execute query");
+        return StreamedRead::Failed;
+    }
+    if (MYSQL_RES* res = mysql_store_result(mysql))
+        mysql_free_result(res);
+    dropFurtherResults(mysql);
+    return StreamedRead::Done;
+}
+
 void ForEachQueryRow(QSqlQuery& query, const std::function<void(const ResultRow&)>& each)
 {
     const int columns = query.record().count();

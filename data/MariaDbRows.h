@@ -79,6 +79,11 @@ private:
 // Unsupported for another driver: the caller then reads the rows through QSqlQuery.
 StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
                               const std::function<void(const ResultRow&)>& each, QSqlError* error);
+// Runs `utf8` (a statement in the connection's character set, UTF-8) on `db` (an open
+// QMYSQL connection) and drops any result it has: a long statement written as bytes is
+// sent without a copy into UTF-16 and back. Unsupported for another driver. The error
+// carries the server's code, as the driver's own would.
+StreamedRead ExecUtf8Statement(const QSqlDatabase& db, const QByteArray& utf8, QSqlError* error);
 // The same for a query already run through QSqlQuery (another driver, a prepared
 // statement): its rows one by one, each as a ResultRow over its values.
 void ForEachQueryRow(QSqlQuery& query, const std::function<void(const ResultRow&)>& each);

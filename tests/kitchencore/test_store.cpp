@@ -247,6 +247,7 @@ TEST_P(LedgerCases, AnyTextComesBackAsItWentIn)
     r.tray.ptname = QStringLiteral("นาย \"ก\" ข'ค \\ ง\nจ\r\n😀");
     r.tray.remark = QStringLiteral("ไม่เผ็ด; '); drop table kitchen_ledger; --");
     r.tray.diet = QString(); // no diet
+    r.tray.wardName = QStringLiteral("หอ café ๑ ÷ 5"); // plain: one, two and three bytes a letter
     r.fingerprint = TrayFingerprint(r.tray);
     store->insert({r});
     const QList<LedgerRow> back = store->ledgerOf(r.tray.an, kMeal, kDay);
@@ -255,6 +256,7 @@ TEST_P(LedgerCases, AnyTextComesBackAsItWentIn)
     EXPECT_EQ(back[0].tray.ptname, r.tray.ptname);
     EXPECT_EQ(back[0].tray.remark, r.tray.remark);
     EXPECT_EQ(back[0].tray.diet, QString());
+    EXPECT_EQ(back[0].tray.wardName, r.tray.wardName);
     EXPECT_EQ(back[0].fingerprint, TrayFingerprint(back[0].tray));
     EXPECT_EQ(back[0].claimedAt, r.claimedAt);
 

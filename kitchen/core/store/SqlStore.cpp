@@ -11,6 +11,9 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <type_traits>
 #include <atomic>
 
 namespace galloran
@@ -34,7 +37,16 @@ constexpr int kTextRowsPerInsert = 500;
 
 QString timeText(const QDateTime& t)
 {
-    return t.isValid() ? IsoStampText(t) : QString();
+    if (!t.isValid())
+        return {};
+    // The rows of a run share their claim's stamp: the last one written is kept.
+    thread_local QDateTime lastTime;
+    thread_local QString lastText;
+    if (t != lastTime || t.timeSpec() != lastTime.timeSpec() || lastText.isNull()) {
+        lastText = IsoStampText(t);
+        lastTime = t;
+    }
+    return lastText;
 }
 
 // Appends `v` to a text statement as a literal. A text of plain characters is written
@@ -68,6 +80,40 @@ void appendLiteral(QString& sql, const QVariant& v, const QSqlDriver* driver, QS
     field.setMetaType(v.metaType());
     field.setValue(v);
     sql += driver->formatValue(field);
+}
+
+// Appends a plain text (no quote, backslash, double quote, control character or letter
+// outside the BMP) between single quotes in UTF-8 to a statement; false, appending
+// nothing, for any other text, which then goes through the driver's escaping.
+bool appendPlainText(std::string& sql, const QString& text)
+{
+    const std::size_t mark = sql.size();
+    // Room for the quotes and three bytes a letter, written through a pointer.
+    sql.resize(mark + 2 + 3 * std::size_t(text.size()));
+    char* const begin = sql.data();
+    char* p = begin + mark;
+    *p++ = '\'';
+    for (const QChar qc : text) {
+        const char16_t u = qc.unicode();
+        if (u < 0x20 || u == u'\\' || u == u'\'' || u == u'"' || u == 0x7F ||
+            QChar::isSurrogate(u)) {
+            sql.resize(mark);
+            return false;
+        }
+        if (u < 0x80) {
+            *p++ = char(u);
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else {
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    *p++ = '\'';
+    sql.resize(std::size_t(p - begin));
+    return true;
 }
 
 // A stamp as timeText writes it ("2024-06-12 10:30:05.123"), read without Qt's general
@@ -175,32 +221,78 @@ LedgerRow rowOf(const ResultRow& row, const LedgerRow* before)
     return r;
 }
 
+// Every value of a ledger row in kColumns' order, handed to `put` as an int or a
+// QString: a null QString is SQL NULL (the two columns that keep it), any other text
+// column writes an absent value as "".
+template <class Put>
+void putValues(const LedgerRow& r, Put&& put)
+{
+    const auto text = [](const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; };
+    put(IsoDateText(r.date));
+    put(text(r.meal));
+    put(text(r.tray.an));
+    put(r.tray.orderNo);
+    put(r.seq);
+    put(LedgerStatusText(r.status));
+    put(LedgerKindText(r.kind));
+    put(text(r.cause));
+    put(r.fingerprint.isEmpty() ? TrayFingerprint(r.tray) : r.fingerprint);
+    put(text(r.tray.hn));
+    put(text(r.tray.ptname));
+    put(text(r.tray.ward));
+    put(text(r.tray.wardName));
+    put(text(r.tray.bed));
+    put(text(r.tray.diet));
+    put(text(r.tray.remark));
+    put(r.tray.npo ? 1 : 0);
+    put(r.tray.served ? 1 : 0);
+    put(text(r.runId));
+    put(text(r.pc));
+    put(text(r.printer));
+    put(timeText(r.claimedAt.isValid() ? r.claimedAt : QDateTime::currentDateTime()));
+    put(r.confirmedAt.isValid() ? timeText(r.confirmedAt) : QString());
+    put(r.tray.check.isNull() ? QString() : text(r.tray.check));
+}
+
 QVariantList valuesOf(const LedgerRow& r)
 {
-    return {IsoDateText(r.date),
-            r.meal,
-            r.tray.an,
-            r.tray.orderNo,
-            r.seq,
-            LedgerStatusText(r.status),
-            LedgerKindText(r.kind),
-            text(r.cause),
-            r.fingerprint.isEmpty() ? TrayFingerprint(r.tray) : r.fingerprint,
-            text(r.tray.hn),
-            text(r.tray.ptname),
-            text(r.tray.ward),
-            text(r.tray.wardName),
-            text(r.tray.bed),
-            text(r.tray.diet),
-            text(r.tray.remark),
-            r.tray.npo ? 1 : 0,
-            r.tray.served ? 1 : 0,
-            r.runId,
-            text(r.pc),
-            text(r.printer),
-            timeText(r.claimedAt.isValid() ? r.claimedAt : QDateTime::currentDateTime()),
-            r.confirmedAt.isValid() ? QVariant(timeText(r.confirmedAt)) : QVariant(),
-            r.tray.check.isNull() ? QVariant() : QVariant(text(r.tray.check))};
+    QVariantList out;
+    out.reserve(kColumnCount);
+    putValues(r, [&out](const auto& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>)
+            out << (v.isNull() ? QVariant() : QVariant(v));
+        else
+            out << QVariant(v);
+    });
+    return out;
+}
+
+// One ledger row as a tuple of literals, "(v1, v2, ...)", onto a UTF-8 statement: plain
+// texts encoded straight into it, any other text through the driver's escaping (the
+// connection's character set and sql_mode).
+void appendTuple(std::string& sql, const LedgerRow& r, const QSqlDriver* driver, QSqlField& field)
+{
+    sql += '(';
+    bool first = true;
+    putValues(r, [&](const auto& v) {
+        if (!first)
+            sql += ", ";
+        first = false;
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>) {
+            if (v.isNull()) {
+                sql += "NULL";
+            } else if (!appendPlainText(sql, v)) {
+                field.setMetaType(QMetaType::fromType<QString>());
+                field.setValue(v);
+                sql += driver->formatValue(field).toStdString();
+            }
+        } else {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+            sql.append(digits, end);
+        }
+    });
+    sql += ')';
 }
 
 // The version table: one row per migration applied.
@@ -541,28 +633,39 @@ void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
                 exec(q);
             }
         } else {
-            // The values written by the driver's own escaping (the connection's character
-            // set): one text statement of many rows is one round trip, where a prepared
-            // statement of as many values costs the server and the driver more.
+            // The values written as literals (plain texts as they are, any other through the
+            // driver's escaping, which follows the connection's character set and mode):
+            // one text statement of many rows is one round trip, where a prepared
+            // statement of as many values costs the server and the driver more. The
+            // statement is made as UTF-8 bytes and sent as it is.
             QSqlDriver* driver = db().driver();
             QSqlField field;
+            const std::string head =
+                std::string("insert into kitchen_ledger (") + kColumns + ") values ";
+            std::string text;
             for (qsizetype start = 0; start < rows.size(); start += kTextRowsPerInsert) {
                 const qsizetype end = std::min<qsizetype>(start + kTextRowsPerInsert, rows.size());
-                QString sql = QStringLiteral("insert into kitchen_ledger (%1) values ")
-                                  .arg(QLatin1String(kColumns));
+                text.clear();
+                text.reserve(head.size() + std::size_t(end - start) * 768);
+                text += head;
                 for (qsizetype i = start; i < end; ++i) {
-                    sql += i == start ? QStringLiteral("(") : QStringLiteral(", (");
-                    bool first = true;
-                    for (const QVariant& v : valuesOf(rows.at(i))) {
-                        if (!first)
-                            sql += QStringLiteral(", ");
-                        appendLiteral(sql, v, driver, field);
-                        first = false;
-                    }
-                    sql += u')';
+                    if (i != start)
+                        text += ", ";
+                    appendTuple(text, rows.at(i), driver, field);
                 }
-                if (!q.exec(sql))
-                    throw SqlFailure{q.lastError()};
+                const QByteArray sql =
+                    QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+                QSqlError error;
+                switch (ExecUtf8Statement(db(), sql, &error)) {
+                case StreamedRead::Done:
+                    break;
+                case StreamedRead::Failed:
+                    throw SqlFailure{error};
+                case StreamedRead::Unsupported:
+                    if (!q.exec(QString::fromUtf8(sql)))
+                        throw SqlFailure{q.lastError()};
+                    break;
+                }
             }
         }
         commit();
