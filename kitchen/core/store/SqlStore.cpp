@@ -11,10 +11,10 @@
 #include <QThread>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <string>
 #include <type_traits>
-#include <atomic>
 
 namespace galloran
 {
@@ -224,8 +224,7 @@ LedgerRow rowOf(const ResultRow& row, const LedgerRow* before)
 // Every value of a ledger row in kColumns' order, handed to `put` as an int or a
 // QString: a null QString is SQL NULL (the two columns that keep it), any other text
 // column writes an absent value as "".
-template <class Put>
-void putValues(const LedgerRow& r, Put&& put)
+template <class Put> void putValues(const LedgerRow& r, Put&& put)
 {
     const auto text = [](const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; };
     put(IsoDateText(r.date));
@@ -653,8 +652,7 @@ void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
                         text += ", ";
                     appendTuple(text, rows.at(i), driver, field);
                 }
-                const QByteArray sql =
-                    QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+                const QByteArray sql = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
                 QSqlError error;
                 switch (ExecUtf8Statement(db(), sql, &error)) {
                 case StreamedRead::Done:
