@@ -415,6 +415,21 @@ StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
     return StreamedRead::Done;
 }
 
+QByteArray QuotedServerText(const QSqlDatabase& db, const QString& text)
+{
+    MYSQL* mysql = connectionHandle(db);
+    if (!mysql)
+        return {};
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out(2 * utf8.size() + 3, Qt::Uninitialized);
+    out[0] = '\'';
+    const unsigned long n = mysql_real_escape_string(mysql, out.data() + 1, utf8.constData(),
+                                                     static_cast<unsigned long>(utf8.size()));
+    out[qsizetype(n) + 1] = '\'';
+    out.resize(qsizetype(n) + 2);
+    return out;
+}
+
 StreamedRead ExecUtf8Statement(const QSqlDatabase& db, const QByteArray& utf8, QSqlError* error)
 {
     MYSQL* mysql = connectionHandle(db);

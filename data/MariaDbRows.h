@@ -84,6 +84,13 @@ StreamedRead ForEachResultRow(const QSqlDatabase& db, const QString& text,
 // sent without a copy into UTF-16 and back. Unsupported for another driver. The error
 // carries the server's code, as the driver's own would.
 StreamedRead ExecUtf8Statement(const QSqlDatabase& db, const QByteArray& utf8, QSqlError* error);
+// `text` as a quoted string literal in UTF-8 for a statement on `db` (an open QMYSQL
+// connection), escaped by the client library as the session needs it: with the
+// connection's character set, and with quotes alone doubled where the server's sql_mode
+// has NO_BACKSLASH_ESCAPES (where a backslash is a letter). The Qt driver's own
+// formatValue doubles every backslash whatever the mode, which stores a text with a
+// backslash wrongly on such a server. A null QByteArray for another driver.
+QByteArray QuotedServerText(const QSqlDatabase& db, const QString& text);
 // The same for a query already run through QSqlQuery (another driver, a prepared
 // statement): its rows one by one, each as a ResultRow over its values.
 void ForEachQueryRow(QSqlQuery& query, const std::function<void(const ResultRow&)>& each);

@@ -248,17 +248,31 @@ TEST_P(LedgerCases, AnyTextComesBackAsItWentIn)
     r.tray.remark = QStringLiteral("ไม่เผ็ด; '); drop table kitchen_ledger; --");
     r.tray.diet = QString(); // no diet
     r.tray.wardName = QStringLiteral("หอ café ๑ ÷ 5"); // plain: one, two and three bytes a letter
+    const auto roundTrip = [&](const LedgerRow& row) {
+        store->insert({row});
+        const QList<LedgerRow> back = store->ledgerOf(row.tray.an, kMeal, kDay);
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0].tray.an, row.tray.an);
+        EXPECT_EQ(back[0].tray.ptname, row.tray.ptname);
+        EXPECT_EQ(back[0].tray.remark, row.tray.remark);
+        EXPECT_EQ(back[0].tray.diet, QString());
+        EXPECT_EQ(back[0].tray.wardName, row.tray.wardName);
+        EXPECT_EQ(back[0].fingerprint, TrayFingerprint(back[0].tray));
+        EXPECT_EQ(back[0].claimedAt, row.claimedAt);
+    };
     r.fingerprint = TrayFingerprint(r.tray);
-    store->insert({r});
-    const QList<LedgerRow> back = store->ledgerOf(r.tray.an, kMeal, kDay);
-    ASSERT_EQ(back.size(), 1);
-    EXPECT_EQ(back[0].tray.an, r.tray.an);
-    EXPECT_EQ(back[0].tray.ptname, r.tray.ptname);
-    EXPECT_EQ(back[0].tray.remark, r.tray.remark);
-    EXPECT_EQ(back[0].tray.diet, QString());
-    EXPECT_EQ(back[0].tray.wardName, r.tray.wardName);
-    EXPECT_EQ(back[0].fingerprint, TrayFingerprint(back[0].tray));
-    EXPECT_EQ(back[0].claimedAt, r.claimedAt);
+    roundTrip(r);
+    if (GetParam() == StoreEngine::MariaDb) {
+        // A server whose mode reads a backslash as a letter and a double quote as a name's
+        // quote: the same texts on the store's own connection.
+        store->readData(QStringLiteral("test"), [](const StoreSql& sql) {
+            sql.exec(QStringLiteral("SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES,ANSI_QUOTES'"));
+        });
+        LedgerRow again = r;
+        again.tray.an = QStringLiteral("67\\'0\"2");
+        again.fingerprint = TrayFingerprint(again.tray);
+        roundTrip(again);
+    }
 
     // Stamps come back to the millisecond, each its own (rows with alternating stamps).
     const QDateTime stamps[] = {QDateTime(kDay, QTime(0, 0)),

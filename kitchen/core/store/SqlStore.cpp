@@ -51,10 +51,10 @@ QString timeText(const QDateTime& t)
 
 // Appends `v` to a text statement as a literal. A text of plain characters is written
 // between single quotes as it is; one holding a quote, a backslash or a control
-// character (which the server may read as an escape, depending on its sql_mode) goes
-// through the driver's escaping, which follows the connection's character set and mode.
+// character (which the server may read as an escape, depending on its sql_mode) is
+// escaped by the client library for the connection's character set and sql_mode.
 // Numbers are written as numbers, NULL as NULL.
-void appendLiteral(QString& sql, const QVariant& v, const QSqlDriver* driver, QSqlField& field)
+void appendLiteral(QString& sql, const QVariant& v, const QSqlDatabase& db, QSqlField& field)
 {
     if (v.isNull()) {
         sql += QLatin1String("NULL");
@@ -77,14 +77,22 @@ void appendLiteral(QString& sql, const QVariant& v, const QSqlDriver* driver, QS
             return;
         }
     }
+    if (v.metaType().id() == QMetaType::QString) {
+        const QByteArray quoted =
+            QuotedServerText(db, *static_cast<const QString*>(v.constData()));
+        if (!quoted.isNull()) {
+            sql += QString::fromUtf8(quoted);
+            return;
+        }
+    }
     field.setMetaType(v.metaType());
     field.setValue(v);
-    sql += driver->formatValue(field);
+    sql += db.driver()->formatValue(field);
 }
 
 // Appends a plain text (no quote, backslash, double quote, control character or letter
 // outside the BMP) between single quotes in UTF-8 to a statement; false, appending
-// nothing, for any other text, which then goes through the driver's escaping.
+// nothing, for any other text, which the client library then escapes.
 bool appendPlainText(std::string& sql, const QString& text)
 {
     const std::size_t mark = sql.size();
@@ -267,9 +275,9 @@ QVariantList valuesOf(const LedgerRow& r)
 }
 
 // One ledger row as a tuple of literals, "(v1, v2, ...)", onto a UTF-8 statement: plain
-// texts encoded straight into it, any other text through the driver's escaping (the
+// texts encoded straight into it, any other text escaped by the client library (the
 // connection's character set and sql_mode).
-void appendTuple(std::string& sql, const LedgerRow& r, const QSqlDriver* driver, QSqlField& field)
+void appendTuple(std::string& sql, const LedgerRow& r, const QSqlDatabase& db, QSqlField& field)
 {
     sql += '(';
     bool first = true;
@@ -281,9 +289,13 @@ void appendTuple(std::string& sql, const LedgerRow& r, const QSqlDriver* driver,
             if (v.isNull()) {
                 sql += "NULL";
             } else if (!appendPlainText(sql, v)) {
-                field.setMetaType(QMetaType::fromType<QString>());
-                field.setValue(v);
-                sql += driver->formatValue(field).toStdString();
+                QByteArray quoted = QuotedServerText(db, v);
+                if (quoted.isNull()) {
+                    field.setMetaType(QMetaType::fromType<QString>());
+                    field.setValue(v);
+                    quoted = db.driver()->formatValue(field).toUtf8();
+                }
+                sql.append(quoted.constData(), std::size_t(quoted.size()));
             }
         } else {
             char digits[16];
@@ -478,12 +490,13 @@ void SqlKitchenStore::forEachRow(const QString& sql, const QVariantList& values,
     if (!bindsValues()) {
         // A server: one text statement (the values written as insert writes them), its
         // rows read where the client library keeps them.
+        const QSqlDatabase connection = db();
         QString text;
         QSqlField field;
         qsizetype next = 0;
         for (const QChar c : sql) {
             if (c == u'?' && next < values.size())
-                appendLiteral(text, values.at(next++), db().driver(), field);
+                appendLiteral(text, values.at(next++), connection, field);
             else
                 text += c;
         }
@@ -633,11 +646,11 @@ void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
             }
         } else {
             // The values written as literals (plain texts as they are, any other through the
-            // driver's escaping, which follows the connection's character set and mode):
-            // one text statement of many rows is one round trip, where a prepared
-            // statement of as many values costs the server and the driver more. The
-            // statement is made as UTF-8 bytes and sent as it is.
-            QSqlDriver* driver = db().driver();
+            // client library's escaping, which follows the connection's character set and
+            // sql_mode): one text statement of many rows is one round trip, where a
+            // prepared statement of as many values costs the server and the driver more.
+            // The statement is made as UTF-8 bytes and sent as it is.
+            const QSqlDatabase connection = db();
             QSqlField field;
             const std::string head =
                 std::string("insert into kitchen_ledger (") + kColumns + ") values ";
@@ -650,7 +663,7 @@ void SqlKitchenStore::insert(const QList<LedgerRow>& rows)
                 for (qsizetype i = start; i < end; ++i) {
                     if (i != start)
                         text += ", ";
-                    appendTuple(text, rows.at(i), driver, field);
+                    appendTuple(text, rows.at(i), connection, field);
                 }
                 const QByteArray sql = QByteArray::fromRawData(text.data(), qsizetype(text.size()));
                 QSqlError error;
