@@ -78,8 +78,7 @@ void appendLiteral(QString& sql, const QVariant& v, const QSqlDatabase& db, QSql
         }
     }
     if (v.metaType().id() == QMetaType::QString) {
-        const QByteArray quoted =
-            QuotedServerText(db, *static_cast<const QString*>(v.constData()));
+        const QByteArray quoted = QuotedServerText(db, *static_cast<const QString*>(v.constData()));
         if (!quoted.isNull()) {
             sql += QString::fromUtf8(quoted);
             return;
