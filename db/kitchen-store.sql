@@ -1,4 +1,4 @@
--- Galloran's kitchen store on the hospital's MariaDB server, schema version 6.
+-- Galloran's kitchen store on the hospital's MariaDB server, schema version 7.
 -- Run as the database administrator where the kitchen user may not create tables;
 -- then grant the kitchen user the rights of the README ("Several kitchen PCs").
 -- Running it again changes nothing.
@@ -202,3 +202,10 @@ create table if not exists kitchen_run_confirmation (
     confirmed_at char(23) not null
 ) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
 INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (6, 'run_confirmation', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));
+
+-- 0007 data_version
+create table if not exists kitchen_data_version (
+    pc      varchar(100) not null primary key,
+    version bigint       not null
+) /*M! ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin */;
+INSERT IGNORE INTO kitchen_schema (version, name, applied_at) VALUES (7, 'data_version', left(date_format(now(3), '%Y-%m-%d %H:%i:%s.%f'), 23));

@@ -58,7 +58,7 @@ QStringList MarkChangedRows(BoardTab& board)
         }
         std::shared_ptr<const TrayChecker> checker;
         try {
-            checker = LoadTrayChecker(WindowStore());
+            checker = CachedTrayChecker(WindowStore());
         } catch (const std::exception& e) {
             qWarning("board special tray marks: %s", e.what());
         }

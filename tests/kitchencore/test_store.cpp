@@ -4,6 +4,8 @@
 // file), the private SQLite file, and the import of an earlier version's run record.
 #include "TestSupport.h"
 
+#include "kitchen/core/allergy/AllergyReader.h"
+#include "kitchen/core/menu/TrayCheck.h"
 #include "kitchen/core/store/KitchenStore.h"
 
 #include <QDir>
@@ -355,6 +357,41 @@ TEST_P(LedgerCases, AVersionTheStoreMissedIsAppliedThoughALaterOneIs)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 1);
     });
+}
+
+// What another PC writes moves the store's data version, and a window's kept menu check
+// is read again then (never a banner from a dictionary another PC has changed); reads
+// and the ledger's own writes leave it.
+TEST_P(LedgerCases, AKeptMenuCheckIsReadAgainWhenAnotherPcChangesTheStore)
+{
+    StoreOnEngine engine(GetParam(), QStringLiteral("version"));
+    const auto window = engine.open();
+    CachedTrayChecker(*window); // a new store fills its dictionary on the first read: a write
+    const auto first = CachedTrayChecker(*window);
+    const std::optional<QString> before = window->dataVersion();
+    ASSERT_TRUE(before);
+    window->insert({tray(QStringLiteral("670000001"), 1, 1, R1)});
+    window->confirm(R1, QStringLiteral("KitchenLabel"), QDateTime(kDay, QTime(10, 31)));
+    EXPECT_EQ(window->dataVersion(), before);
+    EXPECT_EQ(CachedTrayChecker(*window), first) << "nothing changed: the kept check";
+
+    const QString term = QStringLiteral("ปลาร้าทดสอบ");
+    const auto hasTerm = [&](const TrayChecker& c) {
+        return std::any_of(c.reader().dictionary().terms.cbegin(),
+                           c.reader().dictionary().terms.cend(),
+                           [&](const AllergyTerm& t) { return t.text == term; });
+    };
+    ASSERT_FALSE(hasTerm(*first));
+    {
+        const auto otherPc = engine.open(); // its own connection, as another PC's
+        SaveAllergyTerm(*otherPc, AllergyTerm{term, TermKind::Allergen, {QStringLiteral("FISH")}},
+                        QStringLiteral("dietitian"));
+    }
+    EXPECT_NE(window->dataVersion(), before);
+    const auto after = CachedTrayChecker(*window);
+    EXPECT_NE(after, first);
+    EXPECT_TRUE(hasTerm(*after));
+    EXPECT_EQ(CachedTrayChecker(*window), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LedgerCases,

@@ -1,5 +1,8 @@
 #include "kitchen/core/menu/TrayCheck.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
+
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/core/DietLines.h"
@@ -8,6 +11,8 @@
 #include "thai/ThaiDate.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <algorithm>
 
 namespace galloran
@@ -228,6 +233,41 @@ std::shared_ptr<const TrayChecker> LoadTrayChecker(KitchenStore& store)
 {
     return std::make_shared<const TrayChecker>(LoadKitchenMenu(store),
                                                LoadAllergyDictionary(store));
+}
+
+std::shared_ptr<const TrayChecker> CachedTrayChecker(KitchenStore& store)
+{
+    struct Kept {
+        const KitchenStore* store = nullptr;
+        QString where; // with the address: a store opened anew where an old one was
+        QString version;
+        QElapsedTimer age;
+        std::shared_ptr<const TrayChecker> checker;
+    };
+    static QMutex mutex;
+    static Kept kept;
+    // Read before the menu and dictionary: a change committed in between makes the next
+    // call read them again, never keeps a checker older than its version.
+    const std::optional<QString> version = store.dataVersion();
+    {
+        const QMutexLocker lock(&mutex);
+        if (version && kept.checker && kept.store == &store && kept.where == store.where() &&
+            kept.version == *version &&
+            kept.age.isValid() && !kept.age.hasExpired(kCheckerMaxAgeMs))
+            return kept.checker;
+    }
+    auto checker = LoadTrayChecker(store);
+    const QMutexLocker lock(&mutex);
+    if (version) {
+        kept.store = &store;
+        kept.where = store.where();
+        kept.version = *version;
+        kept.age.start();
+        kept.checker = checker;
+    } else {
+        kept = Kept{};
+    }
+    return checker;
 }
 
 QStringList TrayCheckFields()

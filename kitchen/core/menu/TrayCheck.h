@@ -87,6 +87,14 @@ private:
 
 // The checker of the store's menu and dictionary now. Throws StoreError.
 std::shared_ptr<const TrayChecker> LoadTrayChecker(KitchenStore& store);
+// The same, kept between calls for a window that checks on every ward and meal change:
+// the store's data version (one short statement) is read first, and the menu and
+// dictionary are read again when it moved, when another store is asked, or when the kept
+// checker is older than kCheckerMaxAgeMs (changes made outside the program). A store that
+// cannot tell its version is read every time. Printing takes LoadTrayChecker: what goes
+// on paper is checked against the store as it is. Throws StoreError.
+std::shared_ptr<const TrayChecker> CachedTrayChecker(KitchenStore& store);
+constexpr qint64 kCheckerMaxAgeMs = 60 * 1000;
 
 // Adds the check's columns to a sticker template's rows (hn, meal, nutrition_items_id,
 // food_remark): check_kind ("", "BANNER", "HOLD"), check_banner, check_swap (lines),

@@ -207,6 +207,11 @@ public:
     // Runs `work` in one transaction: all of it or nothing. A taken key (or Galera's
     // certification failure) throws StoreConflict; busy is tried again. Throws StoreError.
     virtual void writeData(const QString& what, const std::function<void(const StoreSql&)>& work) = 0;
+    // A text that changes whenever writeData commits on any PC (or program) using the
+    // store: equal texts read at two moments mean the store's own data did not change
+    // through the program in between. Data changed outside the program (an administrator's
+    // SQL) does not move it. Nothing where the store cannot tell. Throws StoreError.
+    virtual std::optional<QString> dataVersion() { return std::nullopt; }
 };
 
 // Opens the store (creating the SQLite file, the MariaDB schema and the tables when it may)

@@ -3,6 +3,7 @@
 #include "data/DateTimeFormat.h"
 #include "data/MariaDbRows.h"
 #include "data/Notify.h"
+#include "data/Workstation.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -478,9 +479,31 @@ void SqlKitchenStore::writeData(const QString& what,
 {
     run(what, Work::Claim, [&] {
         begin();
-        work(StoreSql(db(), isMariaDb()));
+        const StoreSql sql(db(), isMariaDb());
+        work(sql);
+        // This PC's count of changes, in the same transaction (see dataVersion).
+        static const QString pc = GetLocalComputerName().left(100);
+        sql.exec(isMariaDb() ? QStringLiteral("insert into kitchen_data_version (pc, version) "
+                                              "values (?, 1) on duplicate key update version = "
+                                              "version + 1")
+                             : QStringLiteral("insert into kitchen_data_version (pc, version) "
+                                              "values (?, 1) on conflict (pc) do update set "
+                                              "version = version + 1"),
+                 {StoreSql::text(pc)});
         commit();
     });
+}
+
+std::optional<QString> SqlKitchenStore::dataVersion()
+{
+    QString version;
+    run(QStringLiteral("reading the store's version"), Work::Read, [&] {
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("select count(*), sum(version) from kitchen_data_version")))
+            throw SqlFailure{q.lastError()};
+        version = q.next() ? q.value(0).toString() + u'/' + q.value(1).toString() : QString();
+    });
+    return version;
 }
 
 void SqlKitchenStore::forEachRow(const QString& sql, const QVariantList& values,

@@ -29,6 +29,7 @@ public:
     void release(const QString& runId) override;
     void readData(const QString& what, const std::function<void(const StoreSql&)>& work) override;
     void writeData(const QString& what, const std::function<void(const StoreSql&)>& work) override;
+    std::optional<QString> dataVersion() override;
 
     // Brings the schema to the program's version (see KitchenStore.h). Throws StoreError.
     void migrate();
