@@ -252,8 +252,8 @@ std::shared_ptr<const TrayChecker> CachedTrayChecker(KitchenStore& store)
     {
         const QMutexLocker lock(&mutex);
         if (version && kept.checker && kept.store == &store && kept.where == store.where() &&
-            kept.version == *version &&
-            kept.age.isValid() && !kept.age.hasExpired(kCheckerMaxAgeMs))
+            kept.version == *version && kept.age.isValid() &&
+            !kept.age.hasExpired(kCheckerMaxAgeMs))
             return kept.checker;
     }
     auto checker = LoadTrayChecker(store);
