@@ -257,6 +257,9 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         for (const QString& paragraph : paragraphsOf(text)) {
             auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
             layout->setTextOption(option);
+            // Keep the shaped glyphs too: without it endLayout() frees them and every
+            // draw of the kept layout shapes its text again.
+            layout->setCacheEnabled(true);
             layout->beginLayout();
             for (QTextLine line = layout->createLine(); line.isValid();
                  line = layout->createLine()) {
