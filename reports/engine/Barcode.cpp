@@ -5,6 +5,7 @@
 #include <zint.h>
 
 #include <memory>
+#include <vector>
 
 namespace galloran
 {
@@ -28,6 +29,71 @@ int zintSymbology(const QString& name)
 }
 
 } // namespace
+
+QList<QRect> DarkRectangles(const BarcodeMatrix& m)
+{
+    QList<QRect> out;
+    if (m.columns <= 0 || m.rows <= 0)
+        return out;
+    const int w = m.columns, h = m.rows;
+    if (m.linear) {
+        for (int c = 0; c < w;) {
+            if (!m.isSet(0, c)) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < w && m.isSet(0, end))
+                ++end;
+            out.append(QRect(c, 0, end - c, 1));
+            c = end;
+        }
+        return out;
+    }
+    std::vector<char> dark(size_t(w) * h), covered(size_t(w) * h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            dark[size_t(r) * w + c] = m.isSet(r, c);
+    const auto at = [&](const std::vector<char>& v, int r, int c) { return v[size_t(r) * w + c]; };
+    const auto cover = [&](const QRect& q) {
+        for (int r = q.top(); r <= q.bottom(); ++r)
+            for (int c = q.left(); c <= q.right(); ++c)
+                covered[size_t(r) * w + c] = 1;
+        out.append(q);
+    };
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            if (!at(dark, r, c) || at(covered, r, c))
+                continue;
+            int right = c; // the run in the row, from here
+            while (right < w && at(dark, r, right))
+                ++right;
+            int bottom = r; // the run in the column, from here
+            while (bottom < h && at(dark, bottom, c))
+                ++bottom;
+            if (right - c >= bottom - r) {
+                int rows = 1;
+                for (bool all = true; all && r + rows < h;) {
+                    for (int x = c; all && x < right; ++x)
+                        all = at(dark, r + rows, x);
+                    if (all)
+                        ++rows;
+                }
+                cover(QRect(c, r, right - c, rows));
+            } else {
+                int columns = 1;
+                for (bool all = true; all && c + columns < w;) {
+                    for (int y = r; all && y < bottom; ++y)
+                        all = at(dark, y, c + columns);
+                    if (all)
+                        ++columns;
+                }
+                cover(QRect(c, r, columns, bottom - r));
+            }
+        }
+    }
+    return out;
+}
 
 QStringList BarcodeSymbologies()
 {
