@@ -203,6 +203,43 @@ double FittingFontSize(const QString& text, const FontSpec& spec, const QSizeF& 
         const int last = int(std::ceil((spec.size - 4) / 0.5)); // step that reaches 4
         const auto sizeAt = [&](int step) { return qMax(4.0, spec.size - 0.5 * step); };
         int lo = 1, hi = last; // the answer lies in [lo, hi]; the last step always counts
+        if (!wordWrap) {
+            // A line's height does not depend on its text: the steps too tall for the box
+            // are found without shaping the text. Then the text is measured once, and
+            // its width, which follows the size, names the step to check (and the one
+            // before it): two or three measurements instead of one per halving.
+            const auto tallEnough = [&](int step) {
+                f.size = sizeAt(step);
+                return TextHeightMm(text, f, boxMm.width(), false) <= boxMm.height() + 0.01;
+            };
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (tallEnough(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            hi = last;
+            if (lo < hi) {
+                f.size = sizeAt(lo);
+                const double width = TextWidthMm(text, f);
+                if (width <= boxMm.width() + 0.01) {
+                    hi = lo;
+                } else {
+                    const double measuredAt = sizeAt(lo);
+                    ++lo; // the measured step does not fit
+                    int guess = lo;
+                    while (guess < hi && width * sizeAt(guess) / measuredAt > boxMm.width() + 0.01)
+                        ++guess;
+                    if (!fits(sizeAt(guess)))
+                        lo = qMin(guess + 1, hi);
+                    else if (guess == lo || !fits(sizeAt(guess - 1)))
+                        lo = hi = guess;
+                    else
+                        hi = guess - 1;
+                }
+            }
+        }
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
             if (fits(sizeAt(mid)))
