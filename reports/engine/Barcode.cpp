@@ -4,6 +4,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -50,46 +51,49 @@ QList<QRect> DarkRectangles(const BarcodeMatrix& m)
         }
         return out;
     }
-    std::vector<char> dark(size_t(w) * h), covered(size_t(w) * h);
+    // 0: light, 1: dark, 2: dark and drawn already.
+    std::vector<unsigned char> cell(size_t(w) * h);
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
-            dark[size_t(r) * w + c] = m.isSet(r, c);
-    const auto at = [&](const std::vector<char>& v, int r, int c) { return v[size_t(r) * w + c]; };
-    const auto cover = [&](const QRect& q) {
-        for (int r = q.top(); r <= q.bottom(); ++r)
-            for (int c = q.left(); c <= q.right(); ++c)
-                covered[size_t(r) * w + c] = 1;
-        out.append(q);
+            cell[size_t(r) * w + c] = m.isSet(r, c);
+    const auto row = [&](int r) { return cell.data() + size_t(r) * w; };
+    const auto darkSpan = [&](int r, int c, int end) {
+        const unsigned char* p = row(r);
+        for (int x = c; x < end; ++x)
+            if (!p[x])
+                return false;
+        return true;
     };
+    out.reserve(w * h / 4);
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
-            if (!at(dark, r, c) || at(covered, r, c))
+            if (row(r)[c] != 1)
                 continue;
             int right = c; // the run in the row, from here
-            while (right < w && at(dark, r, right))
+            while (right < w && row(r)[right])
                 ++right;
             int bottom = r; // the run in the column, from here
-            while (bottom < h && at(dark, bottom, c))
+            while (bottom < h && row(bottom)[c])
                 ++bottom;
+            QRect q;
             if (right - c >= bottom - r) {
-                int rows = 1;
-                for (bool all = true; all && r + rows < h;) {
-                    for (int x = c; all && x < right; ++x)
-                        all = at(dark, r + rows, x);
-                    if (all)
-                        ++rows;
-                }
-                cover(QRect(c, r, right - c, rows));
+                int below = r + 1;
+                while (below < h && darkSpan(below, c, right))
+                    ++below;
+                q = QRect(c, r, right - c, below - r);
             } else {
-                int columns = 1;
-                for (bool all = true; all && c + columns < w;) {
+                int beside = c + 1;
+                for (bool all = true; all && beside < w;) {
                     for (int y = r; all && y < bottom; ++y)
-                        all = at(dark, y, c + columns);
+                        all = row(y)[beside];
                     if (all)
-                        ++columns;
+                        ++beside;
                 }
-                cover(QRect(c, r, columns, bottom - r));
+                q = QRect(c, r, beside - c, bottom - r);
             }
+            for (int y = q.top(); y <= q.bottom(); ++y)
+                std::fill(row(y) + q.left(), row(y) + q.right() + 1, 2);
+            out.append(q);
         }
     }
     return out;
