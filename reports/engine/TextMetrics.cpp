@@ -258,6 +258,30 @@ double FittingFontSize(const QString& text, const FontSpec& spec, const QSizeF& 
 namespace galloran
 {
 
+namespace
+{
+
+// What a kept text layout depends on: the device's kind and resolution, the font, the
+// box's width (to a thousandth of a device pixel), the alignment, wrapping and the text.
+struct LaidKey {
+    int devType, dpiX, dpiY;
+    QString family;
+    double size;
+    int style;
+    qint64 width;
+    int align;
+    bool wordWrap;
+    QString text;
+    bool operator==(const LaidKey&) const = default;
+};
+size_t qHash(const LaidKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.family, k.size, k.width, k.dpiY, k.align, k.style,
+                      k.wordWrap, k.devType);
+}
+
+} // namespace
+
 void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, const FontSpec& spec,
                  Qt::Alignment align, bool wordWrap)
 {
@@ -274,16 +298,17 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         std::vector<std::unique_ptr<QTextLayout>> layouts;
         double height = 0;
     };
-    thread_local QCache<QString, Laid> kept(200);
-    const QString key = QString::number(device->devType()) + u'|' +
-                        QString::number(device->logicalDpiX()) + u'|' +
-                        QString::number(device->logicalDpiY()) + u'|' + spec.family + u'|' +
-                        QString::number(spec.size) + u'|' +
-                        QString::number(int(spec.bold) | int(spec.italic) << 1 |
-                                        int(spec.underline) << 2) +
-                        u'|' + QString::number(qRound64(box.width() * 1000)) + u'|' +
-                        QString::number(int(align)) + u'|' + QString::number(int(wordWrap)) +
-                        u'|' + text;
+    thread_local QCache<LaidKey, Laid> kept(200);
+    const LaidKey key{device->devType(),
+                      device->logicalDpiX(),
+                      device->logicalDpiY(),
+                      spec.family,
+                      spec.size,
+                      int(spec.bold) | int(spec.italic) << 1 | int(spec.underline) << 2,
+                      qRound64(box.width() * 1000),
+                      int(align),
+                      wordWrap,
+                      text};
     Laid* laid = kept.object(key);
     if (!laid) {
         laid = new Laid;
