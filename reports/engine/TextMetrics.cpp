@@ -358,13 +358,13 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         painter.save();
         painter.setClipRect(clip, Qt::IntersectClip);
     }
-    const QPen previous = painter.pen();
+    // The text's pen stays set afterwards: whatever strokes next sets its own pen, and a
+    // pen put back only to be replaced again made the PDF writer write the pen's colour,
+    // width, caps, joins and dashes around every text.
     painter.setPen(QPen(spec.color));
     for (const auto& layout : layouts)
         layout->draw(&painter, QPointF(box.left(), top));
-    if (inside)
-        painter.setPen(previous);
-    else
+    if (!inside)
         painter.restore();
 }
 
