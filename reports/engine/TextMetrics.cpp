@@ -98,11 +98,13 @@ namespace
 // the device every time; a report measures and draws a few fonts thousands of times.
 // A font on a device depends only on the device's vertical dots per inch.
 struct DeviceFont {
-    DeviceFont(const QFont& f, const QPaintDevice* device) : font(f, device), metrics(font, device)
+    DeviceFont(const QFont& f, const QPaintDevice* device)
+        : font(f, device), metrics(font, device), lineHeight(metrics.height())
     {
     }
     QFont font;
     QFontMetricsF metrics;
+    double lineHeight; // metrics.height(), which resolves the font again on every call
 };
 
 struct DeviceFontKey {
@@ -140,7 +142,7 @@ QStringList paragraphsOf(const QString& text)
 double TextHeightMm(const QString& text, const FontSpec& spec, double widthMm, bool wordWrap)
 {
     const std::shared_ptr<const DeviceFont> ref = deviceFont(spec, referenceDevice());
-    const double lineHeight = ref->metrics.height();
+    const double lineHeight = ref->lineHeight;
     double height = 0;
     for (const QString& paragraph : paragraphsOf(text)) {
         if (!wordWrap || paragraph.isEmpty()) {
@@ -289,7 +291,6 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         return;
     QPaintDevice* device = painter.device();
     const std::shared_ptr<const DeviceFont> deviceFontOf = deviceFont(spec, device);
-    const QFontMetricsF& metrics = deviceFontOf->metrics;
 
     // A sheet of labels draws the same texts (ward, meal, diet, date, captions) in the same
     // boxes on every label: their laid-out lines (Thai shaping is most of a text's cost)
@@ -327,10 +328,10 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
                  line = layout->createLine()) {
                 line.setLineWidth(box.width());
                 line.setPosition(QPointF(0, y));
-                y += metrics.height();
+                y += deviceFontOf->lineHeight;
             }
             if (paragraph.isEmpty() && layout->lineCount() == 0)
-                y += metrics.height();
+                y += deviceFontOf->lineHeight;
             layout->endLayout();
             laid->layouts.push_back(std::move(layout));
         }
@@ -346,7 +347,7 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
     else if (align & Qt::AlignBottom)
         top += box.height() - y;
 
-    const double room = metrics.height() / 3;
+    const double room = deviceFontOf->lineHeight / 3;
     const QRectF clip = box.adjusted(0, -room, 0, room);
     // Text that lies inside its box needs no clip. A clip costs a saved painter state and
     // a clip path for every text on a PDF page (a sheet of labels has hundreds).
