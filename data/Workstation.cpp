@@ -237,8 +237,7 @@ bool ReplaceFileWith(const QString& from, const QString& path, QString* error)
     return true;
 }
 
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error,
-                        FileSync sync)
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error, FileSync sync)
 {
     auto fail = [&](const QString& what) {
         if (error)

@@ -278,8 +278,8 @@ struct LaidKey {
 };
 size_t qHash(const LaidKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.text, k.family, k.size, k.width, k.dpiY, k.align, k.style,
-                      k.wordWrap, k.devType);
+    return qHashMulti(seed, k.text, k.family, k.size, k.width, k.dpiY, k.align, k.style, k.wordWrap,
+                      k.devType);
 }
 
 } // namespace

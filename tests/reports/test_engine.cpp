@@ -640,7 +640,8 @@ TEST(Renderer, SymbolRectanglesCoverExactlyTheDarkModules)
     shapes.columns = 7;
     shapes.rows = 7;
     shapes.modules.resize(49);
-    const char* rows[] = {"XXXXX..", "X...X..", "X.X.X..", "XXXXX.X", "..X....", ".XXX...", "XXXXXXX"};
+    const char* rows[] = {"XXXXX..", "X...X..", "X.X.X..", "XXXXX.X",
+                          "..X....", ".XXX...", "XXXXXXX"};
     for (int r = 0; r < 7; ++r)
         for (int c = 0; c < 7; ++c)
             shapes.modules.setBit(r * 7 + c, rows[r][c] == 'X');
@@ -661,7 +662,8 @@ TEST(Renderer, SymbolRectanglesCoverExactlyTheDarkModules)
             ASSERT_TRUE(QRect(0, 0, m.columns, m.rows).contains(q)) << c.name;
             for (int r = q.top(); r <= q.bottom(); ++r)
                 for (int col = q.left(); col <= q.right(); ++col) {
-                    ASSERT_TRUE(m.isSet(r, col)) << c.name << " light module drawn at " << r << "," << col;
+                    ASSERT_TRUE(m.isSet(r, col))
+                        << c.name << " light module drawn at " << r << "," << col;
                     drawn.setBit(r * m.columns + col);
                 }
         }

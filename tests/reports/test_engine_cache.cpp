@@ -176,10 +176,9 @@ TEST(TextMetrics, FittedSizeIsTheLargestHalfPointStepThatFits)
                 return 4.0;
         }
     };
-    const QString texts[] = {QStringLiteral("หอผู้ป่วยอายุรกรรมชาย 1"),
-                             QStringLiteral("นางสาวพรรณนิภา ศรีสุวรรณวงศ์ใหญ่"),
-                             QStringLiteral("HN 0001234  AN 670001037"),
-                             QStringLiteral("เตียง 12"), QStringLiteral("W")};
+    const QString texts[] = {
+        QStringLiteral("หอผู้ป่วยอายุรกรรมชาย 1"), QStringLiteral("นางสาวพรรณนิภา ศรีสุวรรณวงศ์ใหญ่"),
+        QStringLiteral("HN 0001234  AN 670001037"), QStringLiteral("เตียง 12"), QStringLiteral("W")};
     const QSizeF boxes[] = {{42, 4.4}, {51, 5}, {20, 4.4}, {12, 9}, {60, 20}, {8, 3}, {3, 2}};
     for (const char* family : {"Loma", "TlwgTypo"})
         for (double size : {9.0, 12.0, 13.0, 30.0})
@@ -191,7 +190,8 @@ TEST(TextMetrics, FittedSizeIsTheLargestHalfPointStepThatFits)
                         f.size = size;
                         f.bold = size == 12;
                         ClearTextFitCache();
-                        EXPECT_DOUBLE_EQ(FittingFontSize(text, f, box, wrap), walked(text, f, box, wrap))
+                        EXPECT_DOUBLE_EQ(FittingFontSize(text, f, box, wrap),
+                                         walked(text, f, box, wrap))
                             << family << " " << size << " " << text.toStdString() << " in "
                             << box.width() << "x" << box.height() << (wrap ? " wrapped" : "");
                     }
