@@ -299,7 +299,10 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         std::vector<std::unique_ptr<QTextLayout>> layouts;
         double height = 0;
     };
-    thread_local QCache<LaidKey, Laid> kept(200);
+    // A thousand: a whole-meal run's bed texts ("เตียง 12") come back with every ward,
+    // after a few hundred names and numbers of the ward before (about 1.5 MB more at the
+    // peak of a 40-ward run).
+    thread_local QCache<LaidKey, Laid> kept(1000);
     const LaidKey key{device->devType(),
                       device->logicalDpiX(),
                       device->logicalDpiY(),
