@@ -224,7 +224,7 @@ TEST(TextMetrics, KeptTextLayoutsDrawWhatAFreshLayoutDraws)
     EXPECT_EQ(RenderPageImage(page, 150), first);
     Page others;
     others.size = page.size;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 1200; ++i)
         others.items << text(QString::number(i), QRectF(2, 2, 20, 8), Qt::AlignLeft, false);
     RenderPageImage(others, 150);
     EXPECT_EQ(RenderPageImage(page, 150), first);
