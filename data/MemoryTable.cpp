@@ -344,17 +344,21 @@ bool MemoryTable::load(QDataStream& in)
     return true;
 }
 
-bool MemoryTable::saveToFile(const QString& path) const
+QByteArray MemoryTable::savedBytes() const
 {
     QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        save(out);
-        if (out.status() != QDataStream::Ok)
-            return false;
-    }
-    return WriteFileReplacing(path, bytes);
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    save(out);
+    if (out.status() != QDataStream::Ok)
+        return {};
+    return bytes;
+}
+
+bool MemoryTable::saveToFile(const QString& path) const
+{
+    const QByteArray bytes = savedBytes();
+    return !bytes.isEmpty() && WriteFileReplacing(path, bytes);
 }
 
 bool MemoryTable::loadFromFile(const QString& path)

@@ -3,6 +3,7 @@
 // its change log (the "delta") that UpdateDelta applies back to the database.
 //
 // NULL is kept distinct from the empty text (an invalid/null QVariant vs QString()).
+#include <QByteArray>
 #include <QHash>
 #include <QMetaType>
 #include <QVariant>
@@ -88,6 +89,7 @@ public:
     // The table's own binary form ("report.cds"): columns, rows, no change log.
     void save(QDataStream& out) const;
     bool load(QDataStream& in);
+    QByteArray savedBytes() const; // what saveToFile writes; empty when it cannot be made
     bool saveToFile(const QString& path) const;
     bool loadFromFile(const QString& path);
 

@@ -237,7 +237,7 @@ bool ReplaceFileWith(const QString& from, const QString& path, QString* error)
     return true;
 }
 
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error, FileSync sync)
 {
     auto fail = [&](const QString& what) {
         if (error)
@@ -279,7 +279,7 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
         }
         done += n;
     }
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = sync == FileSync::None || ::fsync(fd) == 0;
     const int syncErrno = errno;
     if (::close(fd) != 0 || !synced) {
         const QString why = QString::fromLocal8Bit(std::strerror(synced ? errno : syncErrno));

@@ -64,7 +64,13 @@ private:
 // file beside it (mode 0600, or the mode of the regular file it replaces), which is then
 // renamed over `path`. A link planted under the name is replaced, its target untouched.
 // False with the reason in *error when it fails; `path` is then unchanged.
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// FileSync::ToDisk waits until the bytes are on the disk before the rename (settings, a
+// user's files); FileSync::None is for a print's working files in its own temporary
+// folder, which are read back by the same process and go when the print ends: waiting
+// for the disk there cost a few milliseconds per file and kept nothing safer.
+enum class FileSync { ToDisk, None };
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                        FileSync sync = FileSync::ToDisk);
 // The two halves for writers that need a file name: a new empty file (mode 0600) with a
 // unique name in the folder of `path` (throws WorkstationError), and the rename of a
 // finished file over `path` (false with the reason; `from` is removed either way).

@@ -43,11 +43,14 @@ int toInteger(const QString& text)
     return value;
 }
 
+// A working file of the print, in its own temporary folder.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     // A new file renamed over the name: a link planted there is replaced, not followed.
+    // Not waited onto the disk: the print reads it back and removes it (a whole-meal run
+    // wrote two per ward, each waiting for the disk).
     QString error;
-    if (!WriteFileReplacing(path, bytes, &error))
+    if (!WriteFileReplacing(path, bytes, &error, FileSync::None))
         throw ReportError(QStringLiteral("Cannot write the file %1: %2").arg(path, error));
 }
 
@@ -187,9 +190,11 @@ struct PreparedReport::Impl {
         data.clear();
         GetSQLData(split.remaining, data);
         data.clearChanges();
-        if (!data.saveToFile(temp + QStringLiteral("report.cds")))
+        const QByteArray saved = data.savedBytes();
+        if (saved.isEmpty())
             throw ReportError(QStringLiteral("Cannot write the file %1")
                                   .arg(temp + QStringLiteral("report.cds")));
+        writeFile(temp + QStringLiteral("report.cds"), saved);
         rows = data;
         return rows.rowCount();
     }

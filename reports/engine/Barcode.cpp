@@ -4,7 +4,9 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace galloran
 {
@@ -28,6 +30,74 @@ int zintSymbology(const QString& name)
 }
 
 } // namespace
+
+QList<QRect> DarkRectangles(const BarcodeMatrix& m)
+{
+    QList<QRect> out;
+    if (m.columns <= 0 || m.rows <= 0)
+        return out;
+    const int w = m.columns, h = m.rows;
+    if (m.linear) {
+        for (int c = 0; c < w;) {
+            if (!m.isSet(0, c)) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < w && m.isSet(0, end))
+                ++end;
+            out.append(QRect(c, 0, end - c, 1));
+            c = end;
+        }
+        return out;
+    }
+    // 0: light, 1: dark, 2: dark and drawn already.
+    std::vector<unsigned char> cell(size_t(w) * h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            cell[size_t(r) * w + c] = m.isSet(r, c);
+    const auto row = [&](int r) { return cell.data() + size_t(r) * w; };
+    const auto darkSpan = [&](int r, int c, int end) {
+        const unsigned char* p = row(r);
+        for (int x = c; x < end; ++x)
+            if (!p[x])
+                return false;
+        return true;
+    };
+    out.reserve(w * h / 4);
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            if (row(r)[c] != 1)
+                continue;
+            int right = c; // the run in the row, from here
+            while (right < w && row(r)[right])
+                ++right;
+            int bottom = r; // the run in the column, from here
+            while (bottom < h && row(bottom)[c])
+                ++bottom;
+            QRect q;
+            if (right - c >= bottom - r) {
+                int below = r + 1;
+                while (below < h && darkSpan(below, c, right))
+                    ++below;
+                q = QRect(c, r, right - c, below - r);
+            } else {
+                int beside = c + 1;
+                for (bool all = true; all && beside < w;) {
+                    for (int y = r; all && y < bottom; ++y)
+                        all = row(y)[beside];
+                    if (all)
+                        ++beside;
+                }
+                q = QRect(c, r, beside - c, bottom - r);
+            }
+            for (int y = q.top(); y <= q.bottom(); ++y)
+                std::fill(row(y) + q.left(), row(y) + q.right() + 1, 2);
+            out.append(q);
+        }
+    }
+    return out;
+}
 
 QStringList BarcodeSymbologies()
 {

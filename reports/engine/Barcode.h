@@ -2,6 +2,8 @@
 // Barcodes and two-dimensional codes for report items, encoded by libzint. The engine
 // keeps only the module matrix; the renderer draws it into the item's box.
 #include <QBitArray>
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +17,14 @@ struct BarcodeMatrix {
     QBitArray modules;   // row by row; set = dark
     bool isSet(int row, int column) const { return modules.testBit(row * columns + column); }
 };
+
+// Rectangles, in modules, whose union is exactly the dark modules of a two-dimensional
+// symbol (a linear code: one per bar). A printed symbol is drawn as one filled rectangle
+// each, which renderers align to their pixels one by one; rectangles may overlap. Each
+// dark module not yet covered starts the longer of its row's and its column's run of
+// dark modules, widened across the following columns (or rows) as far as the whole run
+// stays dark: about a quarter fewer rectangles than one per run in a row.
+QList<QRect> DarkRectangles(const BarcodeMatrix& m);
 
 // The symbologies a layout may name: "code128", "qr", "datamatrix".
 QStringList BarcodeSymbologies();

@@ -95,21 +95,11 @@ void paintBarcode(QPainter& painter, const Primitive& p, double f)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    for (int r = 0; r < m.rows; ++r) {
-        // One rectangle per run of dark modules.
-        int c = 0;
-        while (c < m.columns) {
-            if (!m.isSet(r, c)) {
-                ++c;
-                continue;
-            }
-            int end = c;
-            while (end < m.columns && m.isSet(r, end))
-                ++end;
-            painter.drawRect(QRectF(left + c * module, top + r * barH, (end - c) * module, barH));
-            c = end;
-        }
-    }
+    // One filled rectangle each (not one path of many): a rasteriser such as poppler's
+    // aligns a lone rectangle's edges to its pixels, which keeps the modules sharp.
+    for (const QRect& q : DarkRectangles(m))
+        painter.drawRect(QRectF(left + q.x() * module, top + q.y() * barH, q.width() * module,
+                                q.height() * barH));
     painter.restore();
 }
 

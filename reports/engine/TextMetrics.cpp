@@ -98,11 +98,13 @@ namespace
 // the device every time; a report measures and draws a few fonts thousands of times.
 // A font on a device depends only on the device's vertical dots per inch.
 struct DeviceFont {
-    DeviceFont(const QFont& f, const QPaintDevice* device) : font(f, device), metrics(font, device)
+    DeviceFont(const QFont& f, const QPaintDevice* device)
+        : font(f, device), metrics(font, device), lineHeight(metrics.height())
     {
     }
     QFont font;
     QFontMetricsF metrics;
+    double lineHeight; // metrics.height(), which resolves the font again on every call
 };
 
 struct DeviceFontKey {
@@ -140,7 +142,7 @@ QStringList paragraphsOf(const QString& text)
 double TextHeightMm(const QString& text, const FontSpec& spec, double widthMm, bool wordWrap)
 {
     const std::shared_ptr<const DeviceFont> ref = deviceFont(spec, referenceDevice());
-    const double lineHeight = ref->metrics.height();
+    const double lineHeight = ref->lineHeight;
     double height = 0;
     for (const QString& paragraph : paragraphsOf(text)) {
         if (!wordWrap || paragraph.isEmpty()) {
@@ -203,6 +205,43 @@ double FittingFontSize(const QString& text, const FontSpec& spec, const QSizeF& 
         const int last = int(std::ceil((spec.size - 4) / 0.5)); // step that reaches 4
         const auto sizeAt = [&](int step) { return qMax(4.0, spec.size - 0.5 * step); };
         int lo = 1, hi = last; // the answer lies in [lo, hi]; the last step always counts
+        if (!wordWrap) {
+            // A line's height does not depend on its text: the steps too tall for the box
+            // are found without shaping the text. Then the text is measured once, and
+            // its width, which follows the size, names the step to check (and the one
+            // before it): two or three measurements instead of one per halving.
+            const auto tallEnough = [&](int step) {
+                f.size = sizeAt(step);
+                return TextHeightMm(text, f, boxMm.width(), false) <= boxMm.height() + 0.01;
+            };
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (tallEnough(mid))
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            hi = last;
+            if (lo < hi) {
+                f.size = sizeAt(lo);
+                const double width = TextWidthMm(text, f);
+                if (width <= boxMm.width() + 0.01) {
+                    hi = lo;
+                } else {
+                    const double measuredAt = sizeAt(lo);
+                    ++lo; // the measured step does not fit
+                    int guess = lo;
+                    while (guess < hi && width * sizeAt(guess) / measuredAt > boxMm.width() + 0.01)
+                        ++guess;
+                    if (!fits(sizeAt(guess)))
+                        lo = qMin(guess + 1, hi);
+                    else if (guess == lo || !fits(sizeAt(guess - 1)))
+                        lo = hi = guess;
+                    else
+                        hi = guess - 1;
+                }
+            }
+        }
         while (lo < hi) {
             const int mid = lo + (hi - lo) / 2;
             if (fits(sizeAt(mid)))
@@ -221,6 +260,30 @@ double FittingFontSize(const QString& text, const FontSpec& spec, const QSizeF& 
 namespace galloran
 {
 
+namespace
+{
+
+// What a kept text layout depends on: the device's kind and resolution, the font, the
+// box's width (to a thousandth of a device pixel), the alignment, wrapping and the text.
+struct LaidKey {
+    int devType, dpiX, dpiY;
+    QString family;
+    double size;
+    int style;
+    qint64 width;
+    int align;
+    bool wordWrap;
+    QString text;
+    bool operator==(const LaidKey&) const = default;
+};
+size_t qHash(const LaidKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.family, k.size, k.width, k.dpiY, k.align, k.style, k.wordWrap,
+                      k.devType);
+}
+
+} // namespace
+
 void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, const FontSpec& spec,
                  Qt::Alignment align, bool wordWrap)
 {
@@ -228,7 +291,6 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         return;
     QPaintDevice* device = painter.device();
     const std::shared_ptr<const DeviceFont> deviceFontOf = deviceFont(spec, device);
-    const QFontMetricsF& metrics = deviceFontOf->metrics;
 
     // A sheet of labels draws the same texts (ward, meal, diet, date, captions) in the same
     // boxes on every label: their laid-out lines (Thai shaping is most of a text's cost)
@@ -237,16 +299,20 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         std::vector<std::unique_ptr<QTextLayout>> layouts;
         double height = 0;
     };
-    thread_local QCache<QString, Laid> kept(200);
-    const QString key = QString::number(device->devType()) + u'|' +
-                        QString::number(device->logicalDpiX()) + u'|' +
-                        QString::number(device->logicalDpiY()) + u'|' + spec.family + u'|' +
-                        QString::number(spec.size) + u'|' +
-                        QString::number(int(spec.bold) | int(spec.italic) << 1 |
-                                        int(spec.underline) << 2) +
-                        u'|' + QString::number(qRound64(box.width() * 1000)) + u'|' +
-                        QString::number(int(align)) + u'|' + QString::number(int(wordWrap)) +
-                        u'|' + text;
+    // A thousand: a whole-meal run's bed texts ("เตียง 12") come back with every ward,
+    // after a few hundred names and numbers of the ward before (about 1.5 MB more at the
+    // peak of a 40-ward run).
+    thread_local QCache<LaidKey, Laid> kept(1000);
+    const LaidKey key{device->devType(),
+                      device->logicalDpiX(),
+                      device->logicalDpiY(),
+                      spec.family,
+                      spec.size,
+                      int(spec.bold) | int(spec.italic) << 1 | int(spec.underline) << 2,
+                      qRound64(box.width() * 1000),
+                      int(align),
+                      wordWrap,
+                      text};
     Laid* laid = kept.object(key);
     if (!laid) {
         laid = new Laid;
@@ -257,15 +323,18 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         for (const QString& paragraph : paragraphsOf(text)) {
             auto layout = std::make_unique<QTextLayout>(paragraph, font, device);
             layout->setTextOption(option);
+            // Keep the shaped glyphs too: without it endLayout() frees them and every
+            // draw of the kept layout shapes its text again.
+            layout->setCacheEnabled(true);
             layout->beginLayout();
             for (QTextLine line = layout->createLine(); line.isValid();
                  line = layout->createLine()) {
                 line.setLineWidth(box.width());
                 line.setPosition(QPointF(0, y));
-                y += metrics.height();
+                y += deviceFontOf->lineHeight;
             }
             if (paragraph.isEmpty() && layout->lineCount() == 0)
-                y += metrics.height();
+                y += deviceFontOf->lineHeight;
             layout->endLayout();
             laid->layouts.push_back(std::move(layout));
         }
@@ -281,7 +350,7 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
     else if (align & Qt::AlignBottom)
         top += box.height() - y;
 
-    const double room = metrics.height() / 3;
+    const double room = deviceFontOf->lineHeight / 3;
     const QRectF clip = box.adjusted(0, -room, 0, room);
     // Text that lies inside its box needs no clip. A clip costs a saved painter state and
     // a clip path for every text on a PDF page (a sheet of labels has hundreds).
@@ -293,13 +362,13 @@ void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, cons
         painter.save();
         painter.setClipRect(clip, Qt::IntersectClip);
     }
-    const QPen previous = painter.pen();
+    // The text's pen stays set afterwards: whatever strokes next sets its own pen, and a
+    // pen put back only to be replaced again made the PDF writer write the pen's colour,
+    // width, caps, joins and dashes around every text.
     painter.setPen(QPen(spec.color));
     for (const auto& layout : layouts)
         layout->draw(&painter, QPointF(box.left(), top));
-    if (inside)
-        painter.setPen(previous);
-    else
+    if (!inside)
         painter.restore();
 }
 

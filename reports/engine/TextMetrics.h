@@ -34,7 +34,8 @@ namespace galloran
 
 // Draws text into a box (device pixels of the painter's device) with the same line
 // breaking as TextHeightMm, aligned horizontally and vertically, clipped to the box
-// (with room above and below for Thai vowels and tone marks).
+// (with room above and below for Thai vowels and tone marks). The painter's pen is the
+// text's colour afterwards; set a pen before stroking.
 void DrawTextBox(QPainter& painter, const QRectF& box, const QString& text, const FontSpec& font,
                  Qt::Alignment align, bool wordWrap);
 

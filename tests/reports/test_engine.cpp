@@ -10,6 +10,7 @@
 #include "data/Notify.h"
 #include "data/QueryHelpers.h"
 #include "reports/core/functions/ReportFunctions.h"
+#include "reports/engine/Barcode.h"
 #include "reports/engine/FunctionRegistry.h"
 #include "reports/engine/Layout.h"
 #include "reports/engine/Paginator.h"
@@ -608,8 +609,11 @@ TEST(Renderer, BarcodesDecodeToTheirValues)
     QTemporaryDir dir;
     WritePdf(model, dir.filePath("codes.pdf"));
     WritePdf(dmModel, dir.filePath("dm.pdf"));
-    EXPECT_EQ(DecodePdfPage(dir.filePath("codes.pdf"), 1, false),
-              (QStringList{"0001234", "AN 670000123 ข้าวต้ม"}));
+    // At the resolutions of a label printer (203 dpi) and of the print path's rasters.
+    for (int dpi : {150, 203, 300})
+        EXPECT_EQ(DecodePdfPage(dir.filePath("codes.pdf"), 1, false, dpi),
+                  (QStringList{"0001234", "AN 670000123 ข้าวต้ม"}))
+            << dpi << " dpi";
     EXPECT_EQ(DecodePdfPage(dir.filePath("dm.pdf"), 1, true), QStringList{"WARD-03/BED-12"});
     EXPECT_TRUE(PdfHas(PdfText(dir.filePath("codes.pdf")), "0001234"));
 
@@ -625,6 +629,52 @@ TEST(Renderer, BarcodesDecodeToTheirValues)
     EXPECT_TRUE(error.startsWith(
         "Layout \"CODES\": detail, item \"hn\": the code128 code cannot hold \"เอชเอ็น\": "))
         << error.toStdString();
+}
+
+// The rectangles a symbol is drawn with cover its dark modules and nothing else, each
+// lies inside the symbol, and a two-dimensional code needs fewer of them than it has runs
+// of dark modules in its rows.
+TEST(Renderer, SymbolRectanglesCoverExactlyTheDarkModules)
+{
+    BarcodeMatrix shapes; // a ring, a cross below it, a lone module, a full last row
+    shapes.columns = 7;
+    shapes.rows = 7;
+    shapes.modules.resize(49);
+    const char* rows[] = {"XXXXX..", "X...X..", "X.X.X..", "XXXXX.X",
+                          "..X....", ".XXX...", "XXXXXXX"};
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 7; ++c)
+            shapes.modules.setBit(r * 7 + c, rows[r][c] == 'X');
+    const struct {
+        const char* name;
+        BarcodeMatrix m;
+    } cases[] = {
+        {"shapes", shapes},
+        {"qr", EncodeBarcode("qr", "GLN1|670001037|3|2024-06-03|0a1b2c3d")},
+        {"qr H", EncodeBarcode("qr", QString("ข้าวต้ม ").repeated(12), "H")},
+        {"datamatrix", EncodeBarcode("datamatrix", "WARD-03/BED-12")},
+        {"code128", EncodeBarcode("code128", "0001234")},
+    };
+    for (const auto& c : cases) {
+        const BarcodeMatrix& m = c.m;
+        QBitArray drawn(m.modules.size());
+        for (const QRect& q : DarkRectangles(m)) {
+            ASSERT_TRUE(QRect(0, 0, m.columns, m.rows).contains(q)) << c.name;
+            for (int r = q.top(); r <= q.bottom(); ++r)
+                for (int col = q.left(); col <= q.right(); ++col) {
+                    ASSERT_TRUE(m.isSet(r, col))
+                        << c.name << " light module drawn at " << r << "," << col;
+                    drawn.setBit(r * m.columns + col);
+                }
+        }
+        EXPECT_EQ(drawn, m.modules) << c.name;
+        int runs = 0;
+        for (int r = 0; r < m.rows; ++r)
+            for (int col = 0; col < m.columns; ++col)
+                runs += m.isSet(r, col) && (col == 0 || !m.isSet(r, col - 1));
+        if (!m.linear && m.columns > 20)
+            EXPECT_LT(DarkRectangles(m).size(), runs * 9 / 10) << c.name;
+    }
 }
 
 // A sub-report prints, under every main row, the rows its SQL text gives for that row:

@@ -160,6 +160,43 @@ TEST(TextMetrics, MeasurementsStayTheSameWhileManyFontsComeAndGo)
                      3 * TextHeightMm(QStringLiteral("a"), font, 30, false));
 }
 
+// The fitted size is the one a walk down in half points finds: the largest of the size,
+// the size - 0.5, ... (above 4) at which the text's height and width fit the box, else 4.
+// Boxes too low for the size, too narrow, both, and roomy; one line and wrapped.
+TEST(TextMetrics, FittedSizeIsTheLargestHalfPointStepThatFits)
+{
+    const auto walked = [](const QString& text, FontSpec f, const QSizeF& box, bool wrap) {
+        const double from = f.size;
+        for (int step = 0;; ++step) {
+            f.size = qMax(4.0, from - 0.5 * step);
+            if (TextHeightMm(text, f, box.width(), wrap) <= box.height() + 0.01 &&
+                (wrap || TextWidthMm(text, f) <= box.width() + 0.01))
+                return f.size;
+            if (f.size <= 4)
+                return 4.0;
+        }
+    };
+    const QString texts[] = {
+        QStringLiteral("หอผู้ป่วยอายุรกรรมชาย 1"), QStringLiteral("นางสาวพรรณนิภา ศรีสุวรรณวงศ์ใหญ่"),
+        QStringLiteral("HN 0001234  AN 670001037"), QStringLiteral("เตียง 12"), QStringLiteral("W")};
+    const QSizeF boxes[] = {{42, 4.4}, {51, 5}, {20, 4.4}, {12, 9}, {60, 20}, {8, 3}, {3, 2}};
+    for (const char* family : {"Loma", "TlwgTypo"})
+        for (double size : {9.0, 12.0, 13.0, 30.0})
+            for (const QString& text : texts)
+                for (const QSizeF& box : boxes)
+                    for (bool wrap : {false, true}) {
+                        FontSpec f;
+                        f.family = QString::fromLatin1(family);
+                        f.size = size;
+                        f.bold = size == 12;
+                        ClearTextFitCache();
+                        EXPECT_DOUBLE_EQ(FittingFontSize(text, f, box, wrap),
+                                         walked(text, f, box, wrap))
+                            << family << " " << size << " " << text.toStdString() << " in "
+                            << box.width() << "x" << box.height() << (wrap ? " wrapped" : "");
+                    }
+}
+
 TEST(TextMetrics, KeptTextLayoutsDrawWhatAFreshLayoutDraws)
 {
     // One page of texts: Thai and Latin, wrapped in a wide and in a narrow box, centred and
@@ -187,7 +224,7 @@ TEST(TextMetrics, KeptTextLayoutsDrawWhatAFreshLayoutDraws)
     EXPECT_EQ(RenderPageImage(page, 150), first);
     Page others;
     others.size = page.size;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 1200; ++i)
         others.items << text(QString::number(i), QRectF(2, 2, 20, 8), Qt::AlignLeft, false);
     RenderPageImage(others, 150);
     EXPECT_EQ(RenderPageImage(page, 150), first);
