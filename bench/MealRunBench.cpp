@@ -12,9 +12,11 @@
 #include "kitchen/core/store/KitchenStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUuid>
+#include <functional>
 #include <stdexcept>
 
 namespace bench
@@ -34,18 +36,26 @@ QStringList hospitalWards()
 }
 
 template <typename P, typename R>
-void sideBySide(MealRunFigure& f, int reps, int warm, P program, R raw)
+void sideBySide(MealRunFigure& f, int reps, int warm, P program, R raw,
+                const std::function<void()>& beforeProgram = {})
 {
+    const auto prepared = [&] {
+        if (beforeProgram)
+            beforeProgram(); // outside the figure
+    };
     for (int i = 0; i < warm; ++i) {
+        prepared();
         program();
         raw();
     }
     for (int i = 0; i < reps; ++i) {
         if (i % 2 == 0) {
+            prepared();
             f.program.push_back(TimeMs(program));
             f.raw.push_back(TimeMs(raw));
         } else {
             f.raw.push_back(TimeMs(raw));
+            prepared();
             f.program.push_back(TimeMs(program));
         }
     }
@@ -184,8 +194,23 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
                 p.exitCode() != 0)
                 throw std::runtime_error("the bare meal-run baseline failed");
         };
+        // Every timed run meets the kitchen store as the capture left it: the meal's ledger
+        // holding one earlier run, as on a day the meal is printed a second time. (Kept as
+        // it grows, each run would read every earlier repetition's 2,000 claims back, and
+        // the figure would depend on the number of repetitions.)
+        const QString store = galloran::DefaultStoreFile();
+        const QString snapshot = temp + QStringLiteral("bench-mealrun-store.sqlite");
+        QFile::remove(snapshot);
+        if (!QFile::copy(store, snapshot))
+            throw std::runtime_error("cannot keep a copy of the meal run's kitchen store");
+        const auto restoreStore = [&] {
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(store + QLatin1String(suffix));
+            if (!QFile::copy(snapshot, store))
+                throw std::runtime_error("cannot put the meal run's kitchen store back");
+        };
         MealRunFigure f;
-        sideBySide(f, qMax(3, reps / 5), 1, command, bareCommand);
+        sideBySide(f, qMax(3, reps / 5), 1, command, bareCommand, restoreStore);
         int stickers = 0;
         for (const galloran::Page& page : run.pages.pages)
             stickers += int(page.itemsNamed(QStringLiteral("ids")).size());
