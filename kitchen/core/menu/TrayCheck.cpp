@@ -1,8 +1,5 @@
 #include "kitchen/core/menu/TrayCheck.h"
 
-#include <QElapsedTimer>
-#include <QMutex>
-
 #include "data/DateTimeFormat.h"
 #include "data/QueryHelpers.h"
 #include "kitchen/core/DietLines.h"

@@ -50,11 +50,29 @@ QString timeText(const QDateTime& t)
     return lastText;
 }
 
-// Appends `v` to a text statement as a literal. A text of plain characters is written
-// between single quotes as it is; one holding a quote, a backslash or a control
-// character (which the server may read as an escape, depending on its sql_mode) is
-// escaped by the client library for the connection's character set and sql_mode.
-// Numbers are written as numbers, NULL as NULL.
+// A letter a text literal may hold as it is under any sql_mode: no quote, backslash,
+// double quote or control character (which the server may read as an escape, depending
+// on its mode), and no half of a letter outside the BMP.
+bool plainLetter(char16_t u)
+{
+    return u >= 0x20 && u != u'\\' && u != u'\'' && u != u'"' && u != 0x7F &&
+           !QChar::isSurrogate(u);
+}
+
+// A text that is not plain, quoted and escaped by the client library for the connection's
+// character set and sql_mode (by the driver's formatValue where there is no such library).
+QByteArray escapedText(const QSqlDatabase& db, const QString& text, QSqlField& field)
+{
+    const QByteArray quoted = QuotedServerText(db, text);
+    if (!quoted.isNull())
+        return quoted;
+    field.setMetaType(QMetaType::fromType<QString>());
+    field.setValue(text);
+    return db.driver()->formatValue(field).toUtf8();
+}
+
+// Appends `v` to a text statement as a literal: a plain text between single quotes as it
+// is, any other text through escapedText, numbers as numbers, NULL as NULL.
 void appendLiteral(QString& sql, const QVariant& v, const QSqlDatabase& db, QSqlField& field)
 {
     if (v.isNull()) {
@@ -67,32 +85,23 @@ void appendLiteral(QString& sql, const QVariant& v, const QSqlDatabase& db, QSql
     }
     if (v.metaType().id() == QMetaType::QString) {
         const QString& text = *static_cast<const QString*>(v.constData());
-        const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-            const char16_t u = c.unicode();
-            return u >= 0x20 && u != u'\\' && u != u'\'' && u != u'"' && u != 0x7F;
-        });
-        if (plain) {
+        if (std::all_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return plainLetter(c.unicode()); })) {
             sql += u'\'';
             sql += text;
             sql += u'\'';
-            return;
+        } else {
+            sql += QString::fromUtf8(escapedText(db, text, field));
         }
-    }
-    if (v.metaType().id() == QMetaType::QString) {
-        const QByteArray quoted = QuotedServerText(db, *static_cast<const QString*>(v.constData()));
-        if (!quoted.isNull()) {
-            sql += QString::fromUtf8(quoted);
-            return;
-        }
+        return;
     }
     field.setMetaType(v.metaType());
     field.setValue(v);
     sql += db.driver()->formatValue(field);
 }
 
-// Appends a plain text (no quote, backslash, double quote, control character or letter
-// outside the BMP) between single quotes in UTF-8 to a statement; false, appending
-// nothing, for any other text, which the client library then escapes.
+// Appends a plain text between single quotes in UTF-8 to a statement; false, appending
+// nothing, for any other text (see plainLetter).
 bool appendPlainText(std::string& sql, const QString& text)
 {
     const std::size_t mark = sql.size();
@@ -103,8 +112,7 @@ bool appendPlainText(std::string& sql, const QString& text)
     *p++ = '\'';
     for (const QChar qc : text) {
         const char16_t u = qc.unicode();
-        if (u < 0x20 || u == u'\\' || u == u'\'' || u == u'"' || u == 0x7F ||
-            QChar::isSurrogate(u)) {
+        if (!plainLetter(u)) {
             sql.resize(mark);
             return false;
         }
@@ -289,12 +297,7 @@ void appendTuple(std::string& sql, const LedgerRow& r, const QSqlDatabase& db, Q
             if (v.isNull()) {
                 sql += "NULL";
             } else if (!appendPlainText(sql, v)) {
-                QByteArray quoted = QuotedServerText(db, v);
-                if (quoted.isNull()) {
-                    field.setMetaType(QMetaType::fromType<QString>());
-                    field.setValue(v);
-                    quoted = db.driver()->formatValue(field).toUtf8();
-                }
+                const QByteArray quoted = escapedText(db, v, field);
                 sql.append(quoted.constData(), std::size_t(quoted.size()));
             }
         } else {
@@ -564,15 +567,14 @@ QList<LedgerRow> SqlKitchenStore::select(const QString& where, const QVariantLis
 
 void SqlKitchenStore::addRunConfirmations(QList<LedgerRow>& rows)
 {
-    // The runs whose printed rows carry no confirmation of their own (a run's rows come
-    // together, so comparing with the last one seen finds each run once or a few times).
-    QStringList runs;
+    // The runs whose printed rows carry no confirmation of their own.
+    QSet<QString> unconfirmed;
     for (const LedgerRow& r : rows)
-        if (r.status == LedgerStatus::Printed && !r.confirmedAt.isValid() &&
-            (runs.isEmpty() || runs.constLast() != r.runId) && !runs.contains(r.runId))
-            runs << r.runId;
-    if (runs.isEmpty())
+        if (r.status == LedgerStatus::Printed && !r.confirmedAt.isValid())
+            unconfirmed.insert(r.runId);
+    if (unconfirmed.isEmpty())
         return;
+    const QStringList runs(unconfirmed.cbegin(), unconfirmed.cend());
     struct Confirmation {
         QString printer;
         QDateTime at;
