@@ -223,7 +223,7 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
                                     "statements) + bare QPdfWriter")
                          .arg(replay.connectionCount())
                          .arg(replay.statementCount());
-        f.goal = 1.5;
+        f.goal = 1.3;
         f.note = QStringLiteral("the whole command: process start, connect, the template prepared "
                                 "once, each ward's query and pagination, and a PDF of %1 kB; "
                                 "the baseline: process start, the same statements, the same "

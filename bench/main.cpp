@@ -105,6 +105,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench: cannot create temporary folders\n");
         return 1;
     }
+    // GALLORAN_BENCH_KEEP=1 keeps the three folders and names them, so that a child run
+    // (--startup-child, --memory-child) can be started again by hand under a profiler.
+    if (qEnvironmentVariableIsSet("GALLORAN_BENCH_KEEP")) {
+        for (QTemporaryDir* d : {&config, &temp, &data})
+            d->setAutoRemove(false);
+        std::fprintf(stderr, "XDG_CONFIG_HOME=%s XDG_DATA_HOME=%s TMPDIR=%s\n",
+                     qPrintable(config.path()), qPrintable(data.path()), qPrintable(temp.path()));
+    }
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     // The kitchen store (its SQLite file) of the bench's own, not the user's.
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
