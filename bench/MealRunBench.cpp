@@ -25,13 +25,17 @@ namespace bench
 namespace
 {
 
-// The whole hospital: the forty wards of the large database (ward "99" is the bench's
-// copy of every admission, not a ward of the hospital).
+// The whole hospital: every ward of the database, but for the two large wards that
+// bench/prepare.sql adds to bench_scale for the memory and growth figures ("98": 5,000
+// patients, "99": a copy of every admission); they are not wards of the hospital.
 QStringList hospitalWards()
 {
-    QStringList wards;
-    for (int w = 1; w <= 40; ++w)
-        wards << QStringLiteral("%1").arg(w, 2, 10, QLatin1Char('0'));
+    const QStringList wards = galloran::GetSQLStringList(QStringLiteral(
+        "select ward from ward where not (ward in ('98', '99') and exists (select 1 from "
+        "information_schema.tables where table_schema = database() and table_name = "
+        "'bench_prepared')) order by length(ward), ward"));
+    if (wards.isEmpty())
+        throw std::runtime_error("the bench database has no wards");
     return wards;
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Prints SQL for a large hospital, to be piped into the mariadb client after
-# db/schema.sql (scripts/db load NAME scale):
+# db/schema.sql (scripts/db load NAME scale [WARDS]):
+#
+#   db/scale.sh [WARDS]    (40 by default; ward codes "01".."99", then "100" on)
 #
 #   40 wards with 50 admitted patients each (2,000), 200,000 discharged admissions
 #   over three years, 120,000 patients, and 642,000 diet orders (21 per admitted
@@ -25,16 +27,30 @@ sed -n '/^-- BEGIN SHARED LOOKUPS/,/^-- END SHARED LOOKUPS/p' "$DIR/demo.sql"
 echo "COMMIT;"
 echo "SET autocommit = 1;"
 
-cat <<'SQL'
--- Wards "01".."40": eight kinds of ward, numbered ("หอผู้ป่วยศัลยกรรมชาย 2").
+# The hospital's wards, the bulk rows' one parameter (scripts/db load NAME scale WARDS).
+# Each ward has 50 admitted patients; the discharged admissions stay 200,000.
+WARDS="${1:-40}"
+case "$WARDS" in ''|*[!0-9]*) echo "scale.sh: the number of wards must be a number" >&2; exit 2 ;; esac
+if [ "$WARDS" -lt 1 ] || [ "$WARDS" -gt 999 ]; then
+  echo "scale.sh: between 1 and 999 wards" >&2; exit 2
+fi
+ADMITTED=$((WARDS * 50))
+# A ward's code: "01".."99", then "100" on.
+CODE="LPAD(\\1, 2, '0')"
+[ "$WARDS" -gt 99 ] && CODE="IF(\\1 < 100, LPAD(\\1, 2, '0'), CAST(\\1 AS CHAR))"
+
+sed -e "s/@CODE{\\([^}]*\\)}@/$CODE/g" -e "s/@WARDS@/$WARDS/g" -e "s/@ADMITTED@/$ADMITTED/g" \
+    -e "s/@PATIENTS@/$((118000 + ADMITTED))/g" -e "s/@LAST_AN@/$((200000 + ADMITTED))/g" <<'SQL'
+-- Wards "01".."40" (or as many as asked): eight kinds of ward, numbered
+-- ("หอผู้ป่วยศัลยกรรมชาย 2").
 INSERT INTO ward (ward, name, bedcount)
-SELECT LPAD(seq, 2, '0'),
+SELECT @CODE{seq}@,
        CONCAT(ELT(1 + (seq - 1) % 8, 'หอผู้ป่วยอายุรกรรมชาย', 'หอผู้ป่วยอายุรกรรมหญิง',
                   'หอผู้ป่วยศัลยกรรมชาย', 'หอผู้ป่วยศัลยกรรมหญิง', 'หอผู้ป่วยกุมารเวชกรรม',
                   'หอผู้ป่วยสูติ-นรีเวชกรรม', 'หอผู้ป่วยออร์โธปิดิกส์', 'หอผู้ป่วยพิเศษ'),
               ' ', 1 + (seq - 1) DIV 8),
        60
-FROM seq_1_to_40;
+FROM seq_1_to_@WARDS@;
 
 INSERT INTO roomno (roomno, name, ward, bedtype)
 SELECT CONCAT(w.ward, r.code), r.name, w.ward, r.bedtype
@@ -43,7 +59,7 @@ JOIN (SELECT '01' AS code, 'ห้องรวมสามัญ' AS name, '1' A
       UNION ALL SELECT '02', 'ห้องพิเศษเดี่ยว', '2'
       UNION ALL SELECT '03', 'ห้องผู้ป่วยหนัก', '3') r;
 
--- Patients: HN "0000001".."0120000"; the last 2,000 are the admitted ones.
+-- Patients: HN "0000001".."0120000"; the last 2,000 (50 a ward) are the admitted ones.
 -- Citizen numbers carry a valid check digit.
 INSERT INTO patient (hn, pname, fname, lname, sex, birthday, cid, fathername, mathername,
                      addrpart, road, moopart, tmbpart, amppart, chwpart, admit)
@@ -88,7 +104,7 @@ FROM (SELECT seq,
                  'อุ่นเรือน') AS lname,
              CONCAT(IF(seq % 3 = 0, '3', '1'),
                     LPAD((seq * 2654435761 + 97531) % 100000000000, 11, '0')) AS cid12
-      FROM seq_1_to_120000) p;
+      FROM seq_1_to_@PATIENTS@) p;
 
 INSERT INTO ptcardno (hn, cardtype, cardno)
 SELECT hn, '01', cid FROM patient;
@@ -109,7 +125,7 @@ INSERT INTO scale_adm (k, an, hn, ward, regdate, regtime, dchdate)
 SELECT seq,
        CONCAT(64 + (seq - 1) DIV 70000, LPAD(seq, 7, '0')),
        LPAD(1 + (seq * 7919) % 118000, 7, '0'),
-       LPAD(1 + seq % 40, 2, '0'),
+       @CODE{1 + seq % @WARDS@}@,
        DATE '2021-05-01' + INTERVAL (seq * 1095) DIV 200000 DAY,
        SEC_TO_TIME(21600 + (seq * 7919) % 54000),
        DATE '2021-05-01' + INTERVAL (seq * 1095) DIV 200000 + 1 + seq % 9 DAY
@@ -119,11 +135,11 @@ INSERT INTO scale_adm (k, an, hn, ward, regdate, regtime, dchdate)
 SELECT 200000 + seq,
        CONCAT('67', LPAD(200000 + seq, 7, '0')),
        LPAD(118000 + seq, 7, '0'),
-       LPAD(1 + seq % 40, 2, '0'),
+       @CODE{1 + seq % @WARDS@}@,
        DATE '2024-06-10' - INTERVAL (seq * 7) % 45 DAY,
        SEC_TO_TIME((seq * 7919) % 86400),
        NULL
-FROM seq_1_to_2000;
+FROM seq_1_to_@ADMITTED@;
 
 INSERT INTO ipt (an, hn, regdate, regtime, spclty, ward, pttype, admdoctor, incharge_doctor,
                  dchstts, dchtype, dchdate, dchtime)
@@ -141,7 +157,7 @@ FROM scale_adm;
 
 INSERT INTO iptadm (an, bedno, bedtype, roomno, indate, intime)
 SELECT an,
-       LPAD(1 + (k DIV 40) % 60, 2, '0'),
+       LPAD(1 + (k DIV @WARDS@) % 60, 2, '0'),
        IF(k % 7 = 0, '2', IF(k % 53 = 0, '3', '1')),
        CONCAT(ward, IF(k % 7 = 0, '02', IF(k % 53 = 0, '03', '01'))),
        regdate, regtime
@@ -200,7 +216,7 @@ JOIN seq_1_to_3 m
 WHERE a.dchdate IS NOT NULL
 ORDER BY a.an, m.seq;
 
-INSERT INTO serial (name, serial_no) VALUES ('an', 202000), ('hn', 120000);
+INSERT INTO serial (name, serial_no) VALUES ('an', @LAST_AN@), ('hn', @PATIENTS@);
 
 DROP TEMPORARY TABLE scale_adm;
 ANALYZE TABLE ipt, iptadm, iptdiag, an_stat, patient, ipt_food_menu, ptcardno;

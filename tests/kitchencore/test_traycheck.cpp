@@ -195,6 +195,36 @@ TEST(TrayCheck, DatedDaysReplaceTheCycleAndAFourteenDayCycleCounts)
     EXPECT_EQ(fortnight.cycleDay(QDate(2024, 6, 17)), QStringLiteral("1"));
     EXPECT_EQ(fortnight.cycleDay(QDate(2024, 6, 2)), QStringLiteral("14"));
     EXPECT_EQ(KitchenMenu().cycleDay(kWednesday), QStringLiteral("3"));
+
+    // The checker's index finds what the menu finds, day after day, in a fortnight with
+    // a dated day, a cycle day written twice (the later counts) and day texts that name
+    // no day ("07", "2024-6-5").
+    fortnight.entries = {
+        {QStringLiteral("10"), QStringLiteral("2"), QStringLiteral("1"), {QStringLiteral("A")}},
+        {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), {QStringLiteral("B")}},
+        {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"), {QStringLiteral("C")}},
+        {QStringLiteral("2024-06-13"),
+         QStringLiteral("2"),
+         QStringLiteral("1"),
+         {QStringLiteral("D")}},
+        {QStringLiteral("07"), QStringLiteral("2"), QStringLiteral("1"), {QStringLiteral("E")}},
+        {QStringLiteral("2024-6-5"),
+         QStringLiteral("2"),
+         QStringLiteral("1"),
+         {QStringLiteral("F")}},
+        {QStringLiteral("10"), QStringLiteral("3"), QStringLiteral("1"), {QStringLiteral("G")}},
+    };
+    const TrayChecker checker(fortnight, groupsOnly());
+    for (QDate d(2024, 6, 1); d <= QDate(2024, 7, 1); d = d.addDays(1))
+        for (const QString& meal : {QStringLiteral("2"), QStringLiteral("3")})
+            for (const QString& diet : {QStringLiteral("1"), QStringLiteral("9")})
+                EXPECT_EQ(checker.dishesFor(d, meal, diet), fortnight.dishesFor(d, meal, diet))
+                    << d.toString(Qt::ISODate).toStdString() << " meal " << meal.toStdString()
+                    << " diet " << diet.toStdString();
+    EXPECT_EQ(checker.dishesFor(QDate(2024, 6, 13), QStringLiteral("2"), QStringLiteral("1")),
+              QStringList{QStringLiteral("D")});
+    EXPECT_EQ(checker.dishesFor(QDate(2024, 6, 5), QStringLiteral("2"), QStringLiteral("1")),
+              QStringList{QStringLiteral("C")});
 }
 
 // The menu file goes into the store whole or not at all, and reads back as written.

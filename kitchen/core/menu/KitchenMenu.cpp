@@ -174,11 +174,16 @@ QStringList Dish::groups() const
 
 QString KitchenMenu::cycleDay(const QDate& date) const
 {
+    return QString::number(cycleDayNumber(date));
+}
+
+int KitchenMenu::cycleDayNumber(const QDate& date) const
+{
     if (cycleDays == 14 && cycleStart.isValid()) {
         const qint64 n = cycleStart.daysTo(date);
-        return QString::number(((n % 14) + 14) % 14 + 1);
+        return int(((n % 14) + 14) % 14 + 1);
     }
-    return QString::number(date.dayOfWeek()); // Monday 1 .. Sunday 7
+    return date.dayOfWeek(); // Monday 1 .. Sunday 7
 }
 
 QStringList KitchenMenu::dishesFor(const QDate& date, const QString& meal,

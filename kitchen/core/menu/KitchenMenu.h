@@ -79,8 +79,9 @@ struct KitchenMenu {
     QHash<QString, DietTexture> textures;             // by diet item
     QHash<QString, PatientRestriction> restrictions; // by HN
 
-    // The cycle day ("1".."14") of a date.
+    // The cycle day ("1".."14") of a date, and the same as a number.
     QString cycleDay(const QDate& date) const;
+    int cycleDayNumber(const QDate& date) const;
     // The dishes of a meal and diet item on a date: the dated day's when it has them,
     // else the cycle day's. Empty: the menu names none.
     QStringList dishesFor(const QDate& date, const QString& meal, const QString& dietItem) const;

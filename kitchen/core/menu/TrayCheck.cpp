@@ -76,8 +76,25 @@ QString TrayCheckResult::findingText() const
 TrayChecker::TrayChecker(KitchenMenu menu, AllergyDictionary dictionary)
     : m_menu(std::move(menu)), m_reader(std::move(dictionary))
 {
-    for (const MenuEntry& e : m_menu.entries)
-        m_entries[e.meal + u'\x1f' + e.dietItem].append(&e);
+    // A whole hospital's trays look their dishes up: each menu day is read once here, so
+    // that a lookup compares a date and a number instead of making texts of them.
+    for (const MenuEntry& e : m_menu.entries) {
+        EntryDay day;
+        day.entry = &e;
+        bool isNumber = false;
+        const int cycle = e.day.toInt(&isNumber);
+        if (isNumber && cycle > 0 && QString::number(cycle) == e.day) {
+            day.cycle = cycle;
+        } else {
+            const QDate date = QDate::fromString(e.day, Qt::ISODate);
+            if (!date.isValid() || IsoDateText(date) != e.day)
+                continue; // matches no date and no cycle day
+            day.date = date;
+        }
+        m_entries[e.meal][e.dietItem].append(day);
+    }
+    for (auto it = m_menu.dishes.cbegin(); it != m_menu.dishes.cend(); ++it)
+        m_dishGroups.insert(it.key(), it->groups());
 }
 
 QStringList TrayChecker::dishesFor(const QDate& date, const QString& meal,
@@ -85,17 +102,20 @@ QStringList TrayChecker::dishesFor(const QDate& date, const QString& meal,
 {
     // As KitchenMenu::dishesFor: the dated day's dishes when it has them, else the cycle
     // day's.
-    const auto it = m_entries.constFind(meal + u'\x1f' + dietItem);
-    if (it == m_entries.cend())
+    const auto byMeal = m_entries.constFind(meal);
+    if (byMeal == m_entries.cend())
         return {};
-    const QString dated = IsoDateText(date);
-    const QString cycle = m_menu.cycleDay(date);
+    const auto it = byMeal->constFind(dietItem);
+    if (it == byMeal->cend())
+        return {};
+    const int cycle = m_menu.cycleDayNumber(date);
     const MenuEntry* fromCycle = nullptr;
-    for (const MenuEntry* e : *it) {
-        if (e->day == dated)
-            return e->dishes;
-        if (e->day == cycle)
-            fromCycle = e;
+    for (const EntryDay& day : *it) {
+        if (day.date.isValid() ? day.date == date : day.cycle == cycle) {
+            if (day.date.isValid())
+                return day.entry->dishes;
+            fromCycle = day.entry;
+        }
     }
     return fromCycle ? fromCycle->dishes : QStringList();
 }
@@ -189,14 +209,16 @@ TrayCheckResult TrayChecker::check(const TrayInput& t) const
             r.dishes << name;
             continue;
         }
-        const QStringList clash = common(dish->groups(), forbidden);
+        if (forbidden.isEmpty())
+            continue; // nothing is forbidden: no dish clashes
+        const QStringList clash = common(m_dishGroups.value(name), forbidden);
         if (clash.isEmpty())
             continue;
         r.dishes << name;
         QString substitute;
         for (const QString& s : dish->substitutes) {
             const auto sub = m_menu.dishes.constFind(s);
-            if (sub != m_menu.dishes.cend() && !intersects(sub->groups(), forbidden) &&
+            if (sub != m_menu.dishes.cend() && !intersects(m_dishGroups.value(s), forbidden) &&
                 tooCoarse(*sub).isEmpty() && suits(*sub)) {
                 substitute = s;
                 break;

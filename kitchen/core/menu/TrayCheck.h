@@ -65,6 +65,9 @@ class TrayChecker
 {
 public:
     TrayChecker(KitchenMenu menu, AllergyDictionary dictionary);
+    // Its index points into its own menu.
+    TrayChecker(const TrayChecker&) = delete;
+    TrayChecker& operator=(const TrayChecker&) = delete;
     TrayCheckResult check(const TrayInput& tray) const;
     // One tray as read from the hospital's orders (CurrentTrays) for a meal and date.
     TrayCheckResult check(const TrayState& tray, const QString& meal, const QDate& date) const
@@ -79,10 +82,19 @@ public:
 
 private:
     QString groupName(const QString& code) const;
+    // A menu day as the lookup compares it: a date or a cycle day (a day text that is
+    // neither, exactly as the menu writes them, never matches).
+    struct EntryDay {
+        QDate date;
+        int cycle = 0;
+        const MenuEntry* entry = nullptr;
+    };
     KitchenMenu m_menu;
     AllergyReader m_reader;
-    // Per meal and diet item: its menu days (cycle days and dated days) and their dishes.
-    QHash<QString, QList<const MenuEntry*>> m_entries;
+    // Per meal, per diet item: its menu days (cycle days and dated days) and their dishes.
+    QHash<QString, QHash<QString, QList<EntryDay>>> m_entries;
+    // Per dish: its allergen groups, sorted (Dish::groups(), made once).
+    QHash<QString, QStringList> m_dishGroups;
 };
 
 // The checker of the store's menu and dictionary now. Throws StoreError.
