@@ -212,6 +212,30 @@ WorkFolder::~WorkFolder()
     QDir(m_path).removeRecursively();
 }
 
+bool WorkFolder::writeFile(const QString& name, const QByteArray& bytes, QString* error) const
+{
+    const QString path = m_path + name;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd =
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    const int failure = errno;
+    if (fd >= 0 && ::close(fd) != 0 && ok)
+        ok = false;
+    if (!ok && error)
+        *error = QStringLiteral("Cannot write %1: %2")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(ok ? errno : failure)));
+    return ok;
+}
+
 QString CreatePrivateFileBeside(const QString& path)
 {
     QByteArray pattern = QFile::encodeName(path) + ".XXXXXX";

@@ -55,6 +55,12 @@ public:
     explicit WorkFolder(const QString& prefix = QStringLiteral("print"));
     ~WorkFolder();
     const QString& path() const { return m_path; } // ends with "/"
+    // Writes the file `name` in this folder, replacing it. No one else can make a name in
+    // a folder of mode 0700, so the file is written in place (never through a link at the
+    // name): one open instead of a new file and a rename. Not waited onto the disk (the
+    // print reads it back and the folder goes when the print ends). False with the reason
+    // in *error when it fails.
+    bool writeFile(const QString& name, const QByteArray& bytes, QString* error = nullptr) const;
 
 private:
     QString m_path;

@@ -102,14 +102,23 @@ QStringList tenValues(const QStringList& values)
     return ten;
 }
 
+// A working file of the print in its own folder.
+void writeWorkFile(const WorkFolder& work, const QString& name, const QByteArray& bytes)
+{
+    QString error;
+    if (!work.writeFile(name, bytes, &error))
+        throw ReportError(
+            QStringLiteral("Cannot write the file %1: %2").arg(work.path() + name, error));
+}
+
 // The values as "KSK-param.txt" holds them for GetUserParameter: ten lines, CR LF, code
 // page 874.
-void writeParamFile(const QString& temp, const QStringList& values)
+void writeParamFile(const WorkFolder& work, const QStringList& values)
 {
     QString paramText;
     for (const QString& v : values)
         paramText += v + kCrLf;
-    writeFile(temp + QStringLiteral("KSK-param.txt"), IniFile::toCodePage874(paramText));
+    writeWorkFile(work, QStringLiteral("KSK-param.txt"), IniFile::toCodePage874(paramText));
 }
 
 } // namespace
@@ -148,7 +157,7 @@ struct PreparedReport::Impl {
             name = variant;
 
         // 4. The values for GetUserParameter.
-        writeParamFile(temp, firstValues);
+        writeParamFile(*work, firstValues);
         writtenValues = firstValues;
 
         // The layouts call the library's functions (GetUserParameter and the rest): a print
@@ -177,7 +186,7 @@ struct PreparedReport::Impl {
                                              "cannot ask")
                                   .arg(name));
         if (values != writtenValues) {
-            writeParamFile(temp, values);
+            writeParamFile(*work, values);
             writtenValues = values;
         }
         // 9.-10. The values and the statement lines.
@@ -194,7 +203,7 @@ struct PreparedReport::Impl {
         if (saved.isEmpty())
             throw ReportError(QStringLiteral("Cannot write the file %1")
                                   .arg(temp + QStringLiteral("report.cds")));
-        writeFile(temp + QStringLiteral("report.cds"), saved);
+        writeWorkFile(*work, QStringLiteral("report.cds"), saved);
         rows = data;
         return rows.rowCount();
     }

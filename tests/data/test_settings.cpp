@@ -332,6 +332,26 @@ TEST(Workstation, EachWorkFolderIsItsOwnAndGoesWithItsObject)
             EXPECT_EQ(modeOf(dir) & 0777, 0700u);
         }
         writeBytes(first + "KSK-param.txt", "1\r\n");
+
+        // A working file is written in place: a shorter text replaces a longer one whole,
+        // the file is the owner's alone, and a link at the name is refused, its target
+        // left as it was.
+        const auto read = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        };
+        EXPECT_TRUE(a.writeFile("report.cds", "a longer first text"));
+        EXPECT_TRUE(a.writeFile("report.cds", "short"));
+        EXPECT_EQ(read(first + "report.cds"), QByteArray("short"));
+        EXPECT_EQ(modeOf(first + "report.cds") & 0777, 0600u);
+        const QString target = temp.path() + "/elsewhere.txt";
+        writeBytes(target, "kept");
+        ASSERT_EQ(::symlink(nativeOf(target).constData(), nativeOf(first + "link.txt").constData()),
+                  0);
+        QString error;
+        EXPECT_FALSE(a.writeFile("link.txt", "overwritten", &error));
+        EXPECT_TRUE(error.contains("link.txt")) << error.toStdString();
+        EXPECT_EQ(read(target), QByteArray("kept"));
     }
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_FALSE(QFileInfo::exists(second));
