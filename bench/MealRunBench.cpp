@@ -1,6 +1,7 @@
 #include "bench/MealRunBench.h"
 
 #include "bench/StatementLog.h"
+#include "data/IniFile.h"
 #include "data/QueryHelpers.h"
 #include "data/Workstation.h"
 #include "kitchen/core/MealChanges.h"
@@ -155,12 +156,25 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
             throw std::runtime_error("galloran-print is not built next to the bench");
         const QString programPdf = temp + QStringLiteral("bench-mealrun.pdf");
         const QString rawPdf = temp + QStringLiteral("bench-mealrun-raw.pdf");
+        // galloran-print keeps its ledger in a kitchen store of its own, which this process
+        // never opens: with the bench's window holding the same SQLite file open, the
+        // print's writes stayed in the write-ahead log, and a copy of the file alone was an
+        // empty store (every timed run then made the store anew).
+        const QString settingsFile = temp + QStringLiteral("bench-mealrun.ini");
+        const QString store = temp + QStringLiteral("bench-mealrun-kitchen.sqlite");
+        for (const QString& f :
+             {settingsFile, store, store + QStringLiteral("-wal"), store + QStringLiteral("-shm")})
+            QFile::remove(f);
+        if (!QFile::copy(galloran::DefaultConnectionIniFile(), settingsFile))
+            throw std::runtime_error("cannot copy the settings file for the meal run");
+        galloran::IniFile(settingsFile)
+            .writeString(QStringLiteral("KITCHEN"), QStringLiteral("STORE_FILE"), store);
         const QStringList args{QStringLiteral("--meal"),     meal,
                                QStringLiteral("--date"),     day.toString(Qt::ISODate),
                                QStringLiteral("--wards"),    wards.join(u','),
                                QStringLiteral("--what"),     QStringLiteral("stickers"),
                                QStringLiteral("--to"),       QStringLiteral("pdf:") + programPdf,
-                               QStringLiteral("--settings"), galloran::DefaultConnectionIniFile()};
+                               QStringLiteral("--settings"), settingsFile};
         auto command = [&] {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -201,11 +215,11 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
         // Every timed run meets the kitchen store as the capture left it: the meal's ledger
         // holding one earlier run, as on a day the meal is printed a second time. (Kept as
         // it grows, each run would read every earlier repetition's 2,000 claims back, and
-        // the figure would depend on the number of repetitions.)
-        const QString store = galloran::DefaultStoreFile();
+        // the figure would depend on the number of repetitions.) The print closed the
+        // store, its last connection: the file holds everything, no log beside it.
         const QString snapshot = temp + QStringLiteral("bench-mealrun-store.sqlite");
         QFile::remove(snapshot);
-        if (!QFile::copy(store, snapshot))
+        if (QFileInfo::exists(store + QStringLiteral("-wal")) || !QFile::copy(store, snapshot))
             throw std::runtime_error("cannot keep a copy of the meal run's kitchen store");
         const auto restoreStore = [&] {
             for (const char* suffix : {"", "-wal", "-shm"})
