@@ -3,6 +3,7 @@
 #include "data/DateTimeFormat.h"
 #include "data/MariaDbRows.h"
 #include "data/Notify.h"
+#include "data/SqliteRows.h"
 #include "data/Workstation.h"
 
 #include <QElapsedTimer>
@@ -527,6 +528,19 @@ void SqlKitchenStore::forEachRow(const QString& sql, const QVariantList& values,
         }
         QSqlError error;
         switch (ForEachResultRow(db(), text, each, &error)) {
+        case StreamedRead::Done:
+            return;
+        case StreamedRead::Failed:
+            throw SqlFailure{error};
+        case StreamedRead::Unsupported:
+            break;
+        }
+    }
+    if (bindsValues()) {
+        // SQLite: the rows read where the library keeps them, not each value of each row
+        // made into a QVariant of UTF-16 text by the driver.
+        QSqlError error;
+        switch (ForEachSqliteRow(db(), sql, values, each, &error)) {
         case StreamedRead::Done:
             return;
         case StreamedRead::Failed:
