@@ -513,9 +513,16 @@ std::optional<QString> SqlKitchenStore::dataVersion()
 void SqlKitchenStore::forEachRow(const QString& sql, const QVariantList& values,
                                  const std::function<void(const ResultRow&)>& each)
 {
+    // The rows read where the client library keeps them, not each value of each row made
+    // into a QVariant by the driver: true when done, false when the driver must read them.
+    const auto readDirectly = [](StreamedRead read, const QSqlError& error) {
+        if (read == StreamedRead::Failed)
+            throw SqlFailure{error};
+        return read == StreamedRead::Done;
+    };
+    QSqlError error;
     if (!bindsValues()) {
-        // A server: one text statement (the values written as insert writes them), its
-        // rows read where the client library keeps them.
+        // A server: one text statement (the values written as insert writes them).
         const QSqlDatabase connection = db();
         QString text;
         QSqlField field;
@@ -526,28 +533,10 @@ void SqlKitchenStore::forEachRow(const QString& sql, const QVariantList& values,
             else
                 text += c;
         }
-        QSqlError error;
-        switch (ForEachResultRow(db(), text, each, &error)) {
-        case StreamedRead::Done:
+        if (readDirectly(ForEachResultRow(db(), text, each, &error), error))
             return;
-        case StreamedRead::Failed:
-            throw SqlFailure{error};
-        case StreamedRead::Unsupported:
-            break;
-        }
-    }
-    if (bindsValues()) {
-        // SQLite: the rows read where the library keeps them, not each value of each row
-        // made into a QVariant of UTF-16 text by the driver.
-        QSqlError error;
-        switch (ForEachSqliteRow(db(), sql, values, each, &error)) {
-        case StreamedRead::Done:
-            return;
-        case StreamedRead::Failed:
-            throw SqlFailure{error};
-        case StreamedRead::Unsupported:
-            break;
-        }
+    } else if (readDirectly(ForEachSqliteRow(db(), sql, values, each, &error), error)) {
+        return; // SQLite: its UTF-8 texts, not the driver's UTF-16 copies
     }
     QSqlQuery q(db());
     q.setForwardOnly(true);
