@@ -227,12 +227,14 @@ bool WorkFolder::writeFile(const QString& name, const QByteArray& bytes, QString
         ok = n > 0;
         done += ok ? n : 0;
     }
-    const int failure = errno;
-    if (fd >= 0 && ::close(fd) != 0 && ok)
-        ok = false;
+    int failure = ok ? 0 : errno; // the open's or the write's reason
+    if (fd >= 0 && ::close(fd) != 0 && ok) {
+        ok = false; // a write the file system refused only at the close
+        failure = errno;
+    }
     if (!ok && error)
         *error = QStringLiteral("Cannot write %1: %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(ok ? errno : failure)));
+                     .arg(path, QString::fromLocal8Bit(std::strerror(failure)));
     return ok;
 }
 
