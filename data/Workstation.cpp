@@ -212,21 +212,37 @@ WorkFolder::~WorkFolder()
     QDir(m_path).removeRecursively();
 }
 
+namespace
+{
+
+// Writes all of `bytes` to `fd`; false with errno set when the file system refuses.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO; // nothing written and no reason given
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 bool WorkFolder::writeFile(const QString& name, const QByteArray& bytes, QString* error) const
 {
     const QString path = m_path + name;
     const QByteArray native = QFile::encodeName(path);
     const int fd =
         ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? n : 0;
-    }
+    bool ok = fd >= 0 && writeAll(fd, bytes);
     int failure = ok ? 0 : errno; // the open's or the write's reason
     if (fd >= 0 && ::close(fd) != 0 && ok) {
         ok = false; // a write the file system refused only at the close
@@ -292,18 +308,11 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     if (::lstat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
         old.st_uid == ::geteuid())
         ::fchmod(fd, old.st_mode & 0777);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            ::unlink(native.constData());
-            return fail(why);
-        }
-        done += n;
+    if (!writeAll(fd, bytes)) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        ::unlink(native.constData());
+        return fail(why);
     }
     const bool synced = sync == FileSync::None || ::fsync(fd) == 0;
     const int syncErrno = errno;

@@ -43,12 +43,11 @@ int toInteger(const QString& text)
     return value;
 }
 
-// A working file of the print, in its own temporary folder.
+// A template's working file, in a folder the caller names (SaveTemplateToTempFiles).
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     // A new file renamed over the name: a link planted there is replaced, not followed.
-    // Not waited onto the disk: the print reads it back and removes it (a whole-meal run
-    // wrote two per ward, each waiting for the disk).
+    // Not waited onto the disk: the print reads it back and removes it.
     QString error;
     if (!WriteFileReplacing(path, bytes, &error, FileSync::None))
         throw ReportError(QStringLiteral("Cannot write the file %1: %2").arg(path, error));

@@ -111,9 +111,10 @@ QStringList TrayChecker::dishesFor(const QDate& date, const QString& meal,
     const int cycle = m_menu.cycleDayNumber(date);
     const MenuEntry* fromCycle = nullptr;
     for (const EntryDay& day : *it) {
-        if (day.date.isValid() ? day.date == date : day.cycle == cycle) {
-            if (day.date.isValid())
+        if (day.date.isValid()) {
+            if (day.date == date)
                 return day.entry->dishes;
+        } else if (day.cycle == cycle) {
             fromCycle = day.entry;
         }
     }
