@@ -1,5 +1,6 @@
 #include "bench/MealRunBench.h"
 
+#include "bench/Instructions.h"
 #include "bench/StatementLog.h"
 #include "data/IniFile.h"
 #include "data/QueryHelpers.h"
@@ -54,14 +55,16 @@ void sideBySide(MealRunFigure& f, int reps, int warm, P program, R raw,
         raw();
     }
     for (int i = 0; i < reps; ++i) {
+        const auto programRun = [&] { CountedRun("prog", program); };
+        const auto rawRun = [&] { CountedRun("raw", raw); };
         if (i % 2 == 0) {
             prepared();
-            f.program.push_back(TimeMs(program));
-            f.raw.push_back(TimeMs(raw));
+            f.program.push_back(TimeMs(programRun));
+            f.raw.push_back(TimeMs(rawRun));
         } else {
-            f.raw.push_back(TimeMs(raw));
+            f.raw.push_back(TimeMs(rawRun));
             prepared();
-            f.program.push_back(TimeMs(program));
+            f.program.push_back(TimeMs(programRun));
         }
     }
 }
@@ -133,6 +136,7 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
         const QByteArray sent = galloran::ConvertSQLQuotes(sql).toUtf8();
         galloran::MemoryTable census;
         MealRunFigure f;
+        const InstructionFigure counted(QStringLiteral("census-statement"));
         sideBySide(
             f, reps, 3,
             [&] {
@@ -178,7 +182,10 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
         auto command = [&] {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-            p.start(galloranPrint, args);
+            QString program = galloranPrint;
+            QStringList arguments = args;
+            ChildCommand(program, arguments);
+            p.start(program, arguments);
             if (!p.waitForFinished(600000) || p.exitCode() != 0)
                 throw std::runtime_error("galloran-print failed: " +
                                          p.readAllStandardError().toStdString());
@@ -207,7 +214,10 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
         auto bareCommand = [&] {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedChannels);
-            p.start(bare, bareArgs);
+            QString program = bare;
+            QStringList arguments = bareArgs;
+            ChildCommand(program, arguments);
+            p.start(program, arguments);
             if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit ||
                 p.exitCode() != 0)
                 throw std::runtime_error("the bare meal-run baseline failed");
@@ -228,6 +238,7 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
                 throw std::runtime_error("cannot put the meal run's kitchen store back");
         };
         MealRunFigure f;
+        const InstructionFigure counted(QStringLiteral("meal-run"));
         sideBySide(f, qMax(3, reps / 5), 1, command, bareCommand, restoreStore);
         int stickers = 0;
         for (const galloran::Page& page : run.pages.pages)
@@ -312,6 +323,7 @@ std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin
         std::fprintf(stderr, "bench: ledger\n");
         int programDay = 0, rawDay = 0; // each run records its own day: no key is taken
         MealRunFigure f;
+        const InstructionFigure counted(QStringLiteral("ledger"));
         sideBySide(
             f, reps, 2, [&] { record(*maria, day.addDays(1000 + ++programDay)); },
             [&] { record(*lite, day.addDays(1000 + ++rawDay)); });
@@ -353,6 +365,7 @@ std::vector<MealRunFigure> StoreFigures(const Options& opt, RawConnection& admin
             "select run_id, printer, confirmed_at from `" + mariadb.schema.toUtf8() +
             "`.kitchen_run_confirmation where run_id in ('" + morning.first().runId.toUtf8() + "')";
         MealRunFigure f;
+        const InstructionFigure counted(QStringLiteral("change-scan"));
         sideBySide(
             f, reps, 2, [&] { changes = galloran::ChangesSinceLastRun(*maria, meal, day, wards); },
             [&] {
@@ -408,6 +421,7 @@ std::vector<MealRunFigure> ProductionFigures(const Options& opt, RawConnection& 
     });
     Replay replay(log, thread, opt.db);
     MealRunFigure f;
+    const InstructionFigure counted(QStringLiteral("production"));
     sideBySide(
         f, reps, 2, [&] { sheet = galloran::BuildProductionSheet(*store, *checker, request); },
         [&] { replay.run(&raw); });

@@ -7,6 +7,7 @@
 #include "kitchen/core/store/KitchenStore.h"
 
 #include "bench/BarePages.h"
+#include "bench/Instructions.h"
 #include "bench/MealRunBench.h"
 #include "bench/StatementLog.h"
 #include "data/DSDM.h"
@@ -17,8 +18,8 @@
 #include "data/Workstation.h"
 #include "kitchen/AllWardsTab.h"
 #include "kitchen/BoardTab.h"
-#include "kitchen/core/KitchenQueries.h"
 #include "kitchen/StartForm.h"
+#include "kitchen/core/KitchenQueries.h"
 #include "reports/ReportPrint.h"
 #include "reports/engine/Renderer.h"
 #include "ui/DataGrid.h"
@@ -99,6 +100,8 @@ struct Figure {
                       // next to it); 0: medians' ratio
     double goal = 0;  // ratio goal (or MB limit for memory); 0: information only
     bool memory = false;
+    // The key of its instruction counts (bench/Instructions.h) when not `name`.
+    QString counted;
     // An absolute figure in this unit against an absolute goal (no baseline): "µs".
     QString unit;
     QString note;
@@ -131,14 +134,16 @@ SideBySide sideBySide(
     }
     SideBySide s;
     for (int i = 0; i < reps; ++i) {
+        const auto programRun = [&] { CountedRun("prog", program); };
+        const auto rawRun = [&] { CountedRun("raw", raw); };
         if (i % 2 == 0) {
             settle();
-            s.program.push_back(TimeMs(program));
-            s.raw.push_back(TimeMs(raw));
+            s.program.push_back(TimeMs(programRun));
+            s.raw.push_back(TimeMs(rawRun));
         } else {
-            s.raw.push_back(TimeMs(raw));
+            s.raw.push_back(TimeMs(rawRun));
             settle();
-            s.program.push_back(TimeMs(program));
+            s.program.push_back(TimeMs(programRun));
         }
     }
     return s;
@@ -315,6 +320,7 @@ Figure TrayCheckFigure(int reps)
     plain.wards = galloran::AllWards();
     galloran::MealRunRequest checked = plain;
     int rows = 0, special = 0;
+    const InstructionFigure counted(QStringLiteral("tray-check"));
     const SideBySide s = sideBySide(
         qMax(5, reps / 2), 1,
         [&] {
@@ -341,30 +347,62 @@ Figure TrayCheckFigure(int reps)
     return f;
 }
 
+// The instruction ratios of a counting run (bench/instructions.py --ratios): "key ratio"
+// a line. Empty when no file was given; a file given but unreadable stops the bench.
+QHash<QString, double> instructionRatios(const Options& opt)
+{
+    QHash<QString, double> ratios;
+    if (opt.instructionRatios.isEmpty())
+        return ratios;
+    QFile file(opt.instructionRatios);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the instruction ratios " +
+                                 opt.instructionRatios.toStdString());
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() == 2)
+            ratios.insert(QString::fromUtf8(parts.at(0)), parts.at(1).toDouble());
+    }
+    return ratios;
+}
+
 void printTable(const QList<Figure>& figures, const Options& opt)
 {
-    std::printf("\n| Path | Galloran | Baseline | Ratio | Goal | Met |\n");
-    std::printf("|---|---:|---:|---:|---:|:---:|\n");
+    const QHash<QString, double> counted = instructionRatios(opt);
+    // The instruction ratio of a figure beside its time ratio, and whether it meets the
+    // goal too: "1.12× yes".
+    const auto instructions = [&](const Figure& f) -> QString {
+        const auto it = counted.constFind(f.counted.isEmpty() ? f.name : f.counted);
+        if (it == counted.constEnd())
+            return counted.isEmpty() ? QString() : QStringLiteral("–");
+        QString s = QStringLiteral("%1×").arg(*it, 0, 'f', 2);
+        if (f.goal > 0)
+            s += *it <= f.goal ? QStringLiteral(" yes") : QStringLiteral(" NO");
+        return s;
+    };
+    std::printf("\n| Path | Galloran | Baseline | Ratio | Goal | Met | Instructions |\n");
+    std::printf("|---|---:|---:|---:|---:|:---:|---:|\n");
     for (const Figure& f : figures) {
         if (!f.unit.isEmpty()) {
-            std::printf("| %s | %.2f %s | %s | | ≤ %g %s | %s |\n", qPrintable(f.path), f.program,
+            std::printf("| %s | %.2f %s | %s | | ≤ %g %s | %s | |\n", qPrintable(f.path), f.program,
                         qPrintable(f.unit), qPrintable(f.baseline), f.goal, qPrintable(f.unit),
                         f.program <= f.goal ? "yes" : "NO");
             continue;
         }
         if (f.memory) {
-            std::printf("| %s | %.1f MB | %s | | ≤ %.0f MB | %s |\n", qPrintable(f.path), f.program,
-                        qPrintable(f.baseline), f.goal, f.program <= f.goal ? "yes" : "NO");
+            std::printf("| %s | %.1f MB | %s | | ≤ %.0f MB | %s | |\n", qPrintable(f.path),
+                        f.program, qPrintable(f.baseline), f.goal,
+                        f.program <= f.goal ? "yes" : "NO");
             continue;
         }
         const double ratio = f.ratio > 0 ? f.ratio : f.raw > 0 ? f.program / f.raw : 0;
         const QString goal =
             f.goal > 0 ? QStringLiteral("≤ %1×").arg(f.goal, 0, 'g', 3) : QString();
         const char* met = f.goal > 0 ? (ratio <= f.goal ? "yes" : "NO") : "";
-        std::printf("| %s | %s ms | %s: %s ms | %s | %s | %s |\n", qPrintable(f.path),
+        std::printf("| %s | %s ms | %s: %s ms | %s | %s | %s | %s |\n", qPrintable(f.path),
                     qPrintable(fmtMs(f.program)), qPrintable(f.baseline), qPrintable(fmtMs(f.raw)),
                     f.raw > 0 ? qPrintable(QStringLiteral("%1×").arg(ratio, 0, 'f', 2)) : "",
-                    qPrintable(goal), met);
+                    qPrintable(goal), met, qPrintable(instructions(f)));
     }
     std::printf("\nMedians of %d repetitions (after warm-up); the ratio is the median of the "
                 "ratios of neighbouring runs; database %s on %s:%d.\n",
@@ -649,8 +687,11 @@ int RunAll(const Options& opt, const QString& selfPath)
             auto child = [](const QString& exe, const QStringList& args) {
                 QProcess p;
                 p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                QString program = exe;
+                QStringList arguments = args;
+                ChildCommand(program, arguments);
                 const qint64 t0 = MonotonicNs();
-                p.start(exe, args);
+                p.start(program, arguments);
                 if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit ||
                     p.exitCode() != 0)
                     throw std::runtime_error("a start-up child failed: " + exe.toStdString());
@@ -689,17 +730,29 @@ int RunAll(const Options& opt, const QString& selfPath)
                 bReady.push_back(b.value("ready_ns"));
             };
             const int reps = qMax(5, opt.reps / 2);
+            // Counted: each child's own instructions up to its first window painted (the
+            // server's part is not in it: the children's statements come after).
+            const InstructionFigure counted(QStringLiteral("fresh-window"));
+            const auto countedProgram = [&] {
+                CountedRun(
+                    "prog", [&] { keep(programOnce(false)); }, false);
+            };
+            const auto countedBare = [&] {
+                CountedRun(
+                    "raw", [&] { keepBare(bareOnce()); }, false);
+            };
             for (int i = 0; i < reps; ++i) {
                 if (i % 2 == 0) {
-                    keep(programOnce(false));
-                    keepBare(bareOnce());
+                    countedProgram();
+                    countedBare();
                 } else {
-                    keepBare(bareOnce());
-                    keep(programOnce(false));
+                    countedBare();
+                    countedProgram();
                 }
             }
             Figure w;
             w.name = QStringLiteral("fresh");
+            w.counted = QStringLiteral("fresh-window");
             w.path = QStringLiteral("Fresh process: exec → first window painted");
             w.baseline = QStringLiteral("bare Qt program: exec → its window painted");
             w.program = Median(pWindow);
@@ -781,6 +834,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             replays << std::make_shared<Replay>(log, thread, opt.db);
         }
         int programTurn = 0, rawTurn = 0;
+        const InstructionFigure counted(name + QStringLiteral("-handler"));
         const auto s = sideBySide(
             opt.reps, warm,
             [&] {
@@ -790,6 +844,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             [&] { replays.at(rawTurn++ % 2)->run(&raw); });
         Figure f;
         f.name = name;
+        f.counted = name + QStringLiteral("-handler");
         f.path = path.arg(replays.first()->statementCount());
         f.baseline = QStringLiteral("raw client, same statements");
         f.program = Median(s.program);
@@ -833,8 +888,10 @@ int RunAll(const Options& opt, const QString& selfPath)
             bool eventFilter(QObject* o, QEvent* e) override
             {
                 if (o == label && e->type() == QEvent::Paint && !at &&
-                    label->text() != QLatin1String("---"))
+                    label->text() != QLatin1String("---")) {
                     at = MonotonicNs();
+                    EndCountedRun(); // the figure ends here
+                }
                 return false;
             }
         } watch;
@@ -866,19 +923,32 @@ int RunAll(const Options& opt, const QString& selfPath)
             programOnce();
             rawOnce();
         }
+        const QString key = name + u'-' + ward;
+        const InstructionFigure counted(key);
+        const auto countedProgram = [&] {
+            double ms = 0;
+            CountedRun("prog", [&] { ms = programOnce(); });
+            return ms;
+        };
+        const auto countedRaw = [&] {
+            double ms = 0;
+            CountedRun("raw", [&] { ms = rawOnce(); });
+            return ms;
+        };
         for (int i = 0; i < opt.reps; ++i) {
             if (i % 2 == 0) {
-                prog.push_back(programOnce());
-                base.push_back(rawOnce());
+                prog.push_back(countedProgram());
+                base.push_back(countedRaw());
             } else {
-                base.push_back(rawOnce());
-                prog.push_back(programOnce());
+                base.push_back(countedRaw());
+                prog.push_back(countedProgram());
             }
         }
         board->value_all->removeEventFilter(&watch);
         PaintPending();
         Figure f;
         f.name = name;
+        f.counted = key;
         f.path = path;
         f.baseline = QStringLiteral("raw client, the %1 described statements")
                          .arg(described.first().size());
@@ -924,13 +994,18 @@ int RunAll(const Options& opt, const QString& selfPath)
             // The captured text has only single quotes left, which the quote conversion
             // passes on unchanged: the server receives the same bytes.
             const QString text = QString::fromUtf8(boardText);
+            const InstructionFigure counted(QStringLiteral("board"));
             const auto s = sideBySide(
                 opt.reps, warm,
                 [&] {
                     galloran::GetSQLData(text, data.ipt_show_cds);
                     board->ipt_show_ds->reset();
                 },
-                [&] { raw.run(boardText); });
+                [&] { raw.run(boardText); },
+                // The grid's paint that the previous run's reset left pending (the view
+                // lays out its rows on a zero timer, then paints) is not this figure's:
+                // one turn of the loop left it for the statement's message pump.
+                [] { PaintPending(); });
             Figure f;
             f.name = QStringLiteral("board");
             f.path = QStringLiteral("Board query → in-memory table + grid model, ward 01 (%1 rows)")
@@ -944,6 +1019,7 @@ int RunAll(const Options& opt, const QString& selfPath)
                                     "recount); the grid's repaint that follows is the next row");
             figures << f;
 
+            const InstructionFigure countedPaint(QStringLiteral("board-paint"));
             const auto p = sideBySide(
                 opt.reps, warm,
                 [&] {
@@ -951,7 +1027,7 @@ int RunAll(const Options& opt, const QString& selfPath)
                     board->ipt_show_ds->reset();
                     board->cxGrid1->view()->viewport()->repaint();
                 },
-                [&] { raw.run(boardText); });
+                [&] { raw.run(boardText); }, [] { PaintPending(); });
             Figure g;
             g.name = QStringLiteral("board-paint");
             g.path = QStringLiteral("… the same, and the grid repainted");
@@ -962,6 +1038,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             figures << g;
         }
         if (wanted(opt, "ward")) {
+            const InstructionFigure counted(QStringLiteral("ward"));
             const auto s = sideBySide(
                 opt.reps, warm, [&] { board->ward_selectPropertiesChange(); },
                 [&] { replay.run(&raw); });
@@ -995,6 +1072,7 @@ int RunAll(const Options& opt, const QString& selfPath)
                 admin, {thread}, opt.db.database.toUtf8(),
                 [&] { board->ward_select->selectRow(ward01); });
             Replay change(changeLog, thread, opt.db);
+            const InstructionFigure counted(QStringLiteral("ward-paint"));
             const auto s = sideBySide(
                 opt.reps, warm,
                 [&] {
@@ -1066,6 +1144,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         const galloran::PageModel model = dm.BuildPages(options);
         const QList<BarePage> bare = ToBarePages(model);
         std::vector<double> paginate, paint;
+        const InstructionFigure counted(QStringLiteral("stickers"));
         const auto s = sideBySide(
             qMax(5, opt.reps / 2), 1,
             [&] {
@@ -1120,6 +1199,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         const auto log = CaptureStatements(admin, {thread}, opt.db.database.toUtf8(),
                                            [&] { allWards->showCensus(); });
         Replay replay(log, thread, opt.db);
+        const InstructionFigure counted(QStringLiteral("census"));
         const auto s = sideBySide(
             opt.reps, warm,
             [&] {
@@ -1247,7 +1327,10 @@ int RunStartupChild(const Options& opt, qint64 mainNs, galloran::SingleInstance*
         if (!windowNs && o->isWidgetType() &&
             (o == w.get() || static_cast<QWidget*>(o)->window() == w.get())) {
             windowNs = -1;
-            QTimer::singleShot(0, &loop, [&] { windowNs = MonotonicNs(); });
+            QTimer::singleShot(0, &loop, [&] {
+                windowNs = MonotonicNs();
+                MarkInstructions("window painted");
+            });
         }
         if (!boardNs && o == grid && w->data().ipt_show_cds.rowCount() > 0) {
             boardNs = -1;

@@ -26,6 +26,13 @@ struct Options {
     bool memoryChild = false;
     bool startupChild = false;
     bool designTimers = false; // the start-up child keeps the one-shot timers' intervals
+    // Instruction counts (bench/Instructions.h): the folder for the children's counts
+    // (counting is on when given) and the server's pid, which runs under callgrind.
+    QString countDir;
+    qint64 serverPid = 0;
+    // The instruction ratios of an earlier counting run (bench/instructions.py --ratios),
+    // printed beside the figures: lines "key ratio".
+    QString instructionRatios;
 };
 
 // CLOCK_MONOTONIC in ns: the same clock in every process, so a child's moments can be

@@ -1,6 +1,7 @@
 // The web service's figures: one refresh of the kitchen's wall for the forty wards against
 // the raw statements it sends, and the database reads of fifty wall pages polling every
 // ten seconds.
+#include "bench/Instructions.h"
 #include "bench/MealRunBench.h"
 
 #include "bench/StatementLog.h"
@@ -98,15 +99,21 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
                                   ".web_pull_ack where meal_date = '" + day + "' and meal = '" +
                                   meal.code.toUtf8() + "'";
         MealRunFigure f;
+        const InstructionFigure counted(QStringLiteral("wall-refresh"));
         for (int i = 0; i < reps + 2; ++i) {
             const auto program = [&] {
-                wall = galloran::BuildWallData(*store, meal, QDateTime::currentDateTime(), ages);
+                CountedRun(i < 2 ? "" : "prog", [&] {
+                    wall =
+                        galloran::BuildWallData(*store, meal, QDateTime::currentDateTime(), ages);
+                });
             };
             const auto baseline = [&] {
-                replay.run(&raw);
-                raw.run(ledgerSql);
-                raw.run(confirmationSql);
-                raw.run(ackSql);
+                CountedRun(i < 2 ? "" : "raw", [&] {
+                    replay.run(&raw);
+                    raw.run(ledgerSql);
+                    raw.run(confirmationSql);
+                    raw.run(ackSql);
+                });
             };
             const bool programFirst = i % 2 == 0;
             const double a = TimeMs(programFirst ? std::function<void()>(program) : baseline);

@@ -3,6 +3,9 @@
 //
 //   galloran-bench [--reps N] [--host H] [--port P] [--user U] [--password W]
 //                  [--database D] [--explain FILE] [--only NAME[,NAME...]]
+//                  [--instruction-ratios FILE]
+//   under callgrind: --count-instructions DIR [--server-pid PID] (scripts/bench
+//   --instructions: every timed run's counts, bench/Instructions.h)
 //   (internal: --memory-child, --startup-child [--design-timers]: the runs in a process
 //   of their own)
 //
@@ -11,6 +14,7 @@
 // The baseline replays the exact statement texts the program sent (taken from the
 // server's general query log during an untimed run).
 #include "bench/Explain.h"
+#include "bench/Instructions.h"
 #include "bench/RawClient.h"
 #include "bench/Scenarios.h"
 #include "kitchen/Application.h"
@@ -30,7 +34,9 @@ namespace
 void usage()
 {
     std::fprintf(stderr, "usage: galloran-bench [--reps N] [--host H] [--port P] [--user U] "
-                         "[--password W] [--database D] [--explain FILE] [--only LIST]\n");
+                         "[--password W] [--database D] [--explain FILE] [--only LIST] "
+                         "[--instruction-ratios FILE] [--count-instructions DIR [--server-pid "
+                         "PID]]\n");
 }
 
 } // namespace
@@ -70,6 +76,12 @@ int main(int argc, char** argv)
             opt.startupChild = true;
         else if (!std::strcmp(a, "--design-timers"))
             opt.designTimers = true;
+        else if (!std::strcmp(a, "--count-instructions"))
+            opt.countDir = next();
+        else if (!std::strcmp(a, "--server-pid"))
+            opt.serverPid = next().toLongLong();
+        else if (!std::strcmp(a, "--instruction-ratios"))
+            opt.instructionRatios = next();
         else {
             usage();
             return 2;
@@ -128,6 +140,7 @@ int main(int argc, char** argv)
             return bench::RunMemoryChild(opt);
         if (!opt.explainFile.isEmpty())
             return bench::WriteExplain(opt);
+        bench::SetInstructionCounting(opt.serverPid, opt.countDir);
         return bench::RunAll(opt, QCoreApplication::applicationFilePath());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench: %s\n", e.what());

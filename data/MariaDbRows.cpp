@@ -128,13 +128,15 @@ QDateTime dateTimeOf(const char* p, unsigned long len)
 
 QString TextFromServer(const char* p, qsizetype len)
 {
+    // A letter takes at least one byte: a text of up to this many bytes fits the buffer.
+    // The hospital's texts (names, beds, diets, notes of a line) are far shorter.
+    constexpr qsizetype kBuffer = 1024;
+    if (len > kBuffer)
+        return QString::fromUtf8(p, len);
+    char16_t buffer[kBuffer];
     const auto* begin = reinterpret_cast<const unsigned char*>(p);
     const auto* end = begin + len;
-    qsizetype letters = 0;
-    for (const unsigned char* b = begin; b < end; ++b)
-        letters += (*b & 0xC0) != 0x80; // every byte but a continuation byte starts a letter
-    QString s(letters, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(s.data());
+    char16_t* o = buffer;
     for (const unsigned char* b = begin; b < end;) {
         const unsigned char c = *b;
         if (c < 0x80) {
@@ -148,7 +150,8 @@ QString TextFromServer(const char* p, qsizetype len)
             return QString::fromUtf8(p, len);
         }
     }
-    return s;
+    // The empty text stays the empty text, not NULL (QString(buffer, 0) is empty).
+    return QString(reinterpret_cast<const QChar*>(buffer), o - buffer);
 }
 
 namespace

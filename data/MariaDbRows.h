@@ -25,9 +25,10 @@ bool ReadStoredResult(QSqlQuery& query, QVector<MemoryColumn>& columns,
 
 // A text value as the server sends it (UTF-8) as a QString, exactly as
 // QString::fromUtf8 gives it. Hospital texts are ASCII and Thai (three bytes a letter,
-// E0 B8 80 to E0 B9 BF), which are decoded here in one pass over counted letters; any
-// other byte sends the whole value to Qt's decoder, so other scripts and invalid bytes
-// come out as Qt makes them.
+// E0 B8 80 to E0 B9 BF), which are decoded here in one pass into a buffer on the stack
+// and copied into a string of their length; any other byte, or a text longer than the
+// buffer, goes to Qt's decoder whole, so other scripts and invalid bytes come out as Qt
+// makes them.
 QString TextFromServer(const char* p, qsizetype len);
 
 // How a read straight from the client library went: Unsupported for another driver.

@@ -15,6 +15,11 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS_AT(what) ((void)(what))
+#endif
 
 namespace
 {
@@ -72,6 +77,8 @@ int main(int argc, char** argv)
     FirstPaint paint;
     paint.onPainted = [&] {
         windowNs = nowNs();
+        // Under callgrind (scripts/bench --instructions): the counts up to this moment.
+        CALLGRIND_DUMP_STATS_AT("window painted");
         try {
             bench::Replay replay(log, 0, db);
             replay.run(nullptr);

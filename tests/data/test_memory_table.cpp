@@ -129,7 +129,20 @@ TEST(MemoryTable, ServerTextsDecodeAsQtsOwnDecoderDoes)
         QByteArray("nul\0inside", 10),
         QByteArray("\xE0\xBA\x81"),                // Lao, next to Thai
     };
-    for (const QByteArray& bytes : cases) {
+    // Texts at the length the fast path decodes on the stack (1,024 bytes) and past it.
+    QList<QByteArray> all(std::begin(cases), std::end(cases));
+    const QByteArray thai("ข้าวต้มปลา "); // 3-byte letters and a space
+    for (const qsizetype length :
+         {qsizetype(1023), qsizetype(1024), qsizetype(1025), qsizetype(3000)}) {
+        QByteArray ascii(length, 'a');
+        all << ascii;
+        QByteArray mixed;
+        while (mixed.size() < length)
+            mixed += thai;
+        all << mixed.left(length); // may cut the last letter short
+        all << mixed.left(length - length % thai.size());
+    }
+    for (const QByteArray& bytes : std::as_const(all)) {
         const QString expected = QString::fromUtf8(bytes);
         const QString got = TextFromServer(bytes.constData(), bytes.size());
         EXPECT_EQ(got, expected) << bytes.toHex().toStdString();
