@@ -616,7 +616,9 @@ int RunAll(const Options& opt, const QString& selfPath)
             window = StartWindow(false);
         });
         Replay replay(log, 0, opt.db);
-        if (wanted(opt, "startup")) {
+        // The rows below without a baseline run, or with nothing to count, are left out
+        // of a counting run (bench/Instructions.h): it only makes the run longer.
+        if (wanted(opt, "startup") && !CountingInstructions()) {
             // The window is built before show(): the figure runs from show() to ready.
             auto programOnce = [&](bool designTimers) {
                 window.reset();
@@ -1236,7 +1238,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         }
     }
 
-    if (wanted(opt, "allergy-reader")) {
+    if (wanted(opt, "allergy-reader") && !CountingInstructions()) {
         std::fprintf(stderr, "bench: allergy reader\n");
         figures << AllergyReaderFigure(opt.reps);
     }
@@ -1254,7 +1256,7 @@ int RunAll(const Options& opt, const QString& selfPath)
         }
     }
 
-    if (wanted(opt, "memory")) {
+    if (wanted(opt, "memory") && !CountingInstructions()) {
         std::fprintf(stderr, "bench: memory\n");
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

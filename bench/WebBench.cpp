@@ -136,7 +136,9 @@ std::vector<MealRunFigure> WebFigures(const Options& opt, RawConnection& admin, 
         out.push_back(f);
     }
 
-    if (wanted("wall-pages")) {
+    // Not counted: a count of census queries, not a run against a baseline (and under
+    // callgrind the server's slow census would only make the run long).
+    if (wanted("wall-pages") && !CountingInstructions()) {
         std::fprintf(stderr, "bench: wall pages\n");
         // Fifty pages, each asking every ten seconds, spread over the interval, for three
         // intervals; the service reads at most once per interval (REFRESH=10).

@@ -72,7 +72,7 @@ def ratios(folder, out_file):
     # first window painted counts up to that mark; any other counts whole.
     by_pid = defaultdict(list)
     for path in glob.glob(os.path.join(folder, "child.*")):
-        m = re.match(r"child\.(prog|raw)\.(.+)\.(\d+)(?:\.(\d+))?$", os.path.basename(path))
+        m = re.match(r"child\.(prog|raw)\.([A-Za-z0-9-]+)\.(\d+)(?:\.(\d+))?$", os.path.basename(path))
         if m:
             by_pid[(m.group(1) + "." + m.group(2), m.group(3))].append(path)
     for (label, _pid), paths in by_pid.items():
