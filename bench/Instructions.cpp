@@ -1,7 +1,6 @@
 #include "bench/Instructions.h"
 
 #include <QDir>
-#include <QProcess>
 #include <stdexcept>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -108,19 +107,20 @@ void EndCountedRun()
         dumpServer(label);
 }
 
-void ChildCommand(QString& program, QStringList& args)
+void StartChild(QProcess& process, const QString& program, const QStringList& args)
 {
     const Counting& c = counting();
-    if (!CountingInstructions() || c.label.isEmpty())
+    if (!CountingInstructions() || c.label.isEmpty()) {
+        process.start(program, args);
         return;
+    }
     // %p is the child's pid: every run has its own file.
     const QString out =
         QDir(c.childDir).filePath(QStringLiteral("child.") + c.label + QStringLiteral(".%p"));
-    args.prepend(program);
-    args.prepend(QStringLiteral("--callgrind-out-file=") + out);
-    args.prepend(QStringLiteral("--tool=callgrind"));
-    args.prepend(QStringLiteral("-q"));
-    program = QStringLiteral("valgrind");
+    process.start(QStringLiteral("valgrind"),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("--tool=callgrind"),
+                              QStringLiteral("--callgrind-out-file=") + out, program} +
+                      args);
 }
 
 void MarkInstructions(const char* what)

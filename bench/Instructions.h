@@ -1,15 +1,16 @@
 #pragma once
-// Instruction counts of the figures (scripts/bench --instructions): the bench runs under
+// Instruction counts of the figures (scripts/bench --instruction-ratios): the bench runs under
 // callgrind and so does the database server. Every timed run of a figure is bracketed by
 // a dump of the bench's own counts (a client request) and a dump of the server's
 // (callgrind_control on its pid), both labelled "<side>.<figure>", side "prog" or "raw"
 // (the label passes through a shell: letters, digits, '-' and '.' only).
 // A child process a run starts (galloran-print, the bare programs) runs under callgrind
 // too, its counts written to a file named after the same label. bench/instructions.py
-// adds them up per run and side: the ratio of (program + server) to (baseline + server),
-// which the machine's load does not move.
+// takes the median run of each side: the ratio of (program + server) to (baseline +
+// server), which the machine's load does not move.
 //
 // Outside that mode every call here runs its work and nothing else.
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -44,9 +45,9 @@ void CountedRun(const char* side, const std::function<void()>& run, bool withSer
 // moment inside the run (a label painted). Nothing when no run is counted.
 void EndCountedRun();
 
-// The program and arguments to start a child process with: under callgrind, its counts
-// written next to the current run's label, when counting; unchanged otherwise.
-void ChildCommand(QString& program, QStringList& args);
+// Starts a child process of the current run: under callgrind, its counts written next to
+// the run's label, when counting; as given otherwise.
+void StartChild(QProcess& process, const QString& program, const QStringList& args);
 
 // A moment in a child process (the first window painted): the counts so far are dumped
 // under `what`, so the figure can stop there.

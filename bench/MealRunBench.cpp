@@ -182,10 +182,7 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
         auto command = [&] {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-            QString program = galloranPrint;
-            QStringList arguments = args;
-            ChildCommand(program, arguments);
-            p.start(program, arguments);
+            StartChild(p, galloranPrint, args);
             if (!p.waitForFinished(600000) || p.exitCode() != 0)
                 throw std::runtime_error("galloran-print failed: " +
                                          p.readAllStandardError().toStdString());
@@ -214,10 +211,7 @@ std::vector<MealRunFigure> MealRunFigures(const Options& opt, RawConnection& adm
         auto bareCommand = [&] {
             QProcess p;
             p.setProcessChannelMode(QProcess::ForwardedChannels);
-            QString program = bare;
-            QStringList arguments = bareArgs;
-            ChildCommand(program, arguments);
-            p.start(program, arguments);
+            StartChild(p, bare, bareArgs);
             if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit ||
                 p.exitCode() != 0)
                 throw std::runtime_error("the bare meal-run baseline failed");

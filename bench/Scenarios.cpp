@@ -689,11 +689,8 @@ int RunAll(const Options& opt, const QString& selfPath)
             auto child = [](const QString& exe, const QStringList& args) {
                 QProcess p;
                 p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                QString program = exe;
-                QStringList arguments = args;
-                ChildCommand(program, arguments);
                 const qint64 t0 = MonotonicNs();
-                p.start(program, arguments);
+                StartChild(p, exe, args);
                 if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit ||
                     p.exitCode() != 0)
                     throw std::runtime_error("a start-up child failed: " + exe.toStdString());
@@ -734,7 +731,8 @@ int RunAll(const Options& opt, const QString& selfPath)
             const int reps = qMax(5, opt.reps / 2);
             // Counted: each child's own instructions up to its first window painted (the
             // server's part is not in it: the children's statements come after).
-            const InstructionFigure counted(QStringLiteral("fresh-window"));
+            const QString key = QStringLiteral("fresh-window");
+            const InstructionFigure counted(key);
             const auto countedProgram = [&] {
                 CountedRun(
                     "prog", [&] { keep(programOnce(false)); }, false);
@@ -754,7 +752,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             }
             Figure w;
             w.name = QStringLiteral("fresh");
-            w.counted = QStringLiteral("fresh-window");
+            w.counted = key;
             w.path = QStringLiteral("Fresh process: exec → first window painted");
             w.baseline = QStringLiteral("bare Qt program: exec → its window painted");
             w.program = Median(pWindow);
@@ -836,7 +834,8 @@ int RunAll(const Options& opt, const QString& selfPath)
             replays << std::make_shared<Replay>(log, thread, opt.db);
         }
         int programTurn = 0, rawTurn = 0;
-        const InstructionFigure counted(name + QStringLiteral("-handler"));
+        const QString key = name + QStringLiteral("-handler");
+        const InstructionFigure counted(key);
         const auto s = sideBySide(
             opt.reps, warm,
             [&] {
@@ -846,7 +845,7 @@ int RunAll(const Options& opt, const QString& selfPath)
             [&] { replays.at(rawTurn++ % 2)->run(&raw); });
         Figure f;
         f.name = name;
-        f.counted = name + QStringLiteral("-handler");
+        f.counted = key;
         f.path = path.arg(replays.first()->statementCount());
         f.baseline = QStringLiteral("raw client, same statements");
         f.program = Median(s.program);

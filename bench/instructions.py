@@ -7,7 +7,7 @@ its calls and the instructions per call: the figures that the machine's load doe
 move.
 
 With `--ratios DIR RATIOS`: reads the counts of a counting run (scripts/bench
---instructions-ratio; bench/Instructions.h) from DIR and prints, per figure, the
+--instruction-ratios; bench/Instructions.h) from DIR and prints, per figure, the
 instructions of one run of the program and of its baseline, each the bench's own, its
 child processes' and the database server's, and their ratio; writes "key ratio" lines
 to RATIOS for the timed table.
@@ -97,6 +97,25 @@ def ratios(folder, out_file):
         lines.append(f"{fig} {ratio:.4f}\n")
     with open(out_file, "w", encoding="utf-8") as f:
         f.writelines(lines)
+
+
+# The paths of the per-call table (no arguments), by a function on each.
+PATHS = [
+    ("Census refresh", "AllWardsTab::showCensus()"),
+    ("  change counts of every ward", "galloran::ChangesSinceLastRun("),
+    ("Trays read (every ward, or the board's ward)", "galloran::CurrentTrays("),
+    ("Ward change handler", "BoardTab::ward_selectPropertiesChange()"),
+    ("Counts refresh (meal change)", "BoardTab::cxLookupComboBox1PropertiesChange()"),
+    ("  the seven counts", "galloran::CountDiets("),
+    ("  the board's meal columns", "galloran::AddMealOrderColumns("),
+    ("  the change marks", "galloran::MarkChangedRows("),
+    ("Grid paint", "QTableView::paintEvent("),
+    ("Query into a table", "galloran::GetSQLData(QString const&, galloran::MemoryTable&)"),
+    ("Message pump before a statement", "galloran::ProcessMessages("),
+    ("Stickers: pagination", "TRBuilderDM::BuildPages("),
+    ("Stickers: the program's PDF", "galloran::WritePdf("),
+    ("Stickers: the bare loop's PDF", "bench::WriteBarePdf("),
+]
 
 
 def main():

@@ -5,7 +5,7 @@
 //                  [--database D] [--explain FILE] [--only NAME[,NAME...]]
 //                  [--instruction-ratios FILE]
 //   under callgrind: --count-instructions DIR [--server-pid PID] (scripts/bench
-//   --instructions: every timed run's counts, bench/Instructions.h)
+//   --instruction-ratios: every timed run's counts, bench/Instructions.h)
 //   (internal: --memory-child, --startup-child [--design-timers]: the runs in a process
 //   of their own)
 //

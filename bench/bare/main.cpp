@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     FirstPaint paint;
     paint.onPainted = [&] {
         windowNs = nowNs();
-        // Under callgrind (scripts/bench --instructions): the counts up to this moment.
+        // Under callgrind (scripts/bench --instruction-ratios): the counts up to this moment.
         CALLGRIND_DUMP_STATS_AT("window painted");
         try {
             bench::Replay replay(log, 0, db);
